@@ -1,0 +1,100 @@
+#include "common/zr_atomic_file_writer.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+using orvel_test::readFile;
+using orvel_test::TempDir;
+using orvel_test::writeFile;
+
+namespace {
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = opendir(folder.c_str());
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+}  // namespace
+
+TEST(ZRAtomicFileWriter, ReplacesTheFileKeepingItsPermissions) {
+  TempDir dir;
+  const std::string path = dir.file("data.xml");
+  ASSERT_TRUE(writeFile(path, "old content"));
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  {
+    ZRAtomicFileWriter writer{ZRString(path)};
+    ASSERT_FALSE(writer.tempPath().empty());
+    std::ofstream out;
+    ASSERT_TRUE(writer.openXml(out));
+    out << "<data version=\"1\" x=\"" << 1.5f << "\" />\n";
+    // Until the commit the old file is what readers see.
+    EXPECT_EQ(readFile(path), "old content");
+    ASSERT_TRUE(writer.commit(out));
+  }
+  EXPECT_EQ(readFile(path),
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+            "<data version=\"1\" x=\"1.5000\" />\n");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"data.xml"});
+}
+
+TEST(ZRAtomicFileWriter, AbandonedOrFailedWritesLeaveTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.file("data.bin");
+  ASSERT_TRUE(writeFile(path, "old"));
+  {
+    ZRAtomicFileWriter writer{ZRString(path)};
+    std::ofstream out;
+    ASSERT_TRUE(writer.open(out));
+    out << "half";
+  }  // never committed
+  EXPECT_EQ(readFile(path), "old");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"data.bin"});
+
+  {
+    ZRAtomicFileWriter writer{ZRString(path)};
+    std::ofstream out;
+    ASSERT_TRUE(writer.open(out));
+    out << "new";
+    out.setstate(std::ios::badbit);  // as after a failed write
+    EXPECT_FALSE(writer.commit(out));
+  }
+  EXPECT_EQ(readFile(path), "old");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"data.bin"});
+
+  ZRAtomicFileWriter nowhere{ZRString(dir.file("missing/data.bin"))};
+  EXPECT_TRUE(nowhere.tempPath().empty());
+  std::ofstream out;
+  EXPECT_FALSE(nowhere.openXml(out));
+  EXPECT_FALSE(nowhere.commit(out));
+}
+
+TEST(ZRAtomicFileWriter, ALinkKeepsPointingAtTheNewContent) {
+  TempDir dir;
+  ASSERT_TRUE(writeFile(dir.file("real.xml"), "old"));
+  ASSERT_EQ(symlink(dir.file("real.xml").c_str(), dir.file("link.xml").c_str()), 0);
+  ZRAtomicFileWriter writer{ZRString(dir.file("link.xml"))};
+  std::ofstream out;
+  ASSERT_TRUE(writer.open(out));
+  out << "new";
+  ASSERT_TRUE(writer.commit(out));
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("link.xml").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(readFile(dir.file("real.xml")), "new");
+}
