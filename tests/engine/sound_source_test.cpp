@@ -1,0 +1,551 @@
+#include "dsp/engine/sound_source.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/zr_database.h"
+#include "database/zr_stripe_file.h"
+#include "dsp/zr_audio_detection.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kScale = CSoundSource::kSampleScale;
+
+// Left channel of the pattern track: a ramp that repeats every 20000 frames,
+// so that every frame of a window can be told apart. Right is its negation.
+int16_t patternValue(long frame) {
+  return static_cast<int16_t>(frame % 20000 - 10000);
+}
+
+std::vector<int16_t> pattern(long frames) {
+  std::vector<int16_t> s(2 * frames);
+  for (long i = 0; i < frames; ++i) {
+    s[2 * i] = patternValue(i);
+    s[2 * i + 1] = static_cast<int16_t>(-patternValue(i));
+  }
+  return s;
+}
+
+std::vector<int16_t> sine(double freq, double seconds) {
+  const long frames = lrint(seconds * 44100);
+  std::vector<int16_t> s(2 * frames);
+  for (long i = 0; i < frames; ++i) {
+    s[2 * i] = s[2 * i + 1] = static_cast<int16_t>(lrint(16000 * std::sin(2 * M_PI * freq * i / 44100.0)));
+  }
+  return s;
+}
+
+// A WAV header claiming dataBytes of 8-bit mono at 44100 Hz, as a sparse file
+// (no disk space used): lengths far beyond what a test could write.
+bool writeSparseWav8(const std::string& path, uint32_t dataBytes) {
+  std::string h = "RIFF";
+  const auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  const auto put16 = [&](uint16_t v) {
+    h.push_back(static_cast<char>(v & 0xff));
+    h.push_back(static_cast<char>(v >> 8));
+  };
+  put32(36 + dataBytes);
+  h += "WAVEfmt ";
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(44100);
+  put32(44100);
+  put16(1);
+  put16(8);
+  h += "data";
+  put32(dataBytes);
+  if (!orvel_test::writeFile(path, h)) return false;
+  return truncate(path.c_str(), static_cast<off_t>(44) + dataBytes) == 0;
+}
+
+class DeckTest : public ::testing::Test {
+ protected:
+  void SetUp() override { deck = std::make_unique<CSoundSource>(0, ZRString(dir.file("Stripes"))); }
+  void TearDown() override { deck.reset(); }
+
+  bool request(const std::string& path) {
+    ZRCodecBase::OpenStruct r;
+    r.path = ZRString(path);
+    return deck->OpenFileName(&r, nullptr);
+  }
+
+  // Takes events as the GUI does until done() or the deadline; returns them
+  // in order.
+  std::vector<int> collectEvents(const std::function<bool(const std::vector<int>&)>& done, int seconds = 20) {
+    std::vector<int> seen;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < deadline) {
+      const int e = deck->takePendingEvent();
+      if (e) seen.push_back(e);
+      if (done(seen)) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return seen;
+  }
+
+  static bool contains(const std::vector<int>& v, int e) {
+    return std::find(v.begin(), v.end(), e) != v.end();
+  }
+
+  // Loads the track and waits until it is open and fully decoded.
+  void loadAndDecode(const std::string& path) {
+    ASSERT_TRUE(request(path));
+    // A short track may be analysed before the event 2 is taken: the single
+    // event slot then holds a later one.
+    const std::vector<int> events = collectEvents(
+        [](const std::vector<int>& v) { return contains(v, 2) || contains(v, 4) || contains(v, 32); });
+    ASSERT_FALSE(contains(events, 4));
+    ASSERT_TRUE(deck->isTrackReady());
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (deck->GetLoadingProgressPercent() < 100 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(deck->GetLoadingProgressPercent(), 100);
+  }
+
+  std::string patternTrack(long frames, const char* name = "pattern.wav") {
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(orvel_test::writeWav16(path, pattern(frames), 2, 44100));
+    return path;
+  }
+
+  // Renders frames in buffers of at most 4410 frames.
+  std::vector<float> render(long frames) {
+    std::vector<float> out(2 * frames);
+    for (long done = 0; done < frames;) {
+      const int n = static_cast<int>(std::min<long>(4410, frames - done));
+      deck->GetSamples(out.data() + 2 * done, n);
+      done += n;
+    }
+    return out;
+  }
+
+  // Starts play at a position inside the track, at speed 1.
+  void playFrom(double position) {
+    deck->SetPositionAsync(position);
+    deck->PlayPause(1);
+  }
+
+  orvel_test::TempDir dir;
+  std::unique_ptr<CSoundSource> deck;
+};
+
+TEST_F(DeckTest, LoadReportsEventsAndPlaysTheTrack) {
+  const long frames = 3 * 44100 + 1000;
+  loadAndDecode(patternTrack(frames));
+  EXPECT_EQ(deck->GetLength(), frames);
+  EXPECT_EQ(deck->getBlockCount(), 4);
+  EXPECT_TRUE(deck->GetArtist().empty());  // not in the library
+  EXPECT_EQ(deck->GetFileName().utf8(), dir.file("pattern.wav"));
+
+  // Every frame plays as decoded, from the first one on.
+  deck->PlayPause(1);
+  const std::vector<float> out = render(frames - 2);
+  for (long i = 0; i < frames - 2; ++i) {
+    ASSERT_FLOAT_EQ(out[2 * i], patternValue(i) * kScale) << i;
+    ASSERT_FLOAT_EQ(out[2 * i + 1], -patternValue(i) * kScale) << i;
+  }
+}
+
+TEST_F(DeckTest, EventSequenceOfALoad) {
+  const std::string path = patternTrack(20 * 44100);
+  ASSERT_TRUE(request(path));
+  EXPECT_FALSE(request(path)) << "a second request while one is pending is refused";
+  const std::vector<int> events = collectEvents([](const std::vector<int>& v) { return contains(v, 32); });
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), 1);
+  const auto at = [&](int e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+  ASSERT_TRUE(contains(events, 2));
+  ASSERT_TRUE(contains(events, 32));
+  EXPECT_LT(at(1), at(2));
+  EXPECT_LT(at(2), at(32));
+  if (contains(events, 16)) {
+    EXPECT_LT(at(16), at(32));
+  }
+  EXPECT_FALSE(contains(events, 4));
+  for (int e : events) EXPECT_TRUE(e == 1 || e == 2 || e == 8 || e == 16 || e == 32) << e;
+
+  // Unloading ends with an empty deck.
+  deck->clearTrackClosed();
+  ASSERT_TRUE(request("---$"));
+  const std::vector<int> unload = collectEvents([](const std::vector<int>& v) { return contains(v, 4); });
+  EXPECT_EQ(unload, (std::vector<int>{1, 4}));
+  EXPECT_EQ(deck->GetLength(), 0);
+  EXPECT_TRUE(deck->isTrackClosed());
+  EXPECT_FALSE(deck->isTrackReady());
+}
+
+TEST_F(DeckTest, RefusedLoadsEndEmpty) {
+  const std::string empty = dir.file("empty.wav");
+  ASSERT_TRUE(orvel_test::writeWav16(empty, {}, 2, 44100));
+  const std::string text = dir.file("notes.mp3");
+  ASSERT_TRUE(orvel_test::writeFile(text, "this is not audio at all, only some words"));
+  const std::string tooLong = dir.file("long.wav");
+  ASSERT_TRUE(writeSparseWav8(tooLong, CSoundSource::kMaxTrackFrames + 1));
+  for (const std::string& path : {empty, text, tooLong, dir.file("missing.wav")}) {
+    ASSERT_TRUE(request(path)) << path;
+    const std::vector<int> events = collectEvents([](const std::vector<int>& v) { return contains(v, 4); });
+    EXPECT_EQ(events, (std::vector<int>{1, 4})) << path;
+    EXPECT_EQ(deck->GetLength(), 0) << path;
+  }
+}
+
+TEST_F(DeckTest, LongestTrackIsAccepted) {
+  const std::string path = dir.file("longest.wav");
+  ASSERT_TRUE(writeSparseWav8(path, CSoundSource::kMaxTrackFrames));
+  ASSERT_TRUE(request(path));
+  const std::vector<int> events =
+      collectEvents([](const std::vector<int>& v) { return contains(v, 2) || contains(v, 4); });
+  ASSERT_TRUE(contains(events, 2));
+  EXPECT_EQ(deck->GetLength(), CSoundSource::kMaxTrackFrames);
+  EXPECT_EQ(deck->getBlockCount(), CSoundSource::kMaxBlocks);
+  // Unload at once rather than decode 3 GB.
+  ASSERT_TRUE(request("---$"));
+  collectEvents([](const std::vector<int>& v) { return contains(v, 4); });
+  EXPECT_EQ(deck->GetLength(), 0);
+}
+
+TEST_F(DeckTest, EveryFrameOfAShortLastBlockIsKept) {
+  struct Case {
+    long frames;
+    int blocks;
+  };
+  for (const Case c : {Case{1, 1}, Case{44100, 1}, Case{44100 + 100, 2}, Case{2 * 44100 + 255, 3}}) {
+    loadAndDecode(patternTrack(c.frames, ("short" + std::to_string(c.frames) + ".wav").c_str()));
+    EXPECT_EQ(deck->getBlockCount(), c.blocks) << c.frames;
+    const long tail = std::min<long>(c.frames, 300);
+    std::vector<float> out(2 * tail);
+    deck->GetAudioData(out.data(), static_cast<int>(c.frames - tail), static_cast<int>(tail));
+    for (long i = 0; i < tail; ++i) {
+      ASSERT_FLOAT_EQ(out[2 * i], patternValue(c.frames - tail + i) * kScale) << c.frames << " frame " << i;
+    }
+  }
+}
+
+TEST_F(DeckTest, BlocksAroundASeekAreDecodedFirst) {
+  // Ten minutes of silence in a sparse file: decoding takes long enough to
+  // watch the order.
+  const std::string path = dir.file("ten.wav");
+  ASSERT_TRUE(writeSparseWav8(path, 600 * 44100));
+  ASSERT_TRUE(request(path));
+  collectEvents([](const std::vector<int>& v) { return contains(v, 2) || contains(v, 4); });
+  ASSERT_EQ(deck->getBlockCount(), 600);
+  const int target = 450;
+  playFrom(target * 44100.0 + 22050);
+  std::vector<float> buffer(2 * 512);
+  deck->GetSamples(buffer.data(), 512);  // applies the seek
+  int frontier = 0;
+  while (frontier < 600 && deck->isBlockDecoded(frontier)) ++frontier;
+  if (frontier >= target - 10) GTEST_SKIP() << "decoding finished before the seek could be watched";
+
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!deck->isBlockDecoded(target) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  ASSERT_TRUE(deck->isBlockDecoded(target));
+  int between = 0;
+  for (int b = frontier + 20; b < target - 5; ++b) between += deck->isBlockDecoded(b) ? 1 : 0;
+  EXPECT_LT(between, target - 5 - (frontier + 20)) << "the seek target waited for the linear fill";
+}
+
+TEST_F(DeckTest, SpeedRampBrakeAndInstantChangeAtTheStart) {
+  loadAndDecode(patternTrack(5 * 44100));
+  deck->PlayPause(1);
+  deck->SetSpeed(0.5);
+  render(1);
+  EXPECT_DOUBLE_EQ(deck->GetCurrentSpeed(), 0.5) << "at position 0 a change applies at once";
+
+  render(2000);
+  deck->SetSpeed(1.0);  // target 1.0: 2000 frames
+  render(1990);
+  EXPECT_LT(deck->GetCurrentSpeed(), 1.0);
+  EXPECT_GT(deck->GetCurrentSpeed(), 0.99);
+  render(20);
+  EXPECT_DOUBLE_EQ(deck->GetCurrentSpeed(), 1.0);
+
+  deck->SetSpeed(0.1);  // target 0.1: 500 frames
+  render(490);
+  EXPECT_GT(deck->GetCurrentSpeed(), 0.1);
+  render(20);
+  EXPECT_DOUBLE_EQ(deck->GetCurrentSpeed(), 0.1);
+
+  deck->SetSpeed(1.0);
+  render(2100);
+  ASSERT_DOUBLE_EQ(deck->GetCurrentSpeed(), 1.0);
+  const double before = deck->GetPlayPosition();
+  deck->SetBrake(1);  // from 1.0 to 0 over 62500 frames
+  render(62490);
+  EXPECT_GT(deck->GetCurrentSpeed(), 0.0);
+  render(20);
+  EXPECT_DOUBLE_EQ(deck->GetCurrentSpeed(), 0.0);
+  EXPECT_NEAR(deck->GetPlayPosition() - before, 31250, 20);
+  const std::vector<float> stopped = render(100);
+  for (float v : stopped) EXPECT_EQ(v, 0.0f);
+  deck->SetBrake(0);
+  EXPECT_EQ(deck->GetBrake(), 0);
+}
+
+TEST_F(DeckTest, PitchGivesNominalSpeed) {
+  deck->SetPitch(800);
+  EXPECT_DOUBLE_EQ(deck->GetNominalSpeed(), 1.08);
+  deck->SetDirection(-1);
+  EXPECT_DOUBLE_EQ(deck->GetNominalSpeed(), -1.08);
+  deck->SetPitchKey(1200);
+  EXPECT_DOUBLE_EQ(deck->GetPitchRatio(), 2.0);
+}
+
+TEST_F(DeckTest, PauseFadesOutWithin441Frames) {
+  const std::string path = dir.file("dc.wav");
+  ASSERT_TRUE(orvel_test::writeWav16(path, std::vector<int16_t>(2 * 3 * 44100, 10000), 2, 44100));
+  loadAndDecode(path);
+  playFrom(10000);
+  render(1000);
+  deck->PlayPause(0);
+  const std::vector<float> out = render(1024);
+  EXPECT_FLOAT_EQ(out[0], 10000 * kScale);
+  int lastNonZero = -1;
+  for (int k = 0; k < 1024; ++k) {
+    if (out[2 * k] != 0.0f) lastNonZero = k;
+    if (k > 0) {
+      EXPECT_LE(out[2 * k], out[2 * k - 2]);
+    }
+  }
+  EXPECT_GT(lastNonZero, 400);
+  EXPECT_LE(lastNonZero, 442);
+  for (float v : render(512)) EXPECT_EQ(v, 0.0f);
+}
+
+TEST_F(DeckTest, SeekingWhilePlayingLandsFrameExact) {
+  loadAndDecode(patternTrack(5 * 44100));
+  deck->PlayPause(1);
+  render(3000);
+  for (const long target : {77777L, 1234L, 150000L}) {
+    deck->SetPositionAsync(static_cast<double>(target));
+    const std::vector<float> out = render(256);
+    for (int k = 0; k < 256; ++k) ASSERT_FLOAT_EQ(out[2 * k], patternValue(target + k) * kScale) << target;
+    // The reader sits one frame ahead of what it outputs: at the integer
+    // position p it outputs frame p - 1.
+    EXPECT_DOUBLE_EQ(deck->GetPlayPosition(), target + 256.0);
+  }
+  EXPECT_EQ(deck->GetCurrentPos(), 150256);
+}
+
+TEST_F(DeckTest, ReversePlayRunsBackwards) {
+  loadAndDecode(patternTrack(5 * 44100));
+  playFrom(100000);
+  deck->SetDirection(-1);
+  render(2100);  // turning round takes 2000 frames
+  ASSERT_DOUBLE_EQ(deck->GetCurrentSpeed(), -1.0);
+  const double position = deck->GetPlayPosition();
+  const std::vector<float> out = render(1000);
+  for (int k = 1; k < 1000; ++k) {
+    ASSERT_NEAR(out[2 * k] - out[2 * k - 2], -kScale, 1e-6) << k;
+  }
+  EXPECT_DOUBLE_EQ(deck->GetPlayPosition(), position - 1000);
+}
+
+TEST_F(DeckTest, MissingBlockPlaysSilenceWhileTimeGoesOn) {
+  loadAndDecode(patternTrack(10 * 44100));
+  playFrom(5 * 44100 + 1000);
+  render(256);
+  deck->ClearBlock(5, 1);
+  const double before = deck->GetPlayPosition();
+  const std::vector<float> out = render(256);
+  for (float v : out) ASSERT_EQ(v, 0.0f);
+  EXPECT_DOUBLE_EQ(deck->GetPlayPosition(), before + 256);
+
+  // The streaming thread is asked to fill it again.
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!deck->isBlockDecoded(5) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(deck->isBlockDecoded(5));
+  const long at = static_cast<long>(deck->GetPlayPosition());
+  const std::vector<float> back = render(64);
+  EXPECT_FLOAT_EQ(back[0], patternValue(at) * kScale);
+
+  std::vector<float> big(2 * 4411, 1.0f);
+  deck->GetSamples(big.data(), 4411);
+  for (float v : big) ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(DeckTest, UnloadDuringTheFinalAnalysisWaitsForIt) {
+  const std::string path = dir.file("chord.wav");
+  std::vector<int16_t> chord = sine(220.0, 120.0);
+  const std::vector<int16_t> fifth = sine(330.0, 120.0);
+  for (size_t i = 0; i < chord.size(); ++i) chord[i] = static_cast<int16_t>(chord[i] / 2 + fifth[i] / 2);
+  ASSERT_TRUE(orvel_test::writeWav16(path, chord, 2, 44100));
+  ASSERT_TRUE(request(path));
+  const std::vector<int> events =
+      collectEvents([](const std::vector<int>& v) { return contains(v, 16) || contains(v, 32); }, 60);
+  ASSERT_TRUE(contains(events, 16) || contains(events, 32));
+  // The arrays the analysis reads must outlive it.
+  ASSERT_TRUE(request("---$"));
+  const std::vector<int> after = collectEvents([](const std::vector<int>& v) { return contains(v, 4); });
+  EXPECT_TRUE(contains(after, 4));
+  EXPECT_EQ(deck->GetLength(), 0);
+}
+
+TEST_F(DeckTest, TrackPlayedIsReportedOncePerTrack) {
+  const std::string path = patternTrack(3 * 44100);
+  TZRDatabaseTrack record;
+  record.tags[kTagFileName] = ZRString(path);
+  record.tags[kTagArtist] = "Artist";
+  record.tags[kTagTitle] = "Title";
+  std::atomic<int> reports{0};
+  std::string reportedPath;
+  deck->setTrackPlayedCallback(
+      [&](int deckId, ZRString p) {
+        EXPECT_EQ(deckId, 0);
+        reportedPath = p.utf8();
+        reports.fetch_add(1);
+        return true;
+      },
+      nullptr);
+  deck->setTrackPlayedMinimumDuration(0.2f);
+  const auto load = [&] {
+    ZRCodecBase::OpenStruct r;
+    r.path = ZRString(path);
+    ASSERT_TRUE(deck->OpenFileName(&r, &record));
+    collectEvents(
+        [](const std::vector<int>& v) { return contains(v, 2) || contains(v, 4) || contains(v, 32); });
+    ASSERT_TRUE(deck->isTrackReady());
+  };
+  const auto waitReports = [&](int n) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (reports.load() < n && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  load();
+  EXPECT_EQ(deck->GetArtist(), ZRString("Artist"));
+  EXPECT_EQ(deck->GetTitle(), ZRString("Title"));
+  deck->PlayPause(1);
+  render(4410);
+  deck->PlayPause(0);
+  render(4410);  // paused time does not count
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(reports.load(), 0);
+  deck->PlayPause(1);
+  render(4410 + 100);
+  waitReports(1);
+  EXPECT_EQ(reports.load(), 1);
+  EXPECT_EQ(reportedPath, path);
+  render(20000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(reports.load(), 1);
+
+  load();  // a new track counts again
+  deck->PlayPause(1);
+  render(10000);
+  waitReports(2);
+  EXPECT_EQ(reports.load(), 2);
+}
+
+TEST_F(DeckTest, StripeStandsInForTheAnalysisUnlessMalformed) {
+  const long frames = 4 * 44100;
+  const std::string path = patternTrack(frames);
+  const int points = 4 * 441;
+  std::vector<float> onsets(points, 0.01f), amplitudes(points, 0.5f), marks(points, 0.1f);
+  for (int i = 0; i < points; i += 100) marks[i] = 55.5f;
+  std::unique_ptr<ZRAudioDetection> detector(ZRAudioDetection::create(true, false, false));
+  detector->setMarkValues(55.0f, 65.0f);
+  const std::string stripes = dir.file("Stripes");
+  std::filesystem::create_directory(stripes);
+  TZRDatabaseTrack record;
+  record.tags[kTagFileName] = ZRString(path);
+  record.bpm = 120.0f;
+  ZRDatabase::saveStripe(&record, ZRString(stripes), detector.get(), true, 0.8f, onsets.data(),
+                         amplitudes.data(), marks.data(), points);
+  ASSERT_FALSE(record.stripe.empty());
+  const std::string stripePath = stripeFilePath(ZRString(stripes), record.stripe).utf8();
+  const std::string good = orvel_test::readFile(stripePath);
+  ASSERT_FALSE(good.empty());
+
+  const auto load = [&] {
+    ZRCodecBase::OpenStruct r;
+    r.path = ZRString(path);
+    ASSERT_TRUE(deck->OpenFileName(&r, &record));
+    collectEvents(
+        [](const std::vector<int>& v) { return contains(v, 2) || contains(v, 4) || contains(v, 32); });
+    ASSERT_TRUE(deck->isTrackReady());
+  };
+  load();
+  EXPECT_TRUE(deck->isStripeLoaded());
+
+  // A beat count far beyond the file: the stripe counts as absent and the
+  // track is analysed again.
+  std::string bad = good;
+  const int32_t huge = 0x7fffffff;
+  std::memcpy(bad.data() + 28 + 5 * points, &huge, 4);
+  ASSERT_TRUE(orvel_test::writeFile(stripePath, bad));
+  load();
+  EXPECT_FALSE(deck->isStripeLoaded());
+  const std::vector<int> analysed = collectEvents([](const std::vector<int>& v) { return contains(v, 32); });
+  EXPECT_TRUE(contains(analysed, 32));
+}
+
+// Zero crossings per second of the left channel, from the rising ones.
+double dominantFrequency(const std::vector<float>& stereo) {
+  const long frames = static_cast<long>(stereo.size() / 2);
+  long first = -1, last = -1, count = 0;
+  for (long i = 1; i < frames; ++i) {
+    if (stereo[2 * (i - 1)] < 0 && stereo[2 * i] >= 0) {
+      if (first < 0) first = i;
+      last = i;
+      ++count;
+    }
+  }
+  return count > 1 ? (count - 1) * 44100.0 / static_cast<double>(last - first) : 0.0;
+}
+
+TEST_F(DeckTest, KeyLockKeepsThePitch) {
+  const std::string path = dir.file("sine.wav");
+  ASSERT_TRUE(orvel_test::writeWav16(path, sine(440.0, 12.0), 2, 44100));
+  loadAndDecode(path);
+  deck->PlayPause(1);
+  const double normal = dominantFrequency(render(2 * 44100));
+  EXPECT_NEAR(normal, 440.0, 2.0);
+
+  deck->SetPitch(1000);  // speed 1.1
+  render(4410);
+  const double fast = dominantFrequency(render(2 * 44100));
+  EXPECT_NEAR(fast, 484.0, 3.0);
+
+  deck->SetMasterTempo(1);
+  render(4410);
+  const double start = deck->GetPlayPosition();
+  std::vector<int> jumps;
+  std::vector<float> locked;
+  for (int i = 0; i < 60; ++i) {
+    const std::vector<float> out = render(1470);
+    locked.insert(locked.end(), out.begin(), out.end());
+    jumps.push_back(deck->GetKeyLockJump());
+  }
+  EXPECT_NEAR(dominantFrequency(locked), 440.0, 6.0);
+  // Time still runs at 1.1: every 3528 frames the position jumps by about 353.
+  EXPECT_NEAR((deck->GetPlayPosition() - start) / (60 * 1470.0), 1.1, 0.03);
+  for (int j : jumps) {
+    EXPECT_GE(j, 353 - 302);
+    EXPECT_LE(j, 353 + 302);
+  }
+}
+
+}  // namespace
