@@ -160,4 +160,42 @@ std::vector<std::string> foldRuns(const std::vector<std::string>& windows, size_
   return labels;
 }
 
+// The stretches of samples[] that sound (10 ms windows louder than threshold in RMS, gaps shorter than
+// 50 ms bridged), as [first, end) sample positions.
+std::vector<std::pair<size_t, size_t>> soundingStretches(const std::vector<float>& samples, int rate,
+                                                         double threshold) {
+  const size_t window = static_cast<size_t>(rate) / 100;
+  std::vector<std::pair<size_t, size_t>> stretches;
+  for (size_t from = 0; window > 0 && from + window <= samples.size(); from += window) {
+    double energy = 0;
+    for (size_t i = from; i < from + window; ++i) energy += double{samples[i]} * samples[i];
+    if (std::sqrt(energy / window) < threshold) continue;
+    if (!stretches.empty() && from - stretches.back().second < 5 * window) {
+      stretches.back().second = from + window;
+    } else {
+      stretches.push_back({from, from + window});
+    }
+  }
+  return stretches;
+}
+
+double loudestWindowRms(const std::vector<float>& samples, int rate) {
+  const size_t window = static_cast<size_t>(rate) / 100;
+  double loudest = 0;
+  for (size_t from = 0; window > 0 && from + window <= samples.size(); from += window) {
+    double energy = 0;
+    for (size_t i = from; i < from + window; ++i) energy += double{samples[i]} * samples[i];
+    loudest = std::max(loudest, std::sqrt(energy / window));
+  }
+  return loudest;
+}
+
+// Upward zero crossings per second in samples[from, end): the pitch of a tone, whatever its shape.
+double crossingsPerSecond(const std::vector<float>& samples, size_t from, size_t end, int rate) {
+  size_t crossings = 0;
+  for (size_t i = from + 1; i < end && i < samples.size(); ++i)
+    if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
+  return end > from ? crossings * static_cast<double>(rate) / (end - from) : 0.0;
+}
+
 }  // namespace orvel_e2e

@@ -3,6 +3,7 @@
 // window of it (Goertzel filters at the two frequencies), folded into the order in which the tones came.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvel_e2e {
@@ -36,5 +37,16 @@ std::vector<ToneRun> toneRuns(const std::vector<std::string>& windows, size_t mi
 // The labels in order of appearance, each run counted once, with "?" windows, runs shorter than minRun
 // windows and the silence before and after dropped: e.g. {"A", "AB", "B"}.
 std::vector<std::string> foldRuns(const std::vector<std::string>& windows, size_t minRun);
+
+// The stretches of samples[] that sound (10 ms windows louder than threshold in RMS, gaps shorter than
+// 50 ms bridged), as [first, end) sample positions.
+std::vector<std::pair<size_t, size_t>> soundingStretches(const std::vector<float>& samples, int rate,
+                                                         double threshold);
+
+// The RMS of the loudest 10 ms window of samples[].
+double loudestWindowRms(const std::vector<float>& samples, int rate);
+
+// Upward zero crossings per second in samples[from, end): the pitch of a tone, whatever its shape.
+double crossingsPerSecond(const std::vector<float>& samples, size_t from, size_t end, int rate);
 
 }  // namespace orvel_e2e

@@ -1,0 +1,330 @@
+#pragma once
+// The end-to-end tests' fixture: a display of its own, a fresh home folder, the real orvel program started
+// there (the language chooser of a first start answered with the keyboard) and quit through the skin's
+// close control, the skin's layout asked of skin_rects at the window's real size, and waits on what the
+// screen and the log show. Every wait is bounded. Test files share it: each TEST_F(EndToEnd, ...) starts
+// the program at most once or twice.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "e2e_support.h"
+#include "support/test_support.h"
+#include "xwd_image.h"
+
+namespace orvel_e2e {
+
+inline constexpr int kScreenWidth = 1280;
+inline constexpr int kScreenHeight = 800;
+// The demo songs as the resources ship them: a tone each.
+inline constexpr double kNightDriveHz = 440.0;
+inline constexpr double kMorningRunHz = 587.33;
+// The settings a user who once chose the file device has; the rest takes its defaults.
+inline const char* const kFileOutputPreferences =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+    "<preferences version=\"100\">\n"
+    "\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n"
+    "</preferences>\n";
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"}) {
+      ASSERT_FALSE(findOnPath(tool).empty()) << tool << " is missing: run scripts/install-deps.sh";
+    }
+    display = std::make_unique<PrivateDisplay>(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(display->ok()) << "Xvfb did not start";
+    desktop = std::make_unique<Desktop>(display->name());
+    home = std::make_unique<orvel_test::TempDir>();
+    data = home->path() + "/Documents/Halden-Orvel/";
+  }
+
+  void TearDown() override {
+    if (app > 0) {
+      killProgram(app);
+      app = -1;
+    }
+    if (HasFailure()) {
+      std::cerr << "---- the application's log:\n" << readText(logPath()) << "---- end of log\n";
+      // ORVEL_E2E_KEEP=folder keeps the last screenshot and the log of a failed run.
+      if (const char* keep = std::getenv("ORVEL_E2E_KEEP"); keep != nullptr && *keep != '\0') {
+        RgbImage last;
+        if (readXwd(home->path() + "/wait.xwd", last, nullptr))
+          writePng(std::string(keep) + "/last.png", last);
+        writeText(std::string(keep) + "/orvel.log", readText(logPath()));
+      }
+    }
+  }
+
+  std::string logPath() const { return home->path() + "/orvel.log"; }
+
+  // The user's environment: the test's home folder, nothing of the test suite's.
+  EnvChanges userEnvironment() const {
+    return {{"HOME", home->path()}, {"DISPLAY", display->name()}, {"GDK_BACKEND", "x11"},
+            {"ORVEL_TEST", ""},     {"XDG_CONFIG_HOME", ""},      {"XDG_DATA_HOME", ""},
+            {"XDG_CACHE_HOME", ""}, {"NO_AT_BRIDGE", "1"},        {"GTK_MODULES", ""}};
+  }
+
+  // Starts the program; at a first start answers the language chooser (English is preselected) with the
+  // keyboard; returns the main window once it is on screen.
+  std::optional<unsigned long> start() {
+    std::ofstream(logPath(), std::ios::app) << "==== start\n";
+    app = startProgram({ORVEL_PROGRAM}, userEnvironment(), logPath());
+    if (app <= 0) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool answered = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitForExit(app, 0)) {
+        app = -1;
+        ADD_FAILURE() << "the application ended during its start";
+        return std::nullopt;
+      }
+      for (unsigned long w : desktop->findWindows("^Orvel$")) {
+        const std::optional<Rect> r = desktop->geometry(w);
+        if (!r) continue;
+        if (r->width >= 600 && r->height >= 400) {
+          // Without a window manager the window may open partly off the screen: put it where the user
+          // would have dragged it.
+          if (r->x < 0 || r->y < 0 || r->x + r->width > display->width() ||
+              r->y + r->height > display->height())
+            desktop->moveWindow(w, 0, 0);
+          return w;
+        }
+        // The language chooser: its choice has the focus, Tab reaches OK.
+        if (!answered && r->width >= 150 && r->height >= 40) {
+          desktop->moveTo(r->centerX(), r->centerY());
+          desktop->key("Tab");
+          desktop->key("Return");
+          answered = true;
+        }
+      }
+      sleepMs(250);
+    }
+    ADD_FAILURE() << "no main window within 60 s";
+    return std::nullopt;
+  }
+
+  // Quits through the skin's close control and answers the question with Return (yes is the default);
+  // true when the program ended by itself within the bound.
+  bool quit(const SkinLayout& layout, const Rect& window) {
+    const Rect close = layout.node("close", -1);
+    desktop->click(window.x + close.centerX(), window.y + close.centerY());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+    bool answered = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (const std::optional<int> status = waitForExit(app, 0)) {
+        app = -1;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+        return true;
+      }
+      if (!answered) {
+        for (unsigned long w : desktop->findWindows("^Orvel$")) {
+          const std::optional<Rect> r = desktop->geometry(w);
+          if (r && r->width < 600 && r->width >= 100 && r->height >= 40) {
+            desktop->moveTo(r->centerX(), r->centerY());
+            desktop->key("Return");
+            answered = true;
+          }
+        }
+      }
+      sleepMs(250);
+    }
+    ADD_FAILURE() << "the application did not end within 45 s of its close";
+    return false;
+  }
+
+  // The layout of the running window (and, with browseTo, the way through the browser tree there).
+  bool layoutFor(const Rect& client, const std::string& browseTo, SkinLayout& layout) {
+    std::vector<std::string> argv = {SKIN_RECTS_PROGRAM,
+                                     orvel_test::sourceFile("resources/skins"),
+                                     "Orvel",
+                                     std::to_string(display->width()),
+                                     std::to_string(display->height()),
+                                     std::to_string(client.width),
+                                     std::to_string(client.height)};
+    if (!browseTo.empty()) {
+      argv.push_back("--browse");
+      argv.push_back(browseTo);
+    }
+    std::string out, error;
+    const int rc = runProgram(argv, {{"HOME", home->path()}, {"ORVEL_TEST", ""}}, 30000, &out);
+    EXPECT_EQ(rc, 0) << "skin_rects failed:\n" << out;
+    if (rc != 0) return false;
+    const bool parsed = layout.parse(out, &error);
+    EXPECT_TRUE(parsed) << error;
+    return parsed;
+  }
+
+  RgbImage shot(const std::string& name) {
+    RgbImage image;
+    std::string error;
+    EXPECT_TRUE(desktop->screenshot(home->path() + "/" + name + ".xwd", image, &error)) << error;
+    return image;
+  }
+
+  // Waits (at most timeoutMs) until the rectangle of the window shows at least minimum light text pixels.
+  bool waitForText(const Rect& window, const Rect& area, int minimum, int timeoutMs,
+                   const std::string& what) {
+    const Rect onScreen{window.x + area.x, window.y + area.y, area.width, area.height};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int seen = 0;
+    do {
+      seen = brightPixels(shot("wait"), onScreen);
+      if (seen >= minimum) return true;
+      sleepMs(300);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << what << ": no text within " << timeoutMs << " ms (" << seen << " light pixels)";
+    return false;
+  }
+
+  // Waits (at most timeoutMs) until the track table shows exactly count rows with text (of its first
+  // three).
+  bool waitForRows(const SkinLayout& layout, const Rect& window, int count, int timeoutMs) {
+    const Rect table = layout.node("playlist", -1);
+    const int height = static_cast<int>(layout.rows.at("playlist").second);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int shown = -1;
+    do {
+      const RgbImage image = shot("wait");
+      shown = 0;
+      for (int row = 0; row < 3; ++row) {
+        const int y = rowPoint(layout, "playlist", window, row).second;
+        if (brightPixels(image, Rect{window.x + table.x, y - height / 3, table.width, height / 2}) >= 20)
+          ++shown;
+      }
+      if (shown == count) return true;
+      sleepMs(300);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "the track table shows " << shown << " rows, not " << count;
+    return false;
+  }
+
+  // Waits (at most 30 s) until the window shows the skin: its panels, knobs and captions in many colours
+  // (a blank or black window has a handful).
+  bool waitForSkin(const Rect& window) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int colours = 0;
+    do {
+      colours = distinctColours(shot("wait"), window);
+      if (colours > 200) return true;
+      sleepMs(300);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "the window shows no skin within 30 s (" << colours << " colours)";
+    return false;
+  }
+
+  // The middle of row `row` of a track table or the browser, in screen pixels. The point sits 0.4 rows
+  // into the row below the column header, which is inside the same row whether or not the table shows
+  // its header.
+  static std::pair<int, int> rowPoint(const SkinLayout& layout, const std::string& table, const Rect& window,
+                                      int row) {
+    const Rect r = layout.node(table, -1);
+    const auto [top, height] = layout.rows.at(table);
+    return {window.x + r.centerX(), window.y + static_cast<int>(top + (row + 0.4) * height)};
+  }
+
+  // Starts the program with the video window kept open (VideoEnabled 1 and the extra preference lines)
+  // and moves the main window down, as without a window manager it would cover the video window.
+  bool startWithVideoWindow(const std::string& extraPrefs, unsigned long& mainWindow, unsigned long& video) {
+    std::filesystem::create_directories(data + "Settings");
+    const bool written = writeText(data + "Settings/preferences.xml",
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+                                   "<preferences version=\"100\">\n" +
+                                       extraPrefs +
+                                       "\t<pref name=\"VideoEnabled\" value=\"1\" type=\"1\" />\n"
+                                       "</preferences>\n");
+    EXPECT_TRUE(written);
+    const std::optional<unsigned long> main = written ? start() : std::nullopt;
+    const std::optional<Rect> window = main ? desktop->geometry(*main) : std::nullopt;
+    if (!window || !waitForSkin(*window)) return false;
+    const std::optional<unsigned long> output = desktop->waitForWindow("^Karaoke$", 100, 100, 30000);
+    EXPECT_TRUE(output) << "the video window";
+    if (!output) return false;
+    desktop->moveWindow(*main, 0, 420);
+    desktop->moveWindow(*output, 20, 20);
+    mainWindow = *main;
+    video = *output;
+    phase("the video window is open");
+    return true;
+  }
+  // Puts the main window back and quits through its close control.
+  bool quitWithVideoWindow(unsigned long mainWindow) {
+    desktop->moveWindow(mainWindow, 0, 0);
+    sleepMs(300);
+    const std::optional<Rect> back = desktop->geometry(mainWindow);
+    EXPECT_TRUE(back);
+    SkinLayout layout;
+    return back && layoutFor(*back, "", layout) && quit(layout, *back);
+  }
+
+  // Tells how far the run got and when (the test's output shows where the time goes).
+  void phase(const char* what) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cout << "e2e: " << what << " at " << seconds << " s" << std::endl;
+  }
+
+  // The window's place and size once they stopped changing (the program may size its window again after
+  // the skin shows): the same in reads a second apart, within 15 s.
+  std::optional<Rect> settledGeometry(unsigned long w) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::optional<Rect> last = desktop->geometry(w);
+    while (std::chrono::steady_clock::now() < deadline) {
+      sleepMs(1000);
+      const std::optional<Rect> now = desktop->geometry(w);
+      if (now && last && now->x == last->x && now->y == last->y && now->width == last->width &&
+          now->height == last->height)
+        return now;
+      last = now;
+    }
+    return last;
+  }
+
+  // Where slot 1's pad is on screen: on its row of the sampler column, the first light pixels (its
+  // number) left of the loop switch. The skin may still show its first layout, before the captions filled
+  // (the decks' times, the clock), in which the column sits further right than the settled layout says;
+  // the row and the loop switch are the same in both. (-1, -1) when no number shows within 30 s.
+  std::pair<int, int> slotPadOnScreen(const SkinLayout& layout, const Rect& window) {
+    const Rect pad = layout.node("sampler1_play", -1), loop = layout.node("sampler1_loop", -1);
+    const Rect panel = layout.node("_samplerpanel", -2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      const RgbImage image = shot("wait");
+      for (int x = window.x + panel.x; x < window.x + loop.x; ++x) {
+        if (brightPixels(image, Rect{x, window.y + pad.y + 3, 1, pad.height - 6}) > 0)
+          return {x + 2, window.y + pad.centerY()};
+      }
+      sleepMs(500);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return {-1, -1};
+  }
+
+  // Waits (at most timeoutMs) until the log of the latest start holds text.
+  bool waitForLog(const std::string& text, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+      const std::string log = readText(logPath());
+      const size_t latest = log.rfind("==== start");
+      if (log.find(text, latest == std::string::npos ? 0 : latest) != std::string::npos) return true;
+      sleepMs(200);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::unique_ptr<PrivateDisplay> display;
+  std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<orvel_test::TempDir> home;
+  std::string data;
+  pid_t app = -1;
+};
+
+}  // namespace orvel_e2e
