@@ -18,6 +18,7 @@
 #include "common/zr_cpu_usage.h"
 #include "common/zr_desktop.h"
 #include "common/zr_global_task_dispatch.h"
+#include "common/zr_logging.h"
 #include "common/zr_preferences.h"
 #include "controllers/zr_hardware_controller.h"
 #include "database/zr_list.h"
@@ -95,7 +96,9 @@ void initialiseListsOnce(ZRNodeManager* m, float dt) {
   if (isFirstRun.load()) loadDefaultContent();
   auto* playlist = node<ZRNodePlaylist>(m, ACT_playlist, -1);
   ZRList* list = playlist != nullptr ? playlist->getList() : nullptr;
-  if (list == nullptr || list->getCount() == 0) postMainThreadMessage(kAsyncAddDialog);
+  const int rows = list != nullptr ? list->getCount() : 0;
+  ZRLOG("start-up: the track table shows %d rows", rows);
+  if (rows == 0) postMainThreadMessage(kAsyncAddDialog);
 }
 
 // Step 8: the side-list selection buttons, once the side list exists.

@@ -30,6 +30,7 @@ enum : int {
   kIdYear = 10087,
   kIdGenre = 10089,
   kIdComment = 10091,
+  kIdAddMessage = 10092,
   kIdAddFiles = 10093,
   kIdAddFolder = 10094,
   kIdAddITunes = 10095,
@@ -169,10 +170,19 @@ bool editTags(ZRTagEditFields& f) {
 ZRAddChoice chooseAdd(const ZRString& message) {
   wxDialog dialog(parentWindow, wxID_ANY, wx(languageText(txt_addsongs_title)), wxDefaultPosition,
                   wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "-");
+  // Without a Cancel button the toolkit would leave Escape unanswered; it declines like the close box.
+  dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+      dialog.EndModal(wxID_CANCEL);
+      return;
+    }
+    event.Skip();
+  });
   auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticText(&dialog, 10092, wx(message), wxDefaultPosition, wxDefaultSize,
-                            wxALIGN_CENTRE_HORIZONTAL),
-           0, wxALIGN_CENTER | wxALL, 10);
+  auto* text =
+      new wxStaticText(&dialog, kIdAddMessage, "Add files\nThis may take some time", wxDefaultPosition,
+                       wxSize(480, -1), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+  top->Add(text, 0, wxALIGN_CENTER | wxALL, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   const struct {
     int id;
@@ -187,7 +197,14 @@ ZRAddChoice chooseAdd(const ZRString& message) {
     buttons->Add(button, 0, wxALL, 5);
   }
   top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
-  dialog.SetSizerAndFit(top);
+  dialog.SetSizer(top);
+  // The message decides the width: laid out wide first so that only its own line breaks wrap it.
+  text->SetSize(wxSize(1000, text->GetSize().GetHeight()));
+  text->SetLabel(wx(message));
+  const wxSize best = text->GetBestSize();
+  text->SetSize(best);
+  top->SetItemMinSize(text, best);
+  dialog.Fit();
   dialog.CentreOnParent();
   switch (runDialogModal(dialog)) {
     case kIdAddFiles:

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <mutex>
 
+#include "actions_dj/skin/zr_library_dialog_actions.h"
 #include "common/action_ids.h"
 #include "common/zr_logging.h"
 #include "gui/zr_draw_node.h"
+#include "gui/zr_message_dialogs.h"
 #include "gui_nodes/zr_node_button.h"
 #include "main_dj/bpm_editor_window.h"
 #include "main_dj/engine_nodes.h"
+#include "main_dj/shell_state.h"
 #include "main_dj/shell_window.h"
 #include "main_dj/skin_choice.h"
 #include "main_dj/zr_catch_events_dialog.h"
@@ -96,12 +99,13 @@ void asyncInMainThreadFunctionCallback(int type, int /*kind*/) {
       break;
     }
     case kAsyncAddDialog:
-      // The add dialog is modal: shown unasked at every start it would stop the program's scripted runs
-      // (tests, the end-to-end run) until someone answers. It opens from the "add" button and the menus.
-      {
-        static std::atomic<bool> said{false};
-        if (!said.exchange(true)) ZRLOG("start-up add dialog: not available yet");
+      // A modal dialog nobody answers would hold an in-process test's main thread for good; a test that
+      // wants the dialog installs a modal runner, and the scripted runs of the program answer it.
+      if (isRunningUnderTest() && !hasModalRunner()) {
+        ZRLOG("start-up add dialog not shown under test");
+        break;
       }
+      FAddDialog(0, kAddDialogAtStartUp, -1, nullptr);
       break;
     case kAsyncRecordingToggle:
       if (auto* button = engineNodeAs<ZRNodeButton>(ACT_recording_audio, -1)) {

@@ -125,8 +125,9 @@ void FAddDialog(int value, int param, int deck, ZRDrawNode*) {
   RUN_ON_MAIN_THREAD(FAddDialog, value, param, deck);
   ZRNodePlaylist* playlist = libraryPlaylist();
   if (playlist == nullptr) return;
-  const ZRString message = languageText(param == 100 ? txt_add_dialog_msg1 : txt_add_dialog_msg2) +
-                           languageText(txt_add_dialog_msg3);
+  const ZRString message =
+      languageText(param == kAddDialogAtStartUp ? txt_add_dialog_msg1 : txt_add_dialog_msg2) +
+      languageText(txt_add_dialog_msg3);
   switch (chooseAddKind(message)) {
     case kAddFiles:
       FAddFiles(0, 0, -1, nullptr);

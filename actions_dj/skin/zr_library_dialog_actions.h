@@ -18,7 +18,11 @@ bool localDayRange(int year, int month, int day, int64_t* from, int64_t* to);
 
 void FHistoryFilterDate(int value, int param, int deck, ZRDrawNode* node);
 void FEditFileInfo(int value, int param, int deck, ZRDrawNode* node);
-// param 100: the start-up message (the library is empty); value and deck are only logged.
+// The add dialog's param for the start-up message (the library is empty); any other param gives the
+// message of the "add" button and the menus.
+inline constexpr int kAddDialogAtStartUp = 100;
+// Shows the add dialog and runs the way chosen in it; closing it (Escape, the close box) runs none. value
+// and deck are only logged.
 void FAddDialog(int value, int param, int deck, ZRDrawNode* node);
 // Runs the iTunes library import into list: the library, or one of its playlists, as the user picks.
 void iTunesImportDialog(class ZRList* list);

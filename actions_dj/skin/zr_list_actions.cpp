@@ -12,6 +12,7 @@
 #include "actions_dj/background_analysis.h"
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/library_dialogs.h"
+#include "actions_dj/preview_actions.h"
 #include "actions_dj/skin/zr_library_dialog_actions.h"
 #include "actions_dj/skin/zr_library_nodes.h"
 #include "actions_dj/skin/zr_search_box.h"
@@ -362,7 +363,7 @@ struct TableCommand {
 };
 
 const TableCommand kTableCommands[] = {
-    {100, [](ZRDrawNode*) { ZRLOG("action not available yet: FPreview (menu)"); }},
+    {100, [](ZRDrawNode* node) { FPreview(-1, kPreviewFromMenu, -1, node); }},
     {110,
      [](ZRDrawNode* node) {
        if (ZRList* list = listOfTable(node)) list->setNextCursor(list->getMainCursor());

@@ -30,6 +30,7 @@
 #include "control_test_support.h"
 #include "database/zr_database.h"
 #include "database/zr_list.h"
+#include "dsp/engine/zr_preview_player.h"
 #include "dsp/engine/zr_sampler_player.h"
 #include "gui/zr_node_events.h"
 #include "gui_nodes/zr_drag_drop_track.h"
@@ -123,6 +124,10 @@ class LibraryActions : public ControlTest {
       path = answers.folder;
       return !path.empty();
     };
+    dialogs.chooseAddKind = [this](const ZRString& message) {
+      addMessages.push_back(message.utf8());
+      return addAnswer;
+    };
     installLibraryDialogs(dialogs);
   }
   void TearDown() override {
@@ -179,6 +184,8 @@ class LibraryActions : public ControlTest {
   ZRNodePlaylist* sidelist = nullptr;
   ZRNodeEditText* search = nullptr;
   Answers answers;
+  ZRAddChoice addAnswer = kAddNothing;
+  std::vector<std::string> addMessages;
   bool sayYes = true;
   int questions = 0;
   std::vector<std::string> messages;
@@ -451,6 +458,38 @@ TEST_F(LibraryActions, ASamplerSlotLoadsATrackRowOrAFileDroppedOnIt) {
   Sampler[0] = nullptr;
 }
 
+// The add dialog runs the one way chosen in it, with the start-up message only at the start: a folder adds
+// its files to the shown list, a cancelled file chooser adds nothing, and closing the dialog runs nothing.
+TEST_F(LibraryActions, TheAddDialogRunsOnlyTheWayChosenInIt) {
+  fs::create_directories(dir.file("music"));
+  for (const char* name : {"music/One.wav", "music/Two.wav"})
+    ASSERT_TRUE(writeWav16(dir.file(name), std::vector<int16_t>(2 * 4410, 0), 2, 44100));
+  ZRList* list = userListWith({}, "Adds");
+  const std::string tail = languageText(txt_add_dialog_msg3).utf8();
+  const struct {
+    int param;
+    ZRAddChoice answer;
+    int message;
+    int opened;  // file choosers opened so far
+    int rows;    // rows of the list afterwards
+  } cases[] = {
+      {kAddDialogAtStartUp, kAddNothing, txt_add_dialog_msg1, 0, 0},
+      {-1, kAddFiles, txt_add_dialog_msg2, 1, 0},  // the file chooser is cancelled
+      {-1, kAddFolder, txt_add_dialog_msg2, 1, 2},
+  };
+  for (const auto& c : cases) {
+    addMessages.clear();
+    addAnswer = c.answer;
+    answers.folder = ZRString(dir.file("music"));
+    FAddDialog(0, c.param, -1, nullptr);
+    ASSERT_TRUE(ZRDatabase::getInstance()->waitUntilAddingIsDone(20000));
+    ASSERT_EQ(addMessages.size(), 1u) << c.param;
+    EXPECT_EQ(addMessages.front(), languageText(c.message).utf8() + tail) << c.param;
+    EXPECT_EQ(answers.opened, c.opened) << c.answer;
+    EXPECT_EQ(list->getCount(), c.rows) << c.answer;
+  }
+}
+
 TEST_F(LibraryActions, DoubleClicksKeysAndMenuCommandsOfTheTables) {
   const int32_t a = addTrack("T", "Alpha", "/music/t/a.mp3");
   const int32_t b = addTrack("T", "Beta", "/music/t/b.mp3");
@@ -494,6 +533,14 @@ TEST_F(LibraryActions, DoubleClicksKeysAndMenuCommandsOfTheTables) {
   EXPECT_TRUE(0 < log.count("no deck 3"));
   EXPECT_TRUE(0 < log.count("menu command not understood (OnMenuCommand_Playlist_or_Sidelist)"));
   EXPECT_TRUE(0 < log.count("menu command not understood (OnMenuCommand_Browser)"));
+  // 100 previews the table's cursor row on the headphones (a file that is not there: the player says so).
+  ZRPreviewPlayer preview{0, true, false};
+  previewPlayer = &preview;
+  list->setMainCursor(0, false);
+  runTableMenuCommand(playlist, 100);
+  previewPlayer = nullptr;
+  EXPECT_EQ(log.count("file not opened '/music/t/a.mp3'"), 1);
+  EXPECT_EQ(log.count("not available yet"), 0);
 
   // Clear asks first; no leaves the list, yes empties it.
   click(400, 40);

@@ -75,8 +75,10 @@ class EndToEnd : public ::testing::Test {
   }
 
   // Starts the program; at a first start answers the language chooser (English is preselected) with the
-  // keyboard; returns the main window once it is on screen.
-  std::optional<unsigned long> start() {
+  // keyboard; returns the main window once it is on screen. With an empty library the program asks at
+  // once how to add music: unless the caller keeps that dialog, it is declined with Escape, as a user who
+  // adds nothing now would, before the main window is returned.
+  std::optional<unsigned long> start(bool declineAddDialog = true) {
     std::ofstream(logPath(), std::ios::app) << "==== start\n";
     app = startProgram({ORVEL_PROGRAM}, userEnvironment(), logPath());
     if (app <= 0) return std::nullopt;
@@ -97,6 +99,7 @@ class EndToEnd : public ::testing::Test {
           if (r->x < 0 || r->y < 0 || r->x + r->width > display->width() ||
               r->y + r->height > display->height())
             desktop->moveWindow(w, 0, 0);
+          if (declineAddDialog && !declineStartUpAddDialog()) return std::nullopt;
           return w;
         }
         // The language chooser: its choice has the focus, Tab reaches OK.
@@ -111,6 +114,48 @@ class EndToEnd : public ::testing::Test {
     }
     ADD_FAILURE() << "no main window within 60 s";
     return std::nullopt;
+  }
+
+  // The start-up add dialog, shown when the track table has no rows half a second into the program's
+  // ticks: waits until the program told what the table shows, and when it is empty, for the dialog, and
+  // closes it with a real Escape. True once no add dialog is (or will be) on screen.
+  bool declineStartUpAddDialog() {
+    const std::string told = "start-up: the track table shows ";
+    if (!waitForLog(told, 60000)) {
+      ADD_FAILURE() << "the program did not tell what its track table shows within 60 s";
+      return false;
+    }
+    if (logOfLatestStart().find(told + "0 rows") == std::string::npos) return true;
+    const std::optional<unsigned long> dialog = desktop->waitForWindow("^Add music$", 100, 40, 30000);
+    if (!dialog) {
+      ADD_FAILURE() << "no add dialog within 30 s although the track table is empty";
+      return false;
+    }
+    return escapeWindow("^Add music$", 15000);
+  }
+
+  // Presses Escape with the pointer over the window named namePattern until no such window is visible
+  // (at most timeoutMs); true when it went.
+  bool escapeWindow(const std::string& namePattern, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::vector<unsigned long> shown = desktop->findWindows(namePattern);
+      if (shown.empty()) return true;
+      if (const std::optional<Rect> r = desktop->geometry(shown.front())) {
+        desktop->moveTo(r->centerX(), r->centerY());
+        desktop->key("Escape");
+      }
+      sleepMs(500);
+    }
+    ADD_FAILURE() << "the window " << namePattern << " stayed after Escape";
+    return false;
+  }
+
+  // The log written since the latest start.
+  std::string logOfLatestStart() const {
+    const std::string log = readText(logPath());
+    const size_t latest = log.rfind("==== start");
+    return latest == std::string::npos ? log : log.substr(latest);
   }
 
   // Quits through the skin's close control and answers the question with Return (yes is the default);
@@ -311,9 +356,7 @@ class EndToEnd : public ::testing::Test {
   bool waitForLog(const std::string& text, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
-      const std::string log = readText(logPath());
-      const size_t latest = log.rfind("==== start");
-      if (log.find(text, latest == std::string::npos ? 0 : latest) != std::string::npos) return true;
+      if (logOfLatestStart().find(text) != std::string::npos) return true;
       sleepMs(200);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
