@@ -16,9 +16,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "e2e_support.h"
 #include "support/test_support.h"
+#include "wav_tones.h"
 #include "xwd_image.h"
 
 namespace orvel_e2e {
@@ -315,6 +317,22 @@ class EndToEnd : public ::testing::Test {
   void phase(const char* what) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << "e2e: " << what << " at " << seconds << " s" << std::endl;
+  }
+
+  // What the master played in the latest run (the File output device's recording) as the two demo songs'
+  // tones, per tenth of a second (classifyWindows: "A" Morning Run, "B" Night Drive); fails the calling
+  // test when the recording cannot be read. samples and rate, when given, receive the recording.
+  std::vector<std::string> heardSongs(std::vector<float>* samples = nullptr, int* rate = nullptr) {
+    std::vector<float> read;
+    int readRate = 0;
+    std::string error;
+    const bool ok = readWavMono(data + "Recordings/File output.wav", read, readRate, &error);
+    EXPECT_TRUE(ok && readRate > 0) << error;
+    if (!ok || readRate <= 0) return {};
+    std::vector<std::string> windows = classifyWindows(read, readRate, kMorningRunHz, kNightDriveHz, 0.1);
+    if (samples != nullptr) *samples = std::move(read);
+    if (rate != nullptr) *rate = readRate;
+    return windows;
   }
 
   // The window's place and size once they stopped changing (the program may size its window again after

@@ -106,21 +106,14 @@ TEST_F(EndToEnd, ADjLoadsTwoDemoSongsPlaysThemAndCrossfadesFromOneToTheOther) {
   // ---- what the master played: deck A's song alone, both, deck B's alone
   std::vector<float> samples;
   int rate = 0;
-  std::string error;
-  ASSERT_TRUE(readWavMono(data + "Recordings/File output.wav", samples, rate, &error)) << error;
+  // The rows are in name order: "Morning Run" above "Night Drive".
+  const std::vector<std::string> windows = heardSongs(&samples, &rate);
   ASSERT_GT(rate, 0);
   EXPECT_GT(samples.size(), static_cast<size_t>(rate) * 3 * kHoldMs / 1000) << "the output is too short";
-  // The rows are in name order: "Morning Run" above "Night Drive".
-  const std::vector<std::string> windows = classifyWindows(samples, rate, kMorningRunHz, kNightDriveHz, 0.1);
   const std::vector<ToneRun> runs = toneRuns(windows, 5);
-  std::ostringstream told;
-  for (const ToneRun& run : runs)
-    told << run.label << " for " << run.length / 10.0 << " s from " << run.start / 10.0 << " s; ";
-  std::cout << "heard (A: Morning Run, 587.33 Hz, deck A; B: Night Drive, 440 Hz, deck B): " << told.str()
-            << "\n";
-  std::vector<std::string> labels;
-  for (const ToneRun& run : runs) labels.push_back(run.label);
-  ASSERT_EQ(labels, (std::vector<std::string>{"A", "AB", "B"})) << told.str();
+  const std::string told = describeRuns(runs);
+  std::cout << "heard (A: Morning Run, 587.33 Hz, deck A; B: Night Drive, 440 Hz, deck B): " << told << "\n";
+  ASSERT_EQ(foldRuns(windows, 5), (std::vector<std::string>{"A", "AB", "B"})) << told;
   // Each crossfader position was held for kHoldMs, and the second song sounded alone because the crossfader
   // moved: long before the first song could have ended by itself (both last over 20 s).
   for (const ToneRun& run : runs) EXPECT_GE(run.length / 10.0, kHoldMs / 1000.0 * 0.6) << run.label;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace orvel_e2e {
 
@@ -115,9 +116,13 @@ std::vector<std::string> classifyWindows(const std::vector<float>& samples, int 
   }
   const double peakA = ampA.empty() ? 0 : *std::max_element(ampA.begin(), ampA.end());
   const double peakB = ampB.empty() ? 0 : *std::max_element(ampB.begin(), ampB.end());
+  // A tone that never reaches a tenth of the other's loudest window never sounded: what shows at its
+  // frequency is the spread of the other song's beat clicks, and measured against its own loudest window
+  // that spread would pass for the tone at every beat.
+  const double never = std::max(1e-4, std::max(peakA, peakB) / 10);
   // A level against its tone's loudest window: "present", "absent" or in between.
-  auto state = [](double level, double peak) {
-    if (peak <= 1e-4) return 0;  // never sounded at all
+  auto state = [never](double level, double peak) {
+    if (peak <= never) return 0;
     if (level > peak / 5) return 1;
     if (level < peak / 30) return 0;
     return -1;
@@ -152,6 +157,13 @@ std::vector<ToneRun> toneRuns(const std::vector<std::string>& windows, size_t mi
   while (!runs.empty() && runs.front().label == "-") runs.erase(runs.begin());
   while (!runs.empty() && runs.back().label == "-") runs.pop_back();
   return runs;
+}
+
+std::string describeRuns(const std::vector<ToneRun>& runs) {
+  std::ostringstream told;
+  for (const ToneRun& run : runs)
+    told << run.label << " for " << run.length / 10.0 << " s from " << run.start / 10.0 << " s; ";
+  return told.str();
 }
 
 std::vector<std::string> foldRuns(const std::vector<std::string>& windows, size_t minRun) {

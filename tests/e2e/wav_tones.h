@@ -19,7 +19,8 @@ double toneAmplitude(const std::vector<float>& samples, size_t from, size_t coun
 
 // Per window of windowSeconds: "A" (only tone a sounds), "B" (only b), "AB" (both), "-" (neither) or "?"
 // (a tone between clearly present and clearly absent, a fade). A tone is present above 1/5 of its loudest
-// window and absent below 1/30 of it.
+// window and absent below 1/30 of it; a tone whose loudest window stays under a tenth of the other's never
+// sounded (what shows at its frequency is the other song's beat).
 std::vector<std::string> classifyWindows(const std::vector<float>& samples, int rate, double a, double b,
                                          double windowSeconds);
 
@@ -33,6 +34,9 @@ struct ToneRun {
 // The stretches of windows with one label, in order, with "?" windows and stretches shorter than minRun
 // windows dropped, neighbours with the same label joined, and the silence before and after dropped.
 std::vector<ToneRun> toneRuns(const std::vector<std::string>& windows, size_t minRun);
+
+// The runs told for a failure message: "A for 3 s from 0.5 s; AB for ..." (windows of a tenth of a second).
+std::string describeRuns(const std::vector<ToneRun>& runs);
 
 // The labels in order of appearance, each run counted once, with "?" windows, runs shorter than minRun
 // windows and the silence before and after dropped: e.g. {"A", "AB", "B"}.

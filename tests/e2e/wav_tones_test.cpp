@@ -78,6 +78,19 @@ TEST(HeardTones, OneToneAloneOrSilenceIsNotACrossfade) {
       (std::vector<std::string>{"A", "B"}));
 }
 
+// One song alone whose beat is a sharp click, as the demo songs' is: the click's spread reaches the other
+// tone's frequency at every beat, a few percent of the song's tone. That is not the other song sounding.
+TEST(HeardTones, ASharpBeatUnderOneToneIsNotTheOtherTone) {
+  std::vector<float> one;
+  appendTones(one, 0.5, 0, 0);
+  appendTones(one, 5, 1, 0);
+  for (size_t beat = kRate / 2; beat < one.size(); beat += kRate * 60 / 128)
+    for (size_t i = beat; i < std::min(beat + 20, one.size()); ++i) one[i] += 0.5f;
+  const std::vector<std::string> windows = classifyWindows(one, kRate, 587.33, 440.0, 0.1);
+  EXPECT_EQ(std::count(windows.begin(), windows.end(), "A"), static_cast<long>(windows.size()) - 5);
+  EXPECT_EQ(foldRuns(windows, 5), (std::vector<std::string>{"A"}));
+}
+
 TEST(HeardTones, AnOutputFileCutOffBeforeItsHeaderWasFinishedIsReadToItsEnd) {
   orvel_test::TempDir dir;
   std::vector<float> signal;
