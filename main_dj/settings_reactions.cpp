@@ -32,6 +32,7 @@
 #include "main_dj/engine_objects.h"
 #include "main_dj/karaoke_singers_output.h"
 #include "main_dj/settings_keys.h"
+#include "main_dj/shader_actions.h"
 #include "main_dj/shell_state.h"
 #include "main_dj/shell_window.h"
 #include "main_dj/skin_choice.h"
@@ -196,7 +197,7 @@ bool react(const std::string& key, int value, const char* text, ZRPreferences::N
   } else if (key == "TimecodeType") {
   } else if (key == "ShadersOnTop") {
     cfg_show_shaders_on_top.store(value);
-    notAvailableYet("UpdateShadersOnTopState");
+    UpdateShadersOnTopState();
   } else if (key == "VideoEnabled") {
     applyVideoEnabled(value, source);
   } else if (key == "LinkVideoFolder") {

@@ -8,6 +8,7 @@
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/player_actions.h"
+#include "actions_dj/settings_mirrors.h"
 #include "common/action_ids.h"
 #include "common/zr_global_task_dispatch.h"
 #include "common/zr_logging.h"
@@ -80,6 +81,10 @@ void FVideoShaderOnChange(int value, int, int, ZRDrawNode*) {
   } else {
     ZRLOG("FVideoShaderOnChange: unknown value");
   }
+}
+
+void UpdateShadersOnTopState() {
+  setVideoOutputShaderOnTop(cfg_show_shaders_on_top.load() != 0);
 }
 
 void startShaderLayer() {

@@ -30,5 +30,9 @@ void startShaderLayer();
 // Shut-down, after the render thread has ended: removes the tap and the layer, which writes shaders.xml.
 void stopShaderLayer();
 
+// The setting "ShadersOnTop" changed (cfg_show_shaders_on_top): the video output draws the shader over
+// everything, or again in place of a deck without video. Any thread.
+void UpdateShadersOnTopState();
+
 // The layer (null before start-up and after shut-down).
 std::shared_ptr<ZROverlayGraphicsShaderLayer> overlayGraphicsLayerShader();

@@ -41,6 +41,7 @@ std::atomic<int> g_layersGeneration{0};
 
 std::mutex g_shaderLayerLock;
 std::shared_ptr<ZROverlayGraphicsShaderLayer> g_shaderLayer;
+std::atomic<bool> g_shaderOnTop{false};
 
 std::shared_ptr<ZROverlayGraphicsShaderLayer> shaderLayer() {
   std::lock_guard guard(g_shaderLayerLock);
@@ -207,6 +208,7 @@ void compose(OutputState& s, double dt, int width, int height, int opengl, bool 
   ZRTexture* pictures[2] = {nullptr, nullptr};
   bool throughEffect[2] = {false, false};
   int effects[2];
+  const bool shaderOnTop = g_shaderOnTop.load();
   s.totalTime += dt;
   for (int d = 0; d < 2; ++d) {
     effects[d] = g_effect[d].load();
@@ -266,12 +268,13 @@ void compose(OutputState& s, double dt, int width, int height, int opengl, bool 
     for (int d = 0; d < 2; ++d) {
       if (pictures[d] != nullptr && opacity[d] > 0) {
         pictures[d]->drawFull(0, 0, 1, 1, 0, opacity[d], false, throughEffect[d]);
-      } else if (pictures[d] == nullptr && shader != nullptr && opacity[d] > 0) {
+      } else if (pictures[d] == nullptr && shader != nullptr && !shaderOnTop && opacity[d] > 0) {
         shader->drawFull(0, 0, 1, 1, 0, opacity[d], true, false);
       }
     }
   }
   if (overlays) drawOverlays(dt, width, height, opengl);
+  if (shader != nullptr && shaderOnTop) shader->drawFull(0, 0, 1, 1, 0, 1, true, false);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   feedRecorder(s, width, height);
   s.main->drawToTexture(false);
@@ -431,6 +434,14 @@ void setVideoOutputShaderLayer(std::shared_ptr<ZROverlayGraphicsShaderLayer> lay
 
 std::shared_ptr<ZROverlayGraphicsShaderLayer> getVideoOutputShaderLayer() {
   return shaderLayer();
+}
+
+void setVideoOutputShaderOnTop(bool onTop) {
+  g_shaderOnTop.store(onTop);
+}
+
+bool getVideoOutputShaderOnTop() {
+  return g_shaderOnTop.load();
 }
 
 // ---- choices ----------------------------------------------------------------------------------------

@@ -13,7 +13,9 @@
 // composed every time (its items may move).
 //
 // A deck without a picture shows the audio-reactive shader's picture instead (at the deck's opacity),
-// when a shader layer is installed and has a shader chosen.
+// when a shader layer is installed and has a shader chosen. With the shader on top
+// (setVideoOutputShaderOnTop), a deck without a picture shows nothing and the shader's picture is drawn
+// over the whole composed frame instead, over the decks' mix and the overlays.
 //
 // With no deck playing video, no captured picture and nothing recording, a frame is only a clear: nothing
 // is uploaded, composed or read back, and videoOutputHasContent() answers false.
@@ -83,6 +85,10 @@ std::shared_ptr<ZRTexture> getMainVideoRenderTexture();
 // thread holds its own reference while it draws, and frees the layer's GPU resources at teardown.
 void setVideoOutputShaderLayer(std::shared_ptr<ZROverlayGraphicsShaderLayer> layer);
 std::shared_ptr<ZROverlayGraphicsShaderLayer> getVideoOutputShaderLayer();
+// Whether the shader is drawn over everything instead of in place of a deck without video. Any thread;
+// the render thread reads it once per frame.
+void setVideoOutputShaderOnTop(bool onTop);
+bool getVideoOutputShaderOnTop();
 
 // ---- choices (any thread) ---------------------------------------------------------------------------
 

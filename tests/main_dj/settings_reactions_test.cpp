@@ -27,6 +27,7 @@
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "shell_engine_rig.h"
 #include "support/log_capture.h"
+#include "video_mixing/zr_video_output.h"
 
 using orvel_test::LogCapture;
 using orvel_test::ShellRig;
@@ -131,7 +132,14 @@ TEST_F(SettingsReactions, EachSettingReachesItsReaction) {
        [] { return truth(ZRDatabase::getInstance()->getSearchInMiddleOfWords(), "search in words"); }},
       {"RemainingTime", 1,
        [] { return truth(cfg_elapsed_time_displays_remain.load() == 1, "remaining time"); }},
-      {"ShadersOnTop", 1, [] { return truth(cfg_show_shaders_on_top.load() == 1, "shaders on top"); }},
+      {"ShadersOnTop", 1,
+       [] {
+         return truth(cfg_show_shaders_on_top.load() == 1 && getVideoOutputShaderOnTop(), "shaders on top");
+       }},
+      {"ShadersOnTop", 0,
+       [] {
+         return truth(cfg_show_shaders_on_top.load() == 0 && !getVideoOutputShaderOnTop(), "shader in place");
+       }},
       {"VideoEnabled", 1, [] { return truth(cfg_enable_video_mixing_window.load() == 1, "video window"); }},
       {"UseSteadyBpmDetection", 0,
        [] {

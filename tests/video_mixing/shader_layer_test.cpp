@@ -243,6 +243,7 @@ class ShaderOnTheOutput : public ShaderLayerDrawing {
  protected:
   void TearDown() override {
     setVideoOutputShaderLayer(nullptr);
+    setVideoOutputShaderOnTop(false);
     DeinitVideoSourceRenderers(1);
     installVideoOutputEngine(nullptr);
     SetVideoFader(0.5);
@@ -284,6 +285,91 @@ TEST_F(ShaderOnTheOutput, ADeckWithoutVideoShowsTheShader) {
   EXPECT_EQ(p[2], 255);
   layer_->setCurrentShader(-1);
   EXPECT_EQ(outputFrame()[2], 0) << "no shader chosen: black again";
+  g_decks[0] = g_decks[1] = nullptr;
+}
+
+// An overlay that paints the left quarter of the frame green.
+class GreenStripLayer : public ZROverlayGraphicsLayer {
+ public:
+  GreenStripLayer() : ZROverlayGraphicsLayer(nullptr, nullptr) {}
+  void updateFromRenderThread(double, bool, void*, void*, float width, float height, bool, bool) override {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, static_cast<GLsizei>(width / 4), static_cast<GLsizei>(height));
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
+  void resetAllGraphicsResourcesInUse() override {}
+};
+
+TEST_F(ShaderOnTheOutput, OnTopTheShaderCoversTheDecksPictureAndTheOverlaysAndOffItStandsInForADeck) {
+  const std::string cdg = dir_.file("Song.cdg");
+  ASSERT_TRUE(makeSecondsCdg(cdg));
+  FakeDeck a, b;
+  a.length.store(kCdgSeconds * 44100);
+  a.setSeconds(3.5);
+  ZRDecoderVideo decoderA{0};
+  ASSERT_TRUE(openPictures(decoderA, cdg, true));
+  g_decks[0] = &a;
+  g_decks[1] = &b;
+  installVideoOutputEngine(&kEngine);
+  SetVideoFader(0.0);  // deck A, which has a picture, leads
+  // Centre and left-quarter pixels of one output frame, the music fed meanwhile.
+  struct Frame {
+    std::vector<uint8_t> centre, left;
+  };
+  auto outputFrame = [&] {
+    const std::vector<float> block = sine(1.0, position_, 1024);
+    position_ += 1024;
+    layer_->putSamples(block.data(), 1024);
+    RenderTarget target(kW, kH);
+    target.begin(0, 0, 0, 1);
+    RenderInitialVideo(1.0 / 60);
+    RenderVideoOutputFrame(1.0 / 60, kW, kH, 1);
+    target.end();
+    return Frame{target.pixel(kW / 2, kH / 2), target.pixel(kW / 8, kH / 2)};
+  };
+  auto isShader = [](const std::vector<uint8_t>& p) { return p[0] == 255 && p[2] == 255; };
+  auto isDeck = [](const std::vector<uint8_t>& p) { return cdgSecondOf(p[0], p[1], p[2]) == 3; };
+  auto isGreen = [](const std::vector<uint8_t>& p) { return p[0] == 0 && p[1] == 255 && p[2] == 0; };
+  auto until = [&](const std::function<bool(const Frame&)>& done, Frame& last) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      last = outputFrame();
+      if (done(last)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    return false;
+  };
+  auto describe = [](const Frame& f) {
+    return "centre " + std::to_string(f.centre[0]) + "," + std::to_string(f.centre[1]) + "," +
+           std::to_string(f.centre[2]) + " left " + std::to_string(f.left[0]) + "," +
+           std::to_string(f.left[1]) + "," + std::to_string(f.left[2]);
+  };
+
+  setVideoOutputShaderLayer(layer_);
+  layer_->setCurrentShader(0);
+  outputFrame();
+  ASSERT_NE(getOverlayGraphicsLayers(), nullptr);
+  getOverlayGraphicsLayers()->addLayer(new GreenStripLayer, nullptr);  // the stack owns it
+
+  Frame last;
+  // In place: deck A's picture and the overlay show; the shader waits for a deck without video.
+  ASSERT_TRUE(until(
+      [&](const Frame& f) { return isDeck(f.centre) && isGreen(f.left) && layer_->isShaderReady(); }, last))
+      << describe(last);
+  for (int i = 0; i < 3; ++i) {
+    last = outputFrame();
+    EXPECT_TRUE(isDeck(last.centre) && isGreen(last.left)) << describe(last);
+  }
+  setVideoOutputShaderOnTop(true);
+  EXPECT_TRUE(until([&](const Frame& f) { return isShader(f.centre) && isShader(f.left); }, last))
+      << "on top: " << describe(last);
+  setVideoOutputShaderOnTop(false);
+  EXPECT_TRUE(until([&](const Frame& f) { return isDeck(f.centre) && isGreen(f.left); }, last))
+      << "off again: " << describe(last);
+  // The sources let go of the decoder before it closes.
+  DeinitVideoSourceRenderers(1);
   g_decks[0] = g_decks[1] = nullptr;
 }
 
