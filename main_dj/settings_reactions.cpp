@@ -44,18 +44,6 @@
 
 namespace {
 
-// The user actions and controller pieces some reactions call are not built yet: each says so once.
-void notAvailableYet(const char* what) {
-  static std::mutex lock;
-  static std::vector<std::string> said;
-  std::lock_guard guard(lock);
-  for (const std::string& name : said) {
-    if (name == what) return;
-  }
-  said.emplace_back(what);
-  ZRLOG("%s: not available yet", what);
-}
-
 void setDialogLabel(int id, const ZRString& text) {
   if (preferencesDialog == nullptr) return;
   if (auto* label = dynamic_cast<wxStaticText*>(preferencesDialog->FindWindow(id))) {
