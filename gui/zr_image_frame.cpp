@@ -1,7 +1,6 @@
 #include "gui/zr_image_frame.h"
 
 #include <wx/dcclient.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -41,18 +40,10 @@ ZRImageFrame::~ZRImageFrame() = default;
 bool ZRImageFrame::loadImage(const wxString& path) {
   // A missing or broken picture is reported once by our own log line, not by the toolkit's message boxes.
   wxLogNull quiet;
-  double scale = GetContentScaleFactor();
-  wxString tried = path;
-  if (scale > 1.99) {
-    // The high-resolution twin when there is one; the plain picture, drawn larger, is better than none.
-    const wxFileName name(path);
-    const wxString twin = name.GetPathWithSep() + name.GetName() + "@2x." + name.GetExt();
-    if (wxFileName::FileExists(twin)) {
-      tried = twin;
-    } else {
-      scale = 1.0;
-    }
-  }
+  // The high-resolution twin when there is one; the plain picture, drawn larger, is better than none.
+  const ZRPictureForScale picture = pictureForScale(path, GetContentScaleFactor());
+  const wxString& tried = picture.path;
+  const double scale = picture.scale;
   if (!image.LoadFile(tried, wxBITMAP_TYPE_ANY)) {
     ZRLOG("error: loading image in ZRImageWindow '%s'", std::string(tried.utf8_str()).c_str());
     return false;

@@ -1,6 +1,7 @@
 #include "gui/zr_info_window.h"
 
 #include <wx/dcclient.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "common/zr_files_platform.h"
@@ -22,9 +23,11 @@ ZRInfoWindow::~ZRInfoWindow() = default;
 
 bool ZRInfoWindow::loadImage(const wxString& file) {
   wxLogNull quiet;
-  if (!image.LoadFile(file, wxBITMAP_TYPE_ANY)) return false;
-  bitmap = wxBitmap(image);
-  SetClientSize(image.GetWidth(), image.GetHeight());
+  const ZRPictureForScale picture = pictureForScale(file, GetContentScaleFactor());
+  if (!image.LoadFile(picture.path, wxBITMAP_TYPE_ANY)) return false;
+  bitmap = wxBitmap(image, -1, picture.scale);
+  SetClientSize(static_cast<int>(image.GetWidth() / picture.scale),
+                static_cast<int>(image.GetHeight() / picture.scale));
   Refresh();
   return true;
 }
@@ -48,6 +51,15 @@ void ZRInfoWindow::OnPaint(wxPaintEvent& event) {
 }
 
 void ZRInfoWindow::OnEraseBackground(wxEraseEvent&) {}
+
+ZRPictureForScale pictureForScale(const wxString& path, double scale) {
+  if (scale > 1.99) {
+    const wxFileName name(path);
+    const wxString twin = name.GetPathWithSep() + name.GetName() + "@2x." + name.GetExt();
+    if (wxFileName::FileExists(twin)) return {twin, 2.0};
+  }
+  return {path, 1.0};
+}
 
 wxString resourcesImagePath(const wxString& imageName) {
   char folder[4096];

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/zr_files_platform.h"
+#include "gui/zr_info_window.h"
 #include "support/display_required.h"
 #include "support/image_fixtures.h"
 #include "support/log_capture.h"
@@ -81,4 +82,28 @@ TEST_F(PictureMessage, AnUnreadablePictureIsLoggedAndLeavesAnEmptyWindow) {
   EXPECT_FALSE(picture->bitmap.IsOk());
   EXPECT_EQ(log.count("error: loading image in ZRImageWindow"), 1);
   frame->Close(false);
+}
+
+// Which file a picture window loads on a screen of each backing scale: the "@2x" twin only on a
+// double-resolution screen and only when it exists; without it the plain picture, never nothing.
+TEST_F(PictureMessage, TheHighResolutionTwinIsUsedWhenItExistsElseThePlainPicture) {
+  const std::string plain = resources.file("images/loading.png");
+  const std::string twin = resources.file("images/loading@2x.png");
+  orvel_test::writeFile(plain, orvel_test::encodePng(orvel_test::solidPicture(4, 2, 1, 2, 3), false));
+  struct Case {
+    bool twinExists;
+    double scale;
+    std::string path;
+    double drawnAt;
+  };
+  for (const Case& c :
+       {Case{false, 1.0, plain, 1.0}, Case{false, 2.0, plain, 1.0}, Case{true, 1.0, plain, 1.0},
+        Case{true, 1.5, plain, 1.0}, Case{true, 2.0, twin, 2.0}}) {
+    std::filesystem::remove(twin);
+    if (c.twinExists)
+      orvel_test::writeFile(twin, orvel_test::encodePng(orvel_test::solidPicture(8, 4, 1, 2, 3), false));
+    const ZRPictureForScale chosen = pictureForScale(wxString::FromUTF8(plain), c.scale);
+    EXPECT_EQ(std::string(chosen.path.utf8_str()), c.path) << "twin " << c.twinExists << " scale " << c.scale;
+    EXPECT_EQ(chosen.scale, c.drawnAt) << "twin " << c.twinExists << " scale " << c.scale;
+  }
 }
