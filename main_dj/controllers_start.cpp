@@ -9,7 +9,6 @@
 #include "common/zr_logging.h"
 #include "common/zr_preferences.h"
 #include "controllers/controller_host.h"
-#include "controllers/controller_script_sleep.h"
 #include "controllers/zr_hardware_controller.h"
 #include "controllers/zr_javascript.h"
 #include "gui/skin_engine_hooks.h"
@@ -22,54 +21,16 @@
 
 namespace {
 
-using Handler = void (*)(int, int, int);
-
-struct NamedHandler {
-  const char* name;
-  Handler function;
-};
-
-const NamedHandler kHandlers[] = {
-    {"callDj_MoveLBCursorInc", &callDj_MoveLBCursorInc},
-    {"callDj_SetPitchRange", &callDj_SetPitchRange},
-    {"callDj_RecordingAudio", &callDj_RecordingAudio},
-    {"callDj_SamplerPlay", &callDj_SamplerPlay},
-    {"callDj_SamplerStop", &callDj_SamplerStop},
-    {"callDj_SamplerInstant", &callDj_SamplerInstant},
-    {"callDj_SamplerVolume", &callDj_SamplerVolume},
-    {"callDj_Hide", &callDj_Hide},
-    {"callDj_Show", &callDj_Show},
-    {"callDj_Sleep", &callDj_Sleep},
-    {"callDj_LBToggleSelect", &callDj_LBToggleSelect},
-    {"callDj_LBBrowserSelect", &callDj_LBBrowserSelect},
-    {"callDj_LBListSelect", &callDj_LBListSelect},
-    {"callDj_DeckSearchJW", &callDj_DeckSearchJW},
-    {"callDj_DeckScratchJW", &callDj_DeckScratchJW},
-    {"callDj_DeckJogWheelMove", &callDj_DeckJogWheelMove},
-    {"callDj_DeckJogWheelHold", &callDj_DeckJogWheelHold},
-    {"callDj_DeckIncPitch", &callDj_DeckIncPitch},
-    {"callDj_DeckLBLoad", &callDj_DeckLBLoad},
-    {"callDj_DeckEditBpm", &callDj_DeckEditBpm},
-    {"callDj_DeckSaveBpm", &callDj_DeckSaveBpm},
-    {"callDj_DeckTapBpm", &callDj_DeckTapBpm},
-    {"callDj_DeckLoopNormal64ths", &callDj_DeckLoopNormal64ths},
-    {"callDj_DeckLoopInstant64ths", &callDj_DeckLoopInstant64ths},
-    {"callDj_DeckCFAssign", &callDj_DeckCFAssign},
-};
-
 class ShellControllerHost : public ZRControllerHost {
  public:
   void pressAction(int type, int actionId, int deck, int value, int extra) override {
     controllerCallFunctionCallback(type, actionId, deck, value, extra);
   }
   bool callHandler(const char* handler, int value, int param, int deck) override {
-    for (const NamedHandler& h : kHandlers) {
-      if (std::strcmp(h.name, handler) == 0) {
-        h.function(value, param, deck);
-        return true;
-      }
-    }
-    return false;
+    const ScriptCallHandler function = scriptCallHandler(handler);
+    if (function == nullptr) return false;
+    function(value, param, deck);
+    return true;
   }
   int callNode(const char* name, int deck, const char* command, int first, int second, int third,
                const char* text) override {

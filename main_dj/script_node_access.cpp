@@ -8,6 +8,7 @@
 #include "common/action_vocabulary.h"
 #include "common/zr_logging.h"
 #include "common/zr_preferences.h"
+#include "controllers/controller_script_sleep.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"
 #include "gui/zr_message_dialogs.h"
@@ -290,4 +291,50 @@ void callDj_DeckCFAssign(int type, int, int deck) {
   if (type < 0 || type > 2 || (deck != 0 && deck != 1) || mixer == nullptr) return;
   const int side[3] = {0, -1, 1};
   mixer->SetCrossfaderChannel(side[type], deck);
+}
+
+namespace {
+
+// The handlers by the names the call table gives them.
+struct NamedHandler {
+  const char* name;
+  ScriptCallHandler function;
+};
+
+const NamedHandler kHandlers[] = {
+    {"callDj_MoveLBCursorInc", &callDj_MoveLBCursorInc},
+    {"callDj_SetPitchRange", &callDj_SetPitchRange},
+    {"callDj_RecordingAudio", &callDj_RecordingAudio},
+    {"callDj_SamplerPlay", &callDj_SamplerPlay},
+    {"callDj_SamplerStop", &callDj_SamplerStop},
+    {"callDj_SamplerInstant", &callDj_SamplerInstant},
+    {"callDj_SamplerVolume", &callDj_SamplerVolume},
+    {"callDj_Hide", &callDj_Hide},
+    {"callDj_Show", &callDj_Show},
+    {"callDj_Sleep", &callDj_Sleep},
+    {"callDj_LBToggleSelect", &callDj_LBToggleSelect},
+    {"callDj_LBBrowserSelect", &callDj_LBBrowserSelect},
+    {"callDj_LBListSelect", &callDj_LBListSelect},
+    {"callDj_DeckSearchJW", &callDj_DeckSearchJW},
+    {"callDj_DeckScratchJW", &callDj_DeckScratchJW},
+    {"callDj_DeckJogWheelMove", &callDj_DeckJogWheelMove},
+    {"callDj_DeckJogWheelHold", &callDj_DeckJogWheelHold},
+    {"callDj_DeckIncPitch", &callDj_DeckIncPitch},
+    {"callDj_DeckLBLoad", &callDj_DeckLBLoad},
+    {"callDj_DeckEditBpm", &callDj_DeckEditBpm},
+    {"callDj_DeckSaveBpm", &callDj_DeckSaveBpm},
+    {"callDj_DeckTapBpm", &callDj_DeckTapBpm},
+    {"callDj_DeckLoopNormal64ths", &callDj_DeckLoopNormal64ths},
+    {"callDj_DeckLoopInstant64ths", &callDj_DeckLoopInstant64ths},
+    {"callDj_DeckCFAssign", &callDj_DeckCFAssign},
+};
+
+}  // namespace
+
+ScriptCallHandler scriptCallHandler(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const NamedHandler& h : kHandlers) {
+    if (std::strcmp(h.name, name) == 0) return h.function;
+  }
+  return nullptr;
 }

@@ -17,6 +17,11 @@ class ZRNodeManager;
 // 3 switch to value != 0 running the actions, 4 move the slider to a 0..127 controller value, 5 not built.
 void controllerCallFunctionCallback(int type, int action, int deck, int value, int extra);
 
+// The handler a call-table row names (its "callDj_..." name), called with (value, param, deck); null for a
+// name no handler has.
+using ScriptCallHandler = void (*)(int, int, int);
+ScriptCallHandler scriptCallHandler(const char* name);
+
 // Commands on a node: name "skinChange" asks for the skin named by command; otherwise the engine node of
 // the action name for deck (deck -2 or below: the skin-script node of that name) takes "buttonSetOver",
 // "buttonSetSwitch", "gridCellClick" or "gridCellSelect". Always -1.

@@ -8,6 +8,8 @@
 #include <climits>
 
 #include "common/action_ids.h"
+#include "common/action_vocabulary.h"
+#include "controllers/controller_call_table.h"
 #include "engine_nodes_fixture.h"
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_slider_knob.h"
@@ -114,6 +116,30 @@ TEST_F(ScriptNodeAccess, SkinChangeIsKeptForTheMainThreadAndTouchesNoNode) {
   callNode_impl("skinChange", 0, longName.c_str(), 0, 0, 0, nullptr);
   ASSERT_TRUE(takeRequestedSkinChange(name, sizeof name));
   EXPECT_EQ(std::string(name).size(), 1023u);
+}
+
+// Every row of the scripts' call table reaches something: a handler the program has (never the log's
+// "not available yet") or the node of an action, which the engine makes whatever the skin shows. A row
+// that reached neither would make a script's call do nothing without a word.
+TEST_F(ScriptNodeAccess, EveryRowOfTheCallTableReachesAHandlerOrANode) {
+  const ZRCallDjFunction* rows = getCallDjFunctions();
+  const int total = getCallDjFunctionsTotal();
+  ASSERT_GT(total, 250);
+  for (int i = 0; i < total; ++i) {
+    const ZRCallDjFunction& row = rows[i];
+    if (row.handler != nullptr) {
+      EXPECT_NE(scriptCallHandler(row.handler), nullptr) << row.name << ": " << row.handler;
+    } else {
+      ASSERT_NE(row.action, nullptr) << row.name;
+      EXPECT_GT(GetActionIndex(row.action), 0) << row.name << ": " << row.action;
+      EXPECT_NE(manager->getNode(row.action, row.global != 0 ? -1 : 0), nullptr)
+          << row.name << ": " << row.action;
+      EXPECT_GE(row.actionType, 1) << row.name;
+      EXPECT_LE(row.actionType, 4) << row.name;
+    }
+  }
+  EXPECT_EQ(scriptCallHandler("callDj_NoSuchHandler"), nullptr);
+  EXPECT_EQ(scriptCallHandler(nullptr), nullptr);
 }
 
 }  // namespace
