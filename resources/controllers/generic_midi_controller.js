@@ -4,7 +4,8 @@
 //
 //   notes (either channel): 16 play/pause, 17 cue (held), 18 sync
 //   control changes: 1 pitch, 2 EQ low, 3 EQ mid, 4 EQ high, 7 volume; on channel 1 also 8 crossfader
-//   LEDs: the play, cue and sync notes are sent back with velocity 127 (on) or 0 (off)
+//   LEDs: the play and cue notes are sent back with velocity 127 (on) or 0 (off); a loaded, stopped
+//   deck blinks its play LED
 
 var NOTE_PLAY = 16;
 var NOTE_CUE = 17;
