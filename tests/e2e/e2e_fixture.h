@@ -160,6 +160,15 @@ class EndToEnd : public ::testing::Test {
     return latest == std::string::npos ? log : log.substr(latest);
   }
 
+  // Starts the program as a user who once chose the "File output" sound device, so that everything the
+  // master plays lands in fileOutputPath(); the main window once it is on screen.
+  std::optional<unsigned long> startWithFileOutput() {
+    std::filesystem::create_directories(data + "Settings");
+    EXPECT_TRUE(writeText(data + "Settings/preferences.xml", kFileOutputPreferences));
+    return start();
+  }
+  std::string fileOutputPath() const { return data + "Recordings/File output.wav"; }
+
   // Quits through the skin's close control and answers the question with Return (yes is the default);
   // true when the program ended by itself within the bound.
   bool quit(const SkinLayout& layout, const Rect& window) {

@@ -38,11 +38,8 @@ namespace {
 constexpr int kHoldMs = 3000;
 
 TEST_F(EndToEnd, ADjLoadsTwoDemoSongsPlaysThemAndCrossfadesFromOneToTheOther) {
-  fs::create_directories(data + "Settings");
-  ASSERT_TRUE(writeText(data + "Settings/preferences.xml", kFileOutputPreferences));
-
   // ---- first start
-  const std::optional<unsigned long> mainWindow = start();
+  const std::optional<unsigned long> mainWindow = startWithFileOutput();
   ASSERT_TRUE(mainWindow);
   std::optional<Rect> window = desktop->geometry(*mainWindow);
   ASSERT_TRUE(window);

@@ -1,0 +1,250 @@
+// A deck effect and the record button, end to end in the running program with real input: a DJ plays a
+// demo song on deck A, presses REC and names the recording in the save dialog, switches deck A's first
+// effect slot (Flanger) ON and OFF again, and presses REC once more to stop. Then, read back from the disk:
+// the master (the File output device's file) holds the song's steady tone while the effect is off and the
+// flanger's moving notch while it is on; the recording holds the same master from the first REC press to
+// the second.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "e2e_support.h"
+#include "wav_tones.h"
+
+namespace fs = std::filesystem;
+using namespace orvel_e2e;
+
+namespace {
+
+// The tone's level in windows of this many seconds.
+constexpr double kLevelWindow = 0.1;
+
+// The level of the tone at hz in each window of samples[from, end).
+std::vector<double> toneLevels(const std::vector<float>& samples, int rate, size_t from, size_t end,
+                               double hz) {
+  const size_t window = static_cast<size_t>(rate * kLevelWindow);
+  std::vector<double> levels;
+  for (size_t at = from; window > 0 && at + window <= std::min(end, samples.size()); at += window)
+    levels.push_back(toneAmplitude(samples, at, window, hz, rate));
+  return levels;
+}
+
+// How far the tone's level swings in samples[from, end): the loudest window over the quietest.
+double levelSwing(const std::vector<float>& samples, int rate, double fromSeconds, double endSeconds,
+                  double hz) {
+  const std::vector<double> levels = toneLevels(samples, rate, static_cast<size_t>(fromSeconds * rate),
+                                                static_cast<size_t>(endSeconds * rate), hz);
+  if (levels.empty()) return 0.0;
+  const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+  return *high / std::max(*low, 1e-6);
+}
+
+// The mean tone level in samples[from, end), in seconds.
+double meanLevel(const std::vector<float>& samples, int rate, double fromSeconds, double endSeconds,
+                 double hz) {
+  const std::vector<double> levels = toneLevels(samples, rate, static_cast<size_t>(fromSeconds * rate),
+                                                static_cast<size_t>(endSeconds * rate), hz);
+  double sum = 0;
+  for (double level : levels) sum += level;
+  return levels.empty() ? 0.0 : sum / levels.size();
+}
+
+// The first sample of a 10 ms window louder than threshold (RMS); nothing when none is.
+std::optional<size_t> firstSound(const std::vector<float>& samples, int rate, double threshold) {
+  const std::vector<std::pair<size_t, size_t>> stretches = soundingStretches(samples, rate, threshold);
+  if (stretches.empty()) return std::nullopt;
+  return stretches.front().first;
+}
+
+// Where part lies in whole, to the sample: the offset in [from, end) at which part's 4096 samples from
+// partAt line up best with whole (the largest correlation).
+size_t bestOffset(const std::vector<float>& whole, const std::vector<float>& part, size_t partAt, size_t from,
+                  size_t end) {
+  const size_t probe = 4096;
+  size_t best = from;
+  double largest = -1e300;
+  for (size_t at = from; at < end && at + partAt + probe <= whole.size() && partAt + probe <= part.size();
+       ++at) {
+    double product = 0, energy = 0;
+    for (size_t i = 0; i < probe; ++i) {
+      product += double{whole[at + partAt + i]} * part[partAt + i];
+      energy += double{whole[at + partAt + i]} * whole[at + partAt + i];
+    }
+    const double correlation = product / std::sqrt(std::max(energy, 1e-12));
+    if (correlation > largest) {
+      largest = correlation;
+      best = at;
+    }
+  }
+  return best;
+}
+
+// How far part, laid on whole at offset, is from being whole times one gain in each second that sounds:
+// the largest remainder (RMS of the difference over whole's RMS) of the seconds, and their gains' range.
+struct Likeness {
+  double worstRemainder = 0;
+  double lowestGain = 1e9, highestGain = 0;
+  int seconds = 0;
+};
+Likeness likeness(const std::vector<float>& whole, const std::vector<float>& part, size_t offset, int rate) {
+  Likeness told;
+  const size_t second = static_cast<size_t>(rate);
+  for (size_t at = 0; at + second <= part.size() && offset + at + second <= whole.size(); at += second) {
+    double product = 0, partEnergy = 0, wholeEnergy = 0;
+    for (size_t i = at; i < at + second; ++i) {
+      product += double{whole[offset + i]} * part[i];
+      partEnergy += double{part[i]} * part[i];
+      wholeEnergy += double{whole[offset + i]} * whole[offset + i];
+    }
+    if (wholeEnergy / second < 1e-4) continue;  // silence says nothing
+    const double gain = product / std::max(partEnergy, 1e-12);
+    double remainder = 0;
+    for (size_t i = at; i < at + second; ++i) {
+      const double d = double{whole[offset + i]} - gain * part[i];
+      remainder += d * d;
+    }
+    told.worstRemainder = std::max(told.worstRemainder, std::sqrt(remainder / wholeEnergy));
+    told.lowestGain = std::min(told.lowestGain, gain);
+    told.highestGain = std::max(told.highestGain, gain);
+    ++told.seconds;
+  }
+  return told;
+}
+
+class EffectsAndRecording : public EndToEnd {
+ protected:
+  // The output file's length so far, in seconds (0 when unreadable).
+  double outputSeconds() {
+    std::vector<float> samples;
+    int rate = 0;
+    if (!readWavMono(fileOutputPath(), samples, rate, nullptr) || rate <= 0) return 0.0;
+    return static_cast<double>(samples.size()) / rate;
+  }
+};
+
+TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecordsIt) {
+  const std::optional<unsigned long> mainWindow = startWithFileOutput();
+  ASSERT_TRUE(mainWindow);
+  std::optional<Rect> window = desktop->geometry(*mainWindow);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(waitForSkin(*window));
+  window = settledGeometry(*mainWindow);
+  ASSERT_TRUE(window);
+  SkinLayout layout;
+  ASSERT_TRUE(layoutFor(*window, data + "DemoSongs", layout));
+
+  // ---- "Night Drive" (the second row) into deck A
+  ASSERT_GE(layout.browseClickX, 0);
+  desktop->click(window->x + layout.browseClickX, window->y + layout.browseClickY);
+  for (const std::string& key : layout.browseKeys) desktop->key(key);
+  ASSERT_TRUE(waitForRows(layout, *window, 2, 15000)) << "the demo songs' folder in the track table";
+  const auto [rowX, rowY] = rowPoint(layout, "playlist", *window, 1);
+  desktop->click(rowX, rowY);
+  const Rect load = layout.node("deck_load", 0);
+  desktop->click(window->x + load.centerX(), window->y + load.centerY());
+  ASSERT_TRUE(waitForText(*window, layout.node("deck_titlename", 0), 20, 15000, "deck A's title"));
+  phase("deck A is loaded");
+
+  // ---- REC: the save dialog opens in the home folder; the DJ types the name and presses Return
+  const Rect rec = layout.node("recording_audio", -1);
+  desktop->click(window->x + rec.centerX(), window->y + rec.centerY());
+  const std::optional<unsigned long> dialog = desktop->waitForWindow("^Save the recording$", 200, 150, 20000);
+  ASSERT_TRUE(dialog) << "no save dialog within 20 s of the REC press";
+  const std::optional<Rect> dialogRect = desktop->geometry(*dialog);
+  ASSERT_TRUE(dialogRect);
+  desktop->moveTo(dialogRect->centerX(), dialogRect->centerY());
+  sleepMs(500);
+  desktop->type("mix.wav");
+  desktop->key("Return");
+  const std::string recording = home->path() + "/mix.wav";
+  const auto recordingBy = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!fs::exists(recording) && std::chrono::steady_clock::now() < recordingBy) sleepMs(100);
+  ASSERT_TRUE(fs::exists(recording)) << "the recording did not start: " << recording;
+  const double recordingFrom = outputSeconds();
+  phase("recording");
+
+  // ---- deck A plays dry, then with its first effect slot (Flanger at a first start) ON, then OFF again
+  const Rect play = layout.node("deck_playlive", 0);
+  desktop->click(window->x + play.centerX(), window->y + play.centerY());
+  const double playedAt = outputSeconds();
+  sleepMs(5000);
+  const Rect fx = layout.node("deck_fx1_toggle", 0);
+  desktop->click(window->x + fx.centerX(), window->y + fx.centerY());
+  const double flangerFrom = outputSeconds();
+  phase("flanger on");
+  sleepMs(7000);
+  desktop->click(window->x + fx.centerX(), window->y + fx.centerY());
+  const double flangerTo = outputSeconds();
+  phase("flanger off");
+  sleepMs(4000);
+
+  // ---- REC again stops the recording
+  desktop->click(window->x + rec.centerX(), window->y + rec.centerY());
+  const double recordingTo = outputSeconds();
+  phase("recording stopped");
+  sleepMs(1000);
+  ASSERT_TRUE(quit(layout, *window));
+  phase("the application ended");
+
+  std::vector<float> master, recorded;
+  int rate = 0, recordedRate = 0;
+  std::string error;
+  ASSERT_TRUE(readWavMono(fileOutputPath(), master, rate, &error)) << error;
+  ASSERT_TRUE(readWavMono(recording, recorded, recordedRate, &error)) << error;
+  ASSERT_GT(rate, 0);
+  ASSERT_EQ(recordedRate, rate);
+  const double hz = 440.0;  // "Night Drive"'s tone
+  std::cout << "recording from " << recordingFrom << " s, played at " << playedAt << " s, flanger "
+            << flangerFrom << " to " << flangerTo << " s, recording to " << recordingTo << " s; output "
+            << static_cast<double>(master.size()) / rate << " s, recording "
+            << static_cast<double>(recorded.size()) / rate << " s\n";
+
+  // ---- the master: a steady tone before and after, a swinging one while the flanger's notch moves
+  // through it (its sweep passes the tone's notches within a few seconds). The output file's length read
+  // at a press is where the press lands only within the device's catching up on a loaded machine: the
+  // windows keep 1.5 s away from the presses.
+  const double before = levelSwing(master, rate, playedAt + 1.5, flangerFrom - 1.5, hz);
+  const double during = levelSwing(master, rate, flangerFrom + 1.5, flangerTo - 1.5, hz);
+  const double after = levelSwing(master, rate, flangerTo + 1.5, flangerTo + 3.5, hz);
+  const double levelBefore = meanLevel(master, rate, playedAt + 1.5, flangerFrom - 1.5, hz);
+  const double levelAfter = meanLevel(master, rate, flangerTo + 1.5, flangerTo + 3.5, hz);
+  std::cout << "the tone's swing: " << before << " before, " << during << " with the flanger, " << after
+            << " after; its level " << levelBefore << " before, " << levelAfter << " after\n";
+  EXPECT_GT(levelBefore, 0.02) << "the song's tone is not in the master";
+  EXPECT_LT(before, 1.5) << "the tone swings before the effect was on";
+  EXPECT_GT(during, 3.0) << "the flanger made no audible change";
+  EXPECT_LT(after, 1.5) << "the effect did not stop";
+  EXPECT_NEAR(levelAfter, levelBefore, levelBefore * 0.2) << "the dry sound did not come back";
+
+  // ---- the recording: the master from the first REC press to the second. It is taken before the output's
+  // limiter, so each second of it is the master's times a gain near 1.
+  EXPECT_NEAR(static_cast<double>(recorded.size()) / rate, recordingTo - recordingFrom, 2.0);
+  const std::optional<size_t> songInMaster = firstSound(master, rate, 0.01);
+  const std::optional<size_t> songInRecording = firstSound(recorded, rate, 0.01);
+  ASSERT_TRUE(songInMaster && songInRecording) << "the song is missing from the output or the recording";
+  ASSERT_GE(*songInMaster, *songInRecording) << "the recording holds the song before the output did";
+  const size_t guess = *songInMaster - *songInRecording, slack = static_cast<size_t>(rate);
+  const size_t probeAt = *songInRecording + static_cast<size_t>(rate) / 2;
+  const size_t offset =
+      bestOffset(master, recorded, probeAt, guess > slack ? guess - slack : 0, guess + slack);
+  const Likeness like = likeness(master, recorded, offset, rate);
+  std::cout << "the recording starts at " << static_cast<double>(offset) / rate << " s of the output; "
+            << like.seconds << " sounding seconds, each the output's within " << like.worstRemainder
+            << " at gains " << like.lowestGain << " to " << like.highestGain << "\n";
+  EXPECT_GE(like.seconds, 10) << "the recording is too short";
+  EXPECT_LT(like.worstRemainder, 0.02) << "the recording is not the master";
+  EXPECT_GT(like.lowestGain, 0.8);
+  EXPECT_LT(like.highestGain, 1.25);
+}
+
+}  // namespace
