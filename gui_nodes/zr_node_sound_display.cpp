@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "common/action_vocabulary.h"
 #include "common/zr_parameter_list.h"
@@ -189,6 +191,52 @@ void ZRNodeSoundDisplay::updateFlash(int rawLength, int lengthPoints, int positi
   }
 }
 
+uint64_t ZRNodeSoundDisplay::shownSignature(const ZRDeckDisplayFrame& f, int lengthPoints, int position,
+                                            int cue, int zoom) const {
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&hash](const void* bytes, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+  };
+  auto add = [&mix](const auto& value) { mix(&value, sizeof(value)); };
+  add(f.full);
+  add(f.low);
+  add(f.high);
+  add(f.points);
+  add(f.gain);
+  add(f.speed);
+  add(f.looping);
+  add(f.loopStartPending);
+  add(f.loopIn);
+  add(f.loopOut);
+  add(lengthPoints);
+  add(position);
+  add(cue);
+  add(zoom);
+  add(drawMode_);
+  for (const ZRWaveformPrivateData& layer : layers_) add(layer.dataColor);
+  // The values the columns can reach: the cursor's side of the window and the rest, a column's worth of
+  // points each (zoom times speed), with a column's margin either side for the window's alignment.
+  const ZRWaveformPrivateData& shape = layers_[0];
+  const int columns = shape.vertical ? shape.height : shape.width;
+  const double speed = f.speed > 0 && std::isfinite(f.speed) ? std::min(f.speed, 1e6) : 1.0;
+  const double perColumn = speed * std::max(zoom, 1);
+  const double first = std::floor(position - (shape.cursorColumn + 2) * perColumn);
+  const double last = std::ceil(position + (columns - shape.cursorColumn + 2) * perColumn);
+  const int from = static_cast<int>(std::clamp(first, 0.0, static_cast<double>(lengthPoints)));
+  const int to = static_cast<int>(std::clamp(last, 0.0, static_cast<double>(lengthPoints)));
+  for (const float* values : {f.full, f.low, f.high}) {
+    if (values == nullptr) continue;
+    // Word by word: a playing deck hashes a few thousand values per display and frame.
+    for (int i = from; i < to; ++i) {
+      uint32_t word = 0;
+      std::memcpy(&word, values + i, sizeof(word));
+      hash = (hash ^ word) * 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
 void ZRNodeSoundDisplay::render(double dt, float atX, float atY) {
   ZRDeckDisplaySource* source = source_.load();
   if (!shown || source == nullptr) return;
@@ -198,19 +246,6 @@ void ZRNodeSoundDisplay::render(double dt, float atX, float atY) {
   const int lengthPoints = std::min(f.length / kFramesPerPoint, f.points);
   const int position = f.position / kFramesPerPoint;
   const int cue = f.cue / kFramesPerPoint;
-  if (position == lastPosition_ && lengthPoints == lastLength_ && cue == lastCue_ && redraw_ == 0) {
-    if (unchangedFrames_++ >= 3) {
-      redraw_ = 1;
-      unchangedFrames_ = 0;
-    }
-  } else {
-    redraw_ = 1;
-    unchangedFrames_ = 0;
-  }
-  lastPosition_ = position;
-  lastLength_ = lengthPoints;
-  lastCue_ = cue;
-
   const int zoom = zoom_.load();
   for (int i = 0; i < 3; ++i) {
     ZRWaveformPrivateData& layer = layers_[i];
@@ -230,6 +265,13 @@ void ZRNodeSoundDisplay::render(double dt, float atX, float atY) {
     layer.loopOut = i == 0 ? f.loopOut / kFramesPerPoint : 0;
   }
   updateFlash(f.length, lengthPoints, position, static_cast<float>(dt));
+  // Redrawn when anything it shows differs from its last drawing; a still display (a paused deck, no
+  // track) is not drawn again, so the frame stays the same and the render loop presents nothing. The
+  // deck's analysis fills the arrays in place, so the values in view count as well as the positions.
+  const uint64_t signature = shownSignature(f, lengthPoints, position, cue, zoom);
+  if (!haveSignature_ || signature != shownSignature_) redraw_ = 1;
+  shownSignature_ = signature;
+  haveSignature_ = true;
 
   ZRAdaptiveDrawingContext front(nullptr, atX, atY, width, height, layers_[0].vertical);
   if (front.isUsingDrawContext()) {

@@ -6,7 +6,8 @@
 // from the deck's display data in three frequency layers (full band, low band, high band), with the cue
 // marker, loop brackets and play cursor, a zoom, and an end-of-track warning that flashes the waveform
 // colour during the last 30 seconds. Horizontal or vertical by its shape. Dragging on it scratches the deck
-// (the pointer slots).
+// (the pointer slots). Its picture is drawn again only when something it shows changed (a position, a
+// marker, the zoom, a colour, a value in view): a paused or empty deck costs no drawing.
 //
 // ZRNodeWaveform (element tag "waveform", element type 23; action "deck_waveform"): a whole-track overview
 // drawn from a peak array in one colour. Nothing hands it data in this system, so it shows only its children.
@@ -19,6 +20,7 @@
 // thread. setZoom and setCSoundSource are plain stores the render thread reads (atomics).
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -104,6 +106,10 @@ class ZRNodeSoundDisplay : public ZRDrawNode {
   // Shape, size and cursor column of every layer from the node's current size (the skin gives a size
   // that the layout may replace).
   void updateLayerGeometry();
+  // A hash of everything a drawing shows for this frame: the deck's values in view, the positions,
+  // markers, zoom and colours. Equal hashes: the drawing would come out the same.
+  uint64_t shownSignature(const ZRDeckDisplayFrame& f, int lengthPoints, int position, int cue,
+                          int zoom) const;
 
   std::vector<std::unique_ptr<ZRDeckDisplaySource>> deckSources_;  // one per deck ever shown (main thread)
   std::atomic<ZRDeckDisplaySource*> source_{nullptr};
@@ -113,8 +119,8 @@ class ZRNodeSoundDisplay : public ZRDrawNode {
   int drawMode_ = -1;
   int skinCursor_ = -1;  // the skin's "cursorpos" (-1: a third of the display)
   int redraw_ = 1;
-  int unchangedFrames_ = 0;
-  int lastPosition_ = -1, lastLength_ = -1, lastCue_ = -1;
+  uint64_t shownSignature_ = 0;  // of what the last drawing showed
+  bool haveSignature_ = false;
   float flashTimer_ = -1;
   bool flashPhase_ = false;
   int redraws_ = 0;

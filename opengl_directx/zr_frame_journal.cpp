@@ -213,6 +213,16 @@ bool ZRFrameJournal::sameDrawing(const Entry& a, const ZRFrameJournal& otherJour
 ZRFrameJournal::Difference ZRFrameJournal::compare(const ZRFrameJournal& previous,
                                                    const ZRFrameJournal& newer) {
   Difference d;
+  // The frame at rest draws what it drew before, in the same order: said without indexing the owners.
+  if (previous.entries_.size() == newer.entries_.size()) {
+    bool same = true;
+    for (size_t i = 0; same && i < newer.entries_.size(); ++i) {
+      const Entry& now = newer.entries_[i];
+      const Entry& old = previous.entries_[i];
+      same = now.owner == old.owner && newer.sameDrawing(now, previous, old);
+    }
+    if (same) return d;
+  }
   const OwnerIndex before(previous.entries_), after(newer.entries_);
   std::unordered_map<const void*, bool> changed;
   auto damageOf = [&](const ZRFrameJournal& journal, const std::vector<size_t>& list) {

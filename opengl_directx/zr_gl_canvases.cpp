@@ -26,6 +26,10 @@ void commonState(int width, int height, double zNear) {
 // Passes drawn whole after the window lost its picture (about a fifth of a second of skin passes).
 constexpr int kRedrawPassesAfterDamage = 6;
 
+// Passes during which the X server's size of the window is watched after a resize or an expose (about two
+// seconds of skin passes), unless it reaches the toolkit's size sooner.
+constexpr int kSizeWatchPasses = 120;
+
 // The output canvas hides the pointer while it covers a large area (a projector or a second screen).
 constexpr int kBlankCursorWidth = 800;
 
@@ -67,11 +71,22 @@ void ZRRenderCanvas::OnPaint(wxPaintEvent&) {
 
 bool ZRRenderCanvas::takeRepaint(bool resized) {
   bool damaged = repaintPending_.exchange(false) || resized;
-  unsigned width = 0, height = 0;
-  if (surface_.windowSize(width, height) && (width != windowWidth_ || height != windowHeight_)) {
-    windowWidth_ = width;
-    windowHeight_ = height;
-    damaged = true;
+  if (damaged) sizeWatchPasses_ = kSizeWatchPasses;
+  // The X server's size of the window follows the toolkit's a little later. Asking it is a round trip to
+  // the server (which also wakes the main thread's event loop), so it is asked only for a while after the
+  // toolkit resized or exposed the window, until it has the size the toolkit gave.
+  if (sizeWatchPasses_ > 0) {
+    --sizeWatchPasses_;
+    unsigned width = 0, height = 0;
+    if (surface_.windowSize(width, height)) {
+      if (width != windowWidth_ || height != windowHeight_) {
+        windowWidth_ = width;
+        windowHeight_ = height;
+        damaged = true;
+      }
+      if (static_cast<int>(width) == pixelWidth() && static_cast<int>(height) == pixelHeight() && !damaged)
+        sizeWatchPasses_ = 0;
+    }
   }
   if (damaged) damagedPasses_ = kRedrawPassesAfterDamage;
   if (damagedPasses_ <= 0) return false;

@@ -59,6 +59,7 @@ class ZRRenderCanvas : public wxGLCanvas {
   std::atomic<bool> repaintPending_{true};
   unsigned windowWidth_ = 0, windowHeight_ = 0;  // render thread
   int damagedPasses_ = 0;                        // render thread
+  int sizeWatchPasses_ = 0;                      // render thread
   std::atomic<uint64_t> passes_{0};
   std::atomic<int> pixelWidth_{0};
   std::atomic<int> pixelHeight_{0};

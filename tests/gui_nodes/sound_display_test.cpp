@@ -1,10 +1,11 @@
 // The deck waveform displays: shape and cursor from the skin and from the size the layout gives, the layers
-// drawn from the deck's arrays, the end-of-track warning, a still display redrawn every fourth frame, the
-// pointer slots, a real deck through its display lock, and the overview that nothing feeds.
+// drawn from the deck's arrays, the end-of-track warning, a still display redrawn only when what it shows
+// changes, the pointer slots, a real deck through its display lock, and the overview that nothing feeds.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,15 +135,62 @@ TEST_F(SoundDisplay, TheLayersFollowTheSizeTheLayoutGives) {
   EXPECT_EQ(placed.getCursorColumn(), 50);
 }
 
-TEST_F(SoundDisplay, AStillDisplayIsRedrawnEveryFourthFrame) {
+TEST_F(SoundDisplay, AStillDisplayIsRedrawnOnlyWhenWhatItShowsChanges) {
   ZRNodeSoundDisplay& d = make(300, 80);
+  deck.frame.position = 20000 * 100;
   for (int i = 0; i < 12; ++i) d.render(0.016, 0, 0);
-  EXPECT_EQ(d.getRedrawCount(), 3);  // frames 1, 5 and 9
+  EXPECT_EQ(d.getRedrawCount(), 1);  // the first frame only
   for (int i = 0; i < 12; ++i) {
     deck.frame.position += 100;  // one display point a frame
     d.render(0.016, 0, 0);
   }
-  EXPECT_EQ(d.getRedrawCount(), 15);
+  EXPECT_EQ(d.getRedrawCount(), 13);
+  // Each change to a still display is drawn in the frame it shows up in, and once.
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const int p = deck.frame.position / 100;
+  const ZRDeckDisplayFrame original = deck.frame;
+  const std::vector<Change> changes = {
+      {"a value in view filled in", [&] { deck.full[p + 50] = 0.9f; }},
+      {"a low-band value behind the cursor", [&] { deck.low[p - 80] = 0.1f; }},
+      {"a high-band value at the right end", [&] { deck.high[p + 3 * 199] = 0.9f; }},
+      {"the cue", [&] { deck.frame.cue = (p - 10) * 100; }},
+      {"the loop",
+       [&] {
+         deck.frame.looping = true;
+         deck.frame.loopIn = (p - 20) * 100;
+         deck.frame.loopOut = (p + 20) * 100;
+       }},
+      {"the gain", [&] { deck.frame.gain = 0.5f; }},
+      {"the zoom", [&] { d.setZoom(5); }},
+      {"the speed", [&] { deck.frame.speed = 1.5; }},
+      {"more data decoded", [&] { deck.frame.points = 39000; }},
+      {"another track's arrays", [&] { deck.frame.full = deck.low.data(); }},
+      {"the deck emptied",
+       [&] {
+         deck.frame.full = deck.frame.low = deck.frame.high = nullptr;
+         deck.frame.length = 0;
+       }},
+  };
+  for (const Change& change : changes) {
+    const int before = d.getRedrawCount();
+    change.make();
+    d.render(0.016, 0, 0);
+    EXPECT_EQ(d.getRedrawCount(), before + 1) << change.what;
+    for (int i = 0; i < 5; ++i) d.render(0.016, 0, 0);
+    EXPECT_EQ(d.getRedrawCount(), before + 1) << change.what << ": still afterwards";
+  }
+  // A value far outside the window changes nothing shown.
+  deck.frame = original;
+  deck.frame.position = 1000 * 100;
+  d.setZoom(3);
+  d.render(0.016, 0, 0);
+  const int settled = d.getRedrawCount();
+  deck.full[30000] = 0.05f;
+  for (int i = 0; i < 5; ++i) d.render(0.016, 0, 0);
+  EXPECT_EQ(d.getRedrawCount(), settled);
 }
 
 TEST_F(SoundDisplay, TheLastThirtySecondsFlash) {
