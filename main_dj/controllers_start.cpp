@@ -85,6 +85,10 @@ bool started = false;
 
 }  // namespace
 
+ZRControllerHost* shellControllerHost() {
+  return &host;
+}
+
 void startControllers() {
   if (started) return;
   started = true;

@@ -8,6 +8,12 @@
 // Threads: startControllers and stopControllers on the main thread; the host's functions on the render
 // thread (the controller tick), work for the main thread posted there.
 
+class ZRControllerHost;
+
+// The application's host (startControllers installs it): scripts' calls reach the skin's controls through
+// it.
+ZRControllerHost* shellControllerHost();
+
 // Installs the host and hooks and starts the controllers. Calling it again does nothing until stopped.
 void startControllers();
 void stopControllers();

@@ -10,9 +10,13 @@
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
 #include "controllers/controller_call_table.h"
+#include "controllers/controller_host.h"
+#include "controllers/controller_script_api.h"
+#include "controllers/zr_javascript.h"
 #include "engine_nodes_fixture.h"
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_slider_knob.h"
+#include "main_dj/controllers_start.h"
 #include "main_dj/main_thread_messages.h"
 
 namespace orvel_test {
@@ -141,6 +145,60 @@ TEST_F(ScriptNodeAccess, EveryRowOfTheCallTableReachesAHandlerOrANode) {
   EXPECT_EQ(scriptCallHandler("callDj_NoSuchHandler"), nullptr);
   EXPECT_EQ(scriptCallHandler(nullptr), nullptr);
 }
+
+// A script's call, as the shipped generic script makes it, reaches the control the user would move: the
+// value in (a 0..127 controller value, or a switch's state), the control's state out, through the
+// program's own host.
+enum class Out { Min, Middle, Max, Off, On };
+
+struct ScriptCallCase {
+  const char* call;
+  const char* action;
+  int deck;
+  Out expected;
+};
+
+void PrintTo(const ScriptCallCase& c, std::ostream* out) {
+  *out << c.call;
+}
+
+class ScriptCallsOnControls : public ScriptNodeAccess,
+                              public ::testing::WithParamInterface<ScriptCallCase> {};
+
+TEST_P(ScriptCallsOnControls, TheValueInIsTheControlsStateOut) {
+  const ScriptCallCase& c = GetParam();
+  bindAll();
+  auto js = ZRJavaScript::create(std::string("function run() { ") + c.call + "; }");
+  ASSERT_TRUE(js->isOk());
+  defineSkinScriptFunctions(*js);
+  setControllerHost(shellControllerHost());
+  const bool ran = js->callFunction("run", 0, nullptr, true);
+  setControllerHost(nullptr);
+  ASSERT_TRUE(ran);
+  if (c.expected == Out::Off || c.expected == Out::On) {
+    auto* button = node<ZRNodeButton>(c.action, c.deck);
+    ASSERT_NE(button, nullptr) << c.action;
+    EXPECT_EQ(button->getSwitched(), c.expected == Out::On);
+    return;
+  }
+  auto* slider = node<ZRNodeSliderKnob>(c.action, c.deck);
+  ASSERT_NE(slider, nullptr) << c.action;
+  const int min = slider->getMin(), max = slider->getMax();
+  const int expected = c.expected == Out::Min ? min : c.expected == Out::Max ? max : (min + max) / 2;
+  EXPECT_NEAR(slider->GetPos(), expected, (max - min) / 100.0) << "range " << min << ".." << max;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ScriptCallsOnControls,
+    ::testing::Values(ScriptCallCase{"call('setCrossfader', 0)", "crossfader", -1, Out::Min},
+                      ScriptCallCase{"call('setCrossfader', 127)", "crossfader", -1, Out::Max},
+                      ScriptCallCase{"call('setDeckVolume', 1, 0)", "deck_volume", 1, Out::Min},
+                      ScriptCallCase{"call('setDeckEqLow', 0, 127)", "deck_eq_low", 0, Out::Max},
+                      ScriptCallCase{"call('setDeckEqHigh', 1, 0)", "deck_eq_high", 1, Out::Min},
+                      ScriptCallCase{"call('setDeckPitch', 1, 64)", "deck_pitch", 1, Out::Middle},
+                      ScriptCallCase{"call('setDeckMonitor', 0, 1)", "deck_monitor", 0, Out::On},
+                      // A deck beyond B is no deck: deck B's volume stays at its full default.
+                      ScriptCallCase{"call('setDeckVolume', 2, 0)", "deck_volume", 1, Out::Max}));
 
 }  // namespace
 }  // namespace orvel_test
