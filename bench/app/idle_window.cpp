@@ -16,16 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/orvel_child_process.h"
+#include "support/proc_cpu.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,51 +31,9 @@ constexpr int kStartTimeoutMs = 120000;
 constexpr int kSettleMs = 3000;
 constexpr double kTargetShare = 0.03;
 
-// User plus system CPU seconds so far of the process or thread whose /proc stat file this is; negative
-// when it cannot be read. name gets the command or thread name.
-double cpuSecondsOf(const std::string& statPath, std::string* name = nullptr) {
-  std::ifstream stat(statPath);
-  std::string line;
-  if (!std::getline(stat, line)) return -1;
-  // Fields after the name (which may hold spaces) start after its closing parenthesis.
-  const size_t open = line.find('('), close = line.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return -1;
-  if (name) *name = line.substr(open + 1, close - open - 1);
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
-    if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double processCpuSeconds(pid_t pid) {
-  return cpuSecondsOf("/proc/" + std::to_string(pid) + "/stat");
-}
-
-// CPU seconds so far of each thread of the process, by thread id, with its name.
-std::map<std::string, std::pair<std::string, double>> threadCpuSeconds(pid_t pid) {
-  std::map<std::string, std::pair<std::string, double>> threads;
-  std::error_code error;
-  for (const auto& task :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::string name;
-    const double seconds = cpuSecondsOf(task.path().string() + "/stat", &name);
-    if (seconds >= 0) threads[task.path().filename().string()] = {name, seconds};
-  }
-  return threads;
-}
-
-double loadAverage() {
-  double load = 0;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
-    std::fclose(f);
-  }
-  return load;
-}
+using orvel_test::loadAverage;
+using orvel_test::processCpuSecondsOf;
+using orvel_test::threadCpuSecondsOf;
 
 }  // namespace
 
@@ -103,12 +58,12 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
   const double load0 = loadAverage();
-  const double cpu0 = processCpuSeconds(run.pid());
-  const auto threads0 = threadCpuSeconds(run.pid());
+  const double cpu0 = processCpuSecondsOf(run.pid());
+  const auto threads0 = threadCpuSecondsOf(run.pid());
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const double cpu1 = processCpuSeconds(run.pid());
-  const auto threads1 = threadCpuSeconds(run.pid());
+  const double cpu1 = processCpuSecondsOf(run.pid());
+  const auto threads1 = threadCpuSecondsOf(run.pid());
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double load1 = loadAverage();
   run.signal(SIGTERM);
