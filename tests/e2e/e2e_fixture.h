@@ -322,6 +322,32 @@ class EndToEnd : public ::testing::Test {
     return back && layoutFor(*back, "", layout) && quit(layout, *back);
   }
 
+  // Opens the demo songs' folder in the browser tree (layout asked with it as the place to browse to) and
+  // loads its first song into deck A and its second into deck B, as a user does: a click on the row, a
+  // click on the deck's load button, until the deck shows a title. False, with the failure added, when a
+  // step does not show within its bound.
+  bool loadOneDemoSongIntoEachDeck(const SkinLayout& layout, const Rect& window) {
+    if (layout.browseClickX < 0) {
+      ADD_FAILURE() << "no way to the demo songs' folder in the browser tree";
+      return false;
+    }
+    desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
+    for (const std::string& key : layout.browseKeys) desktop->key(key);
+    if (!waitForRows(layout, window, 2, 15000)) {
+      ADD_FAILURE() << "the demo songs' folder is not in the track table";
+      return false;
+    }
+    for (int deck = 0; deck < 2; ++deck) {
+      const auto [rowX, rowY] = rowPoint(layout, "playlist", window, deck);
+      const Rect load = layout.node("deck_load", deck);
+      desktop->click(rowX, rowY);
+      desktop->click(window.x + load.centerX(), window.y + load.centerY());
+      if (!waitForText(window, layout.node("deck_titlename", deck), 20, 15000, "the deck's title"))
+        return false;
+    }
+    return true;
+  }
+
   // Tells how far the run got and when (the test's output shows where the time goes).
   void phase(const char* what) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
