@@ -39,24 +39,19 @@ std::vector<double> toneLevels(const std::vector<float>& samples, int rate, size
   return levels;
 }
 
-// How far the tone's level swings in samples[from, end): the loudest window over the quietest.
-double levelSwing(const std::vector<float>& samples, int rate, double fromSeconds, double endSeconds,
-                  double hz) {
-  const std::vector<double> levels = toneLevels(samples, rate, static_cast<size_t>(fromSeconds * rate),
-                                                static_cast<size_t>(endSeconds * rate), hz);
-  if (levels.empty()) return 0.0;
-  const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+// How far levels[from, end) swing: the loudest over the quietest.
+double swing(const std::vector<double>& levels, size_t from, size_t end) {
+  end = std::min(end, levels.size());
+  if (from >= end) return 0.0;
+  const auto [low, high] = std::minmax_element(levels.begin() + from, levels.begin() + end);
   return *high / std::max(*low, 1e-6);
 }
 
-// The mean tone level in samples[from, end), in seconds.
-double meanLevel(const std::vector<float>& samples, int rate, double fromSeconds, double endSeconds,
-                 double hz) {
-  const std::vector<double> levels = toneLevels(samples, rate, static_cast<size_t>(fromSeconds * rate),
-                                                static_cast<size_t>(endSeconds * rate), hz);
+double mean(const std::vector<double>& levels, size_t from, size_t end) {
+  end = std::min(end, levels.size());
   double sum = 0;
-  for (double level : levels) sum += level;
-  return levels.empty() ? 0.0 : sum / levels.size();
+  for (size_t i = from; i < end; ++i) sum += levels[i];
+  return from < end ? sum / (end - from) : 0.0;
 }
 
 // The first sample of a 10 ms window louder than threshold (RMS); nothing when none is.
@@ -186,7 +181,7 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   desktop->click(window->x + fx.centerX(), window->y + fx.centerY());
   const double flangerTo = outputSeconds();
   phase("flanger off");
-  sleepMs(4000);
+  sleepMs(5000);
 
   // ---- REC again stops the recording
   desktop->click(window->x + rec.centerX(), window->y + rec.centerY());
@@ -210,28 +205,51 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
             << static_cast<double>(recorded.size()) / rate << " s\n";
 
   // ---- the master: a steady tone before and after, a swinging one while the flanger's notch moves
-  // through it (its sweep passes the tone's notches within a few seconds). The output file's length read
-  // at a press is where the press lands only within the device's catching up on a loaded machine: the
-  // windows keep 1.5 s away from the presses.
-  const double before = levelSwing(master, rate, playedAt + 1.5, flangerFrom - 1.5, hz);
-  const double during = levelSwing(master, rate, flangerFrom + 1.5, flangerTo - 1.5, hz);
-  const double after = levelSwing(master, rate, flangerTo + 1.5, flangerTo + 3.5, hz);
-  const double levelBefore = meanLevel(master, rate, playedAt + 1.5, flangerFrom - 1.5, hz);
-  const double levelAfter = meanLevel(master, rate, flangerTo + 1.5, flangerTo + 3.5, hz);
-  std::cout << "the tone's swing: " << before << " before, " << during << " with the flanger, " << after
-            << " after; its level " << levelBefore << " before, " << levelAfter << " after\n";
-  EXPECT_GT(levelBefore, 0.02) << "the song's tone is not in the master";
+  // through it (its sweep passes the tone's notches within a few seconds). Where the presses landed is
+  // read from the sound itself: the output file's length read at a press tells it only within the
+  // device's catching up on a loaded machine.
+  const std::vector<double> levels = toneLevels(master, rate, 0, master.size(), hz);
+  const std::optional<size_t> songInMaster = firstSound(master, rate, 0.01);
+  ASSERT_TRUE(songInMaster) << "the output is silent";
+  const size_t perSecond = static_cast<size_t>(1.0 / kLevelWindow + 0.5);
+  const size_t songAt = *songInMaster / static_cast<size_t>(rate * kLevelWindow) + 1;
+  ASSERT_LT(songAt + 3 * perSecond, levels.size()) << "the song played less than 3 s";
+  // The song's first 2.5 s are dry whatever the lag: the effect was pressed 5 s after PLAY.
+  const double dry = mean(levels, songAt + 3, songAt + 28);
+  EXPECT_GT(dry, 0.02) << "the song's tone is not in the master";
+  // The effect's span: the first and last window whose level is off the dry one by more than 20 %, up to
+  // the second REC press (the song ends a few seconds after it).
+  const size_t searchEnd = std::min(levels.size(), static_cast<size_t>(recordingTo * perSecond));
+  std::optional<size_t> first, last;
+  for (size_t i = songAt + 3; i < searchEnd; ++i) {
+    if (std::fabs(levels[i] / std::max(dry, 1e-6) - 1.0) <= 0.2) continue;
+    if (!first) first = i;
+    last = i;
+  }
+  ASSERT_TRUE(first && last) << "the flanger made no audible change";
+  const double onAt = static_cast<double>(*first) / perSecond,
+               offAt = static_cast<double>(*last + 1) / perSecond;
+  const double before = swing(levels, songAt + 3, *first), during = swing(levels, *first, *last + 1);
+  // After it, once the effect's last echoes have died away (half a second), two seconds.
+  const size_t afterFrom = *last + 1 + perSecond / 2, afterTo = afterFrom + 2 * perSecond;
+  const double after = swing(levels, afterFrom, afterTo);
+  std::cout << "the dry tone's level " << dry << "; off it from " << onAt << " s to " << offAt
+            << " s; its swing " << before << " before, " << during << " then, " << after << " after\n";
+  EXPECT_GE(*first, songAt + 3 * perSecond) << "the tone was not steady for 3 s before the effect";
+  EXPECT_NEAR(onAt, flangerFrom, 3.0) << "the change came long before or after the ON press";
+  EXPECT_NEAR(offAt, flangerTo, 3.0) << "the change ended long before or after the OFF press";
+  EXPECT_NEAR(offAt - onAt, flangerTo - flangerFrom, 2.5);
   EXPECT_LT(before, 1.5) << "the tone swings before the effect was on";
-  EXPECT_GT(during, 3.0) << "the flanger made no audible change";
+  EXPECT_GT(during, 3.0) << "the flanger's notch did not move through the tone";
   EXPECT_LT(after, 1.5) << "the effect did not stop";
-  EXPECT_NEAR(levelAfter, levelBefore, levelBefore * 0.2) << "the dry sound did not come back";
+  EXPECT_GE(searchEnd, afterTo) << "too little dry sound after the effect";
+  EXPECT_NEAR(mean(levels, afterFrom, afterTo), dry, dry * 0.2) << "the dry sound did not come back";
 
   // ---- the recording: the master from the first REC press to the second. It is taken before the output's
   // limiter, so each second of it is the master's times a gain near 1.
-  EXPECT_NEAR(static_cast<double>(recorded.size()) / rate, recordingTo - recordingFrom, 2.0);
-  const std::optional<size_t> songInMaster = firstSound(master, rate, 0.01);
+  EXPECT_NEAR(static_cast<double>(recorded.size()) / rate, recordingTo - recordingFrom, 3.0);
   const std::optional<size_t> songInRecording = firstSound(recorded, rate, 0.01);
-  ASSERT_TRUE(songInMaster && songInRecording) << "the song is missing from the output or the recording";
+  ASSERT_TRUE(songInRecording) << "the song is missing from the recording";
   ASSERT_GE(*songInMaster, *songInRecording) << "the recording holds the song before the output did";
   const size_t guess = *songInMaster - *songInRecording, slack = static_cast<size_t>(rate);
   const size_t probeAt = *songInRecording + static_cast<size_t>(rate) / 2;
