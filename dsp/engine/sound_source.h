@@ -252,9 +252,10 @@ class CSoundSource : public ZRAudioSignalSource {
 
   // --- Analysis (display data and stripe) ---
   // Hold the display lock while reading the display arrays, the gain and
-  // the point count; the deck takes it to allocate or free them and for the
-  // few changes it makes once decoding is over (a beat added to fill a gap,
-  // the marks removed for a forced re-analysis).
+  // the point count; the deck takes it to allocate or free them and for
+  // every write of their values: each decoded block's values, the stripe's
+  // amplitudes, the final analysis' marks (found on a copy, then copied in),
+  // a beat added to fill a gap, the marks removed for a forced re-analysis.
   void StartUseDisplayData();
   void StopUseDisplayData();
   int getDisplayPointCount() const { return displayPointCount; }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "common/zr_logging.h"
 #include "common/zr_thread.h"
@@ -250,7 +251,9 @@ bool CSoundSource::loadDetailsFromDatabase() {
   }
   if (result != ZRStripeReadResult::kOk) return false;
   std::memcpy(onsetArray, data.onsets.data(), sizeof(float) * data.onsets.size());
+  displayLock.enterExclusive();
   std::memcpy(displayArrayA, data.amplitudes.data(), sizeof(float) * data.amplitudes.size());
+  displayLock.leaveExclusive();
   displayGain.store(data.displayGain, std::memory_order_relaxed);
   gridSuitable.store(data.gridSuitable);
   if (!data.gridSuitable) alwaysInSync.store(false);
@@ -269,14 +272,21 @@ void CSoundSource::analyseBlock(int index, const ZRAudioBlock* block) {
   // final analysis may already be reading the arrays.
   if (analysedBlocks[index]) return;
   analysedBlocks[index] = 1;
+  // The waveform and the overview read the displayed arrays under the display lock while they draw: one
+  // block's worth of values is written under it too.
+  const bool markFromStripe = detector && stripeLoaded.load(std::memory_order_relaxed);
+  displayLock.enterExclusive();
   if (displayProcessing) {
     displayProcessing->process(block->samples, block->frames, 2, displayArrayA + f, displayArrayB + f,
                                nullptr, displayArrayC + f, nullptr);
   }
-  if (!detector) return;
-  if (stripeLoaded.load(std::memory_order_relaxed)) {
+  if (markFromStripe) {
     detector->markBeatsPositionsForInterval(displayArrayB, displayPointCount, f, f + kPointsPerBlock,
                                             beatGrid, -1, 4);
+  }
+  displayLock.leaveExclusive();
+  if (!detector) return;
+  if (markFromStripe) {
     setBeatBitsFromDisplay(f, f + kPointsPerBlock);
   } else {
     detector->process(block->samples, block->frames, 2, onsetArray + f, 0);
@@ -318,9 +328,20 @@ bool CSoundSource::UnSyncThreadProc_BPM() {
     std::lock_guard<std::mutex> guard(detailsLock);
     currentSong_Details.suggestedBpm = suggestedBpm;
   }
-  const bool ok = displayPointCount >= kMinAnalysisPoints &&
-                  detector->detectAudioFeatures(onsetArray, displayPointCount,
-                                                static_cast<int>(lrintf(suggestedBpm)), displayArrayB) != 0;
+  // The marks are found on a copy of the low band and copied back in one go under the display lock: the
+  // detection takes seconds, during which the waveform keeps drawing the band.
+  // The arrays hold one value more than displayPointCount.
+  const bool analysable = displayPointCount >= kMinAnalysisPoints && displayArrayB != nullptr;
+  std::vector<float> marked;
+  if (analysable) marked.assign(displayArrayB, displayArrayB + displayPointCount + 1);
+  const bool ok =
+      analysable && detector->detectAudioFeatures(onsetArray, displayPointCount,
+                                                  static_cast<int>(lrintf(suggestedBpm)), marked.data()) != 0;
+  if (analysable) {
+    displayLock.enterExclusive();
+    std::copy(marked.begin(), marked.end(), displayArrayB);
+    displayLock.leaveExclusive();
+  }
   setBeatBitsFromDisplay(0, displayPointCount);
   if (ok) {
     const float bpm = detector->getAverageBPM();

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/zr_stripe_file.h"
@@ -91,6 +93,44 @@ TEST_F(DeckAnalysisTest, StripeIsWrittenOnTheFirstLoadAndReadOnTheSecond) {
   EXPECT_LE(marks, 41);
   unload();
   EXPECT_EQ(stored(record).stripe, afterFirst.stripe) << "the same stripe, not written again";
+}
+
+// The waveform reads the display arrays under the display lock while the deck decodes, analyses and marks
+// beats (from its analysis and, the second time, from the stripe): every write of their values takes the
+// lock too. The ThreadSanitizer run (scripts/tsan.sh) reports a value written outside it.
+TEST_F(DeckAnalysisTest, TheDisplayDataIsReadSafelyWhileTheTrackDecodesAndIsAnalysed) {
+  const TZRDatabaseTrack record = libraryClickTrack("read-while-written.wav", 20.0);
+  const std::string path = record.tags[kTagFileName].utf8();
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(request(path));
+    std::atomic<bool> done{false};
+    std::atomic<bool> finite{true};
+    std::atomic<int> reads{0};
+    std::thread renderer([&] {
+      while (!done.load()) {
+        deck->StartUseDisplayData();
+        const float* a = deck->getDisplayArrayA();
+        const float* b = deck->getDisplayArrayB();
+        const float* c = deck->getDisplayArrayC();
+        for (int i = 0; a != nullptr && i < deck->getDisplayPointCount(); ++i) {
+          if (!std::isfinite(a[i] + b[i] + c[i])) finite.store(false);
+        }
+        deck->StopUseDisplayData();
+        reads.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+    });
+    const bool analysed =
+        waitUntil([&] { return deck->isAnalysisDone() && deck->GetLoadingProgressPercent() >= 100; }, 30);
+    done.store(true);
+    renderer.join();
+    ASSERT_TRUE(analysed) << "pass " << pass;
+    EXPECT_TRUE(finite.load()) << "pass " << pass;
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(deck->isStripeLoaded(), pass == 1);
+    EXPECT_GE(countBeatMarks(*deck), 36) << "pass " << pass;
+    unload();
+  }
 }
 
 TEST_F(DeckAnalysisTest, AutomaticCuesAndTheSeekToTheMixInCue) {
