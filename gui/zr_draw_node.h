@@ -16,10 +16,12 @@
 //   under the manager's lock: during a skin load, a relayout, and on the render thread. Code outside those
 //   must not call reparent, addChild, removeAllChildren, sortByZOrder, setExtraName or setScale.
 // - The pointer fields (buttonDown, pressX/Y, mouseInside, dragStarted) are the main thread's; the render
-//   thread may read them to pick a picture, never to decide anything.
+//   thread may read them to pick a picture, never to decide anything. buttonDown and mouseInside, which
+//   the render thread and the control writers (a slider asks whether it is held) read, are atomics.
 // The node takes no lock except its own small text lock around the hint and shortcuts texts.
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -211,11 +213,11 @@ class ZRDrawNode {
   bool isRelative = false;
   int skinHidden = 0;
   int skinDisabled = 0;
-  int buttonDown[3] = {0, 0, 0};
+  std::atomic<int> buttonDown[3] = {0, 0, 0};
   float pressX[3] = {-1, -1, -1};
   float pressY[3] = {-1, -1, -1};
   bool dragStarted = false;
-  int mouseInside = 0;
+  std::atomic<int> mouseInside = 0;
   bool contentInvalid = false;
   std::unique_ptr<ZRTexture> texture;
   std::unique_ptr<ZRDrawContext> drawContext;
