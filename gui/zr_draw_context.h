@@ -17,8 +17,9 @@
 //
 // Threads: a context belongs to one thread at a time (node contents are drawn on the render thread, some
 // controls and the video overlays prepare theirs on the main thread). measureText and measureTextStatic
-// need no context and may be called from any thread at once: each thread measures with its own font
-// machinery, so no measuring object is shared between threads.
+// need no context and may be called from any thread at once. Text is laid out, measured and drawn under
+// the text layer's one process-wide lock (platform/graphics/text_layout.h), so the font libraries below
+// never see two threads at once.
 
 #include <cstddef>
 #include <cstdint>

@@ -14,12 +14,21 @@ namespace {
 
 using MetricsKey = std::tuple<std::string, double, bool, bool, bool>;
 
+// One lock for all text work of the process. Pango's font maps are per thread, but below them fontconfig's
+// configuration, Cairo's font-face caches and HarfBuzz's faces are shared by every thread and are not safe
+// to use from several at once (the render thread draws captions while the main thread measures).
+std::mutex& textLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 // The calling thread's Pango context (Pango's default font map is itself one per thread) and the metrics
-// of the faces it has measured.
+// of the faces it has measured. Made and used under the text lock.
 struct ThreadText {
   PangoContext* context = nullptr;
   std::map<MetricsKey, PlatformFontMetrics> metrics;
   ~ThreadText() {
+    std::lock_guard<std::mutex> g(textLock());
     if (context != nullptr) g_object_unref(context);
   }
 };
@@ -75,14 +84,11 @@ struct FaceMatch {
 // What fontconfig offers for a family, weight and slant. Answers do not change while the process runs,
 // and layout asks often, so they are kept.
 FaceMatch matchFace(const std::string& family, bool bold, bool italic, bool anyFamily) {
-  static std::mutex lock;
   static std::map<std::tuple<std::string, bool, bool, bool>, FaceMatch> known;
   const auto key = std::make_tuple(family, bold, italic, anyFamily);
-  {
-    std::lock_guard<std::mutex> g(lock);
-    auto it = known.find(key);
-    if (it != known.end()) return it->second;
-  }
+  std::lock_guard<std::mutex> g(textLock());
+  auto it = known.find(key);
+  if (it != known.end()) return it->second;
   FaceMatch result;
   FcPattern* pattern = FcPatternCreate();
   if (pattern != nullptr) {
@@ -119,7 +125,6 @@ FaceMatch matchFace(const std::string& family, bool bold, bool italic, bool anyF
     }
     FcPatternDestroy(pattern);
   }
-  std::lock_guard<std::mutex> g(lock);
   known.emplace(key, result);
   return result;
 }
@@ -174,6 +179,7 @@ PlatformFont PlatformFont::slantedCopy() const {
 }
 
 PlatformFontMetrics PlatformFont::metrics() const {
+  std::lock_guard<std::mutex> g(textLock());
   PangoContext* context = threadContext();
   std::map<MetricsKey, PlatformFontMetrics>& known = threadText->metrics;
   const MetricsKey key{family_, size_, bold_, italic_, slanted_};
@@ -203,13 +209,28 @@ struct PlatformTextLayout::Impl {
   PangoLayout* layout = nullptr;
   bool empty = true;
   ~Impl() {
+    std::lock_guard<std::mutex> g(textLock());
     if (layout != nullptr) g_object_unref(layout);
   }
+  double width() const {
+    if (empty) return 0;
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return static_cast<double>(logical.width) / PANGO_SCALE;
+  }
+  double height() const {
+    if (empty) return 0;
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return static_cast<double>(logical.height) / PANGO_SCALE;
+  }
+  double baseline() const { return static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE; }
 };
 
 PlatformTextLayout::PlatformTextLayout(const std::string& utf8, const PlatformFont& font, double wrapWidth,
                                        double lineGap)
     : impl_(std::make_unique<Impl>()) {
+  std::lock_guard<std::mutex> g(textLock());
   impl_->empty = utf8.empty();
   impl_->layout = pango_layout_new(threadContext());
   PangoFontDescription* desc = describe(font);
@@ -228,24 +249,22 @@ PlatformTextLayout::PlatformTextLayout(const std::string& utf8, const PlatformFo
 PlatformTextLayout::~PlatformTextLayout() = default;
 
 double PlatformTextLayout::width() const {
-  if (impl_->empty) return 0;
-  PangoRectangle logical;
-  pango_layout_get_extents(impl_->layout, nullptr, &logical);
-  return static_cast<double>(logical.width) / PANGO_SCALE;
+  std::lock_guard<std::mutex> g(textLock());
+  return impl_->width();
 }
 
 double PlatformTextLayout::height() const {
-  if (impl_->empty) return 0;
-  PangoRectangle logical;
-  pango_layout_get_extents(impl_->layout, nullptr, &logical);
-  return static_cast<double>(logical.height) / PANGO_SCALE;
+  std::lock_guard<std::mutex> g(textLock());
+  return impl_->height();
 }
 
 double PlatformTextLayout::baseline() const {
-  return static_cast<double>(pango_layout_get_baseline(impl_->layout)) / PANGO_SCALE;
+  std::lock_guard<std::mutex> g(textLock());
+  return impl_->baseline();
 }
 
 int PlatformTextLayout::unknownGlyphs() const {
+  std::lock_guard<std::mutex> g(textLock());
   return pango_layout_get_unknown_glyphs_count(impl_->layout);
 }
 
@@ -253,7 +272,8 @@ void PlatformTextLayout::draw(PlatformCanvas& canvas, double x, double baselineY
                               double strokeWidth, double maxHeight) const {
   cairo_t* cr = canvas.cairo();
   if (cr == nullptr || impl_->empty) return;
-  const double top = baselineY - baseline();
+  std::lock_guard<std::mutex> g(textLock());
+  const double top = baselineY - impl_->baseline();
   cairo_save(cr);
   cairo_new_path(cr);
   cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);

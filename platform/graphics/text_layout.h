@@ -12,8 +12,11 @@
 // PlatformTextLayout lays out one paragraph of UTF-8 text in a font and draws it on a PlatformCanvas.
 //
 // Threads: any thread may use these classes; each thread lays out text with its own font machinery,
-// created on first use and kept until releaseThreadTextResources() or the thread's end. A font or layout
-// object is used by one thread at a time.
+// created on first use and kept until releaseThreadTextResources() or the thread's end. Below that machinery
+// fontconfig, Cairo's font caches and HarfBuzz are shared by all threads and not safe to use from several at
+// once, so every call here that reaches them (face lookup, metrics, layout, measuring, drawing, release)
+// runs under one process-wide lock: text work of different threads never overlaps. A font or layout object
+// is used by one thread at a time.
 
 #include <memory>
 #include <optional>
