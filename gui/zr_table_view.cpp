@@ -252,6 +252,7 @@ void ZRTableView::makeRowVisible(int row) {
       change = true;
     } else if ((row + 1 - o / h) * h - o % h > displayHeight_) {
       newOffset = (row + 1) * h + 1 - displayHeight_;
+      if (wholeRowsAtTop_) newOffset = (newOffset + h - 1) / h * h;
       change = true;
     }
   } else {
@@ -271,6 +272,16 @@ void ZRTableView::makeRowVisible(int row) {
   offsetV_ = newOffset;
   scrollerV_.SetDataOffset(newOffset);
   refreshWholeDisplay();
+}
+
+void ZRTableView::setWholeRowsAtTop(bool on) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  wholeRowsAtTop_ = on;
+}
+
+int ZRTableView::wholeRowHeightLocked() {
+  if (!wholeRowsAtTop_ || delegate_ == nullptr || !delegate_->hasFixedRowHeight(this)) return 0;
+  return std::max(0, delegate_->rowHeight(0, this));
 }
 
 void ZRTableView::updateArtworkForRow(int row, const ZRString& key, unsigned char* pixels, int width,
@@ -518,7 +529,13 @@ void ZRTableView::applyTimeBasedScrolling(float dt) {
     scrollerV_.SetDataOffset(next);
   }
   if (!pressed_) {
-    const double m = std::max(0.0, static_cast<double>(totalHeightLocked()) - displayHeight_);
+    double m = std::max(0.0, static_cast<double>(totalHeightLocked()) - displayHeight_);
+    if (const int h = wholeRowHeightLocked(); h > 0 && !grabbedV_) {
+      // The end is where the last row shows with the top row whole; the target rests on a row boundary.
+      m = std::ceil(m / h) * h;
+      targetOffset_ = std::clamp(std::round(targetOffset_ / h) * h, 0.0, m);
+      return;
+    }
     if (offsetV_ > m) targetOffset_ = m;
     if (offsetV_ < 0) targetOffset_ = 0;
   }
@@ -659,6 +676,10 @@ void ZRTableView::actionScrollV(float delta) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   updateScrollers();
   targetOffset_ = offsetV_ + delta;
+  // A step shorter than a row still moves one row.
+  if (const int h = wholeRowHeightLocked(); h > 0) {
+    targetOffset_ = (delta > 0 ? std::ceil(targetOffset_ / h) : std::floor(targetOffset_ / h)) * h;
+  }
 }
 
 void ZRTableView::actionScrollH(float delta) {

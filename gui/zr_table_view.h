@@ -107,6 +107,11 @@ class ZRTableView {
   void changeSize(int width, int height, int contentWidth, float scale);
   // Scrolls at once (no animation) so that the row is fully visible.
   void makeRowVisible(int row);
+  // With rows of one fixed height: the view comes to rest only where its top row is whole (a wheel step
+  // goes on to the next row boundary, a fling or a drag ends on the nearest one, a row made visible at
+  // the bottom lifts the view to one), and the last scroll position may leave less than a row empty below
+  // the last row instead of cutting the top one. Off by default (free scrolling).
+  void setWholeRowsAtTop(bool on);
   // Delivered cover pixels (new[], w x h, B, G, R(, A)) for the cached row with that index and artwork key;
   // the buffer is freed in every case.
   void updateArtworkForRow(int row, const ZRString& key, unsigned char* pixels, int width, int height,
@@ -152,6 +157,8 @@ class ZRTableView {
 
   // Everything below runs with lock_ held.
   int totalHeightLocked();
+  // The fixed row height while whole rows at the top are asked for, else 0.
+  int wholeRowHeightLocked();
   int rowCountLocked();
   void rowAtDisplayLocked(int y, int& row, int& yInRow, float& fraction);
   void rowAtDataLocked(int y, int& row, int& offset, bool clampToLast);
@@ -190,6 +197,7 @@ class ZRTableView {
   float previousX_ = 0, previousY_ = 0;
 
   double targetOffset_ = 0;
+  bool wholeRowsAtTop_ = false;
   CZRScroller scrollerH_{0};
   CZRScroller scrollerV_{1};
   bool grabbedH_ = false, grabbedV_ = false;

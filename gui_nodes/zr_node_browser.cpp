@@ -74,6 +74,8 @@ ZRNodeBrowser::ZRNodeBrowser(ZRNodeManager* manager, ZRDrawNode* parent, float s
   // Made once, here: the render thread and the GUI tick read the pointer without the tree lock.
   table_ = std::make_unique<ZRTableView>(static_cast<int>(std::lrint(width)),
                                          static_cast<int>(std::lrint(height)), this, scale);
+  // The tree sits right under the search field: a top row cut in half would read as covered by the field.
+  table_->setWholeRowsAtTop(true);
 }
 
 ZRNodeBrowser::~ZRNodeBrowser() {

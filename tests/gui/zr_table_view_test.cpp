@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -211,6 +212,63 @@ TEST_F(TableViewTest, MakeRowVisibleScrollsOnlyWhenNeeded) {
   EXPECT_EQ(view.getScrollOffsetV(), 50 * 30 + 60 - 100);
   view.makeRowVisible(1);
   EXPECT_EQ(view.getScrollOffsetV(), 30);
+}
+
+// A tree under a search field keeps its top row whole: the view rests only on row boundaries, whatever
+// brought it there, and its end leaves room below the last row rather than cutting the top one. Rows of 24
+// points in a 100-point display (not a multiple of the row height).
+TEST_F(TableViewTest, WithWholeRowsAtTopTheViewRestsOnRowBoundaries) {
+  rows.height = 24;
+  std::unique_ptr<ZRTableView> table_ = table(100);
+  ZRTableView& view = *table_;
+  view.setWholeRowsAtTop(true);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    double rest;
+  };
+  const Step steps[] = {
+      {"row 10 made visible at the bottom", [&] { view.makeRowVisible(10); }, 7 * 24},
+      {"a short wheel step down", [&] { view.actionScrollV(5); }, 8 * 24},
+      {"a short wheel step up", [&] { view.actionScrollV(-5); }, 7 * 24},
+      {"three rows' wheel step", [&] { view.actionScrollV(72); }, 10 * 24},
+      {"a drag of 10 points, released still",
+       [&] {
+         view.actionPress(100, 50, 0);
+         view.actionMove(100, 40);
+         frames(view, 6);
+         view.actionRelease(100, 40, 0);
+       },
+       10 * 24},
+      {"a drag of 14 points, released still",
+       [&] {
+         view.actionPress(100, 50, 0);
+         view.actionMove(100, 36);
+         frames(view, 6);
+         view.actionRelease(100, 36, 0);
+       },
+       11 * 24},
+      // 100 rows end at 2400; the free end (2300) would cut the top row.
+      {"the last row made visible", [&] { view.makeRowVisible(99); }, 96 * 24},
+      {"a wheel step past the end", [&] { view.actionScrollV(200); }, 96 * 24},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    frames(view, 120);
+    EXPECT_DOUBLE_EQ(view.getScrollOffsetV(), step.rest);
+    int row = -1, yInRow = -1;
+    float fraction = -1;
+    view.getRowAtPixelFromDisplay(0, row, yInRow, fraction);
+    EXPECT_EQ(yInRow, 0) << "row " << row << " is cut at the top";
+  }
+
+  // Without the setting the end is the free one.
+  view.setWholeRowsAtTop(false);
+  view.makeRowVisible(0);
+  view.makeRowVisible(99);
+  frames(view, 120);
+  EXPECT_DOUBLE_EQ(view.getScrollOffsetV(), 2400 - 100);
 }
 
 TEST_F(TableViewTest, RowsAreFoundUnderThePointerWithVariableHeights) {

@@ -387,6 +387,30 @@ TEST_F(BrowserTree, KeysMoveTheCursorAndToggleExpansion) {
   EXPECT_FALSE(key('x'));  // no key slot
 }
 
+// The tree sits right under the search field: brought to its last line at the shipped size (24-point lines
+// in 202 points), it shows its top line whole, never the lower part of a line under the field.
+TEST_F(BrowserTree, TheTopLineIsWholeWhenTheLastLineIsBroughtIntoView) {
+  browser->lineSize.store(24);
+  ZRParameterList a;
+  a.setInt("posx", 0);
+  a.setInt("posy", 0);
+  a.setInt("width", 212);
+  a.setInt("height", 202);
+  browser->refreshCoordinates(&a);
+  ZRTableView* table = browser->getTableView();
+  table->refreshWholeData(true);
+  const int lines = static_cast<int>(browser->getVisibleLines().size());
+  ASSERT_GT(lines * 24, 202) << "the tree must be longer than its view";
+  EXPECT_TRUE(key(ZRKeyEnd));
+  for (int i = 0; i < 120; ++i) table->render(0, 0, 1.0f / 60);
+  EXPECT_EQ(static_cast<int>(table->getScrollOffsetV()) % 24, 0) << table->getScrollOffsetV();
+  int row = -1, yInRow = -1;
+  float fraction = -1;
+  table->getRowAtPixelFromDisplay(0, row, yInRow, fraction);
+  EXPECT_EQ(yInRow, 0) << "line " << row << " is cut at the top";
+  EXPECT_GE(table->getScrollOffsetV() + 202, lines * 24) << "the last line shows whole";
+}
+
 int menuCommandSeen = -1;
 void menuSlot(ZRDrawNode*, int, void* param) {
   menuCommandSeen = static_cast<int>(reinterpret_cast<intptr_t>(param));
