@@ -390,13 +390,13 @@ TEST_F(BrowserTree, KeysMoveTheCursorAndToggleExpansion) {
 // The tree sits right under the search field: brought to its last line at the shipped size (24-point lines
 // in 202 points), it shows its top line whole, never the lower part of a line under the field.
 TEST_F(BrowserTree, TheTopLineIsWholeWhenTheLastLineIsBroughtIntoView) {
-  browser->lineSize.store(24);
   ZRParameterList a;
   a.setInt("posx", 0);
   a.setInt("posy", 0);
   a.setInt("width", 212);
   a.setInt("height", 202);
   browser->refreshCoordinates(&a);
+  browser->lineSize.store(24);
   ZRTableView* table = browser->getTableView();
   table->refreshWholeData(true);
   const int lines = static_cast<int>(browser->getVisibleLines().size());
