@@ -323,6 +323,19 @@ int brightPixels(const RgbImage& image, const Rect& rect) {
   return count;
 }
 
+double meanBrightness(const RgbImage& image, const Rect& rect) {
+  double sum = 0;
+  long count = 0;
+  for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, image.height); ++y) {
+    for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, image.width); ++x) {
+      const uint8_t* p = image.pixel(x, y);
+      sum += (p[0] + p[1] + p[2]) / 3.0;
+      ++count;
+    }
+  }
+  return count > 0 ? sum / count : 0;
+}
+
 int greyPixels(const RgbImage& image, const Rect& rect, int low, int high) {
   int count = 0;
   for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, image.height); ++y) {

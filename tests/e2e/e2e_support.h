@@ -90,6 +90,8 @@ int brightPixels(const RgbImage& image, const Rect& rect);
 int greyPixels(const RgbImage& image, const Rect& rect, int low, int high);
 // The number of different colours inside rect (a blank window has one).
 int distinctColours(const RgbImage& image, const Rect& rect);
+// The mean brightness (0..255, the channels' average) inside rect: a lit button is brighter than dark.
+double meanBrightness(const RgbImage& image, const Rect& rect);
 
 // The rectangles skin_rects printed: nodes by "action deck", tables' rows, and the browser's way.
 struct SkinLayout {
