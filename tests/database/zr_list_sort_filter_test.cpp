@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,11 @@ const SortCase kSortCases[] = {
     {"TrackNumberAsText", kTagTrack, true, {"2", "10", "1"}, {2, 1, 0}},
     {"MissingTrackSortsAsEmpty", kTagArtist, true, {"b", nullptr, "a"}, {1, 2, 0}},
 };
+
+// The row by its name in test listings (never its bytes).
+void PrintTo(const SortCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Fields, ListSortTest, ::testing::ValuesIn(kSortCases),
                          [](const ::testing::TestParamInfo<SortCase>& info) { return info.param.name; });
@@ -314,6 +320,11 @@ std::vector<FilterCase> filterCases() {
   c.onlyNew = true;
   cases.push_back(c);
   return cases;
+}
+
+// The row by its name in test listings (never its bytes).
+void PrintTo(const FilterCase& row, std::ostream* out) {
+  *out << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ListFilterKinds, ::testing::ValuesIn(filterCases()),

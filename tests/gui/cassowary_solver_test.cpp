@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,11 @@ TEST_P(LayoutTable, LeavesGetTheirRectangles) {
   EXPECT_TRUE(checksPass(layout.solver()));
 }
 
+// The row by its name in test listings (never its bytes).
+void PrintTo(const LayoutCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Stacks, LayoutTable, ::testing::ValuesIn(layoutCases()),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
@@ -332,6 +338,11 @@ TEST_P(StrengthTable, SolutionIsTheExpectedOne) {
   EXPECT_TRUE(checksPass(solver));
 }
 
+// The row by its name in test listings (never its bytes).
+void PrintTo(const SystemCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Systems, StrengthTable, ::testing::ValuesIn(systemCases()),
                          [](const ::testing::TestParamInfo<SystemCase>& info) { return info.param.name; });
 
@@ -454,6 +465,11 @@ TEST_P(Contradictions, RequiredContradictionIsRefusedAndChangesNothing) {
   EXPECT_NEAR(y.value(), 70, 1e-9);
   EXPECT_EQ(solver.removeConstraint(bad), Result::kUnknownConstraint);
   EXPECT_TRUE(checksPass(solver));
+}
+
+// The row by its name in test listings (never its bytes).
+void PrintTo(const Contradiction& row, std::ostream* out) {
+  *out << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

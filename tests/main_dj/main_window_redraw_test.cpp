@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "main_window_rig.h"
@@ -157,6 +158,11 @@ TEST_P(MainWindowRedraw, OnlyWhatChangedIsDrawnAndShownInTheSamePass) {
 
   // And then quiet again.
   ASSERT_TRUE(waitUntilQuiet()) << c.name;
+}
+
+// The row by its name in test listings (never its bytes).
+void PrintTo(const RedrawCase& row, std::ostream* out) {
+  *out << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MainWindowRedraw, ::testing::ValuesIn(kCases),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,11 @@ TEST_P(LiveCaptureColours, ConvertsKnownAnswersThroughRowPadding) {
     EXPECT_EQ(rgba[i * 4 + 1], row.g);
     EXPECT_EQ(rgba[i * 4 + 2], row.b);
   }
+}
+
+// The row by its name in test listings (never its bytes).
+void PrintTo(const ColourRow& row, std::ostream* out) {
+  *out << row.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
