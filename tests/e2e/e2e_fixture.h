@@ -198,15 +198,18 @@ class EndToEnd : public ::testing::Test {
     return false;
   }
 
-  // The layout of the running window (and, with browseTo, the way through the browser tree there).
-  bool layoutFor(const Rect& client, const std::string& browseTo, SkinLayout& layout) {
-    std::vector<std::string> argv = {SKIN_RECTS_PROGRAM,
-                                     orvel_test::sourceFile("resources/skins"),
-                                     "Orvel",
-                                     std::to_string(display->width()),
-                                     std::to_string(display->height()),
-                                     std::to_string(client.width),
-                                     std::to_string(client.height)};
+  // The layout of the running window (and, with browseTo, the way through the browser tree there); the
+  // shipped skin unless a skins folder and a skin name are given.
+  bool layoutFor(const Rect& client, const std::string& browseTo, SkinLayout& layout,
+                 const std::string& skinsFolder = "", const std::string& skinName = "Orvel") {
+    std::vector<std::string> argv = {
+        SKIN_RECTS_PROGRAM,
+        skinsFolder.empty() ? orvel_test::sourceFile("resources/skins") : skinsFolder,
+        skinName,
+        std::to_string(display->width()),
+        std::to_string(display->height()),
+        std::to_string(client.width),
+        std::to_string(client.height)};
     if (!browseTo.empty()) {
       argv.push_back("--browse");
       argv.push_back(browseTo);
@@ -390,8 +393,11 @@ class EndToEnd : public ::testing::Test {
   // number) left of the loop switch. The skin may still show its first layout, before the captions filled
   // (the decks' times, the clock), in which the column sits further right than the settled layout says;
   // the row and the loop switch are the same in both. (-1, -1) when no number shows within 30 s.
-  std::pair<int, int> slotPadOnScreen(const SkinLayout& layout, const Rect& window) {
-    const Rect pad = layout.node("sampler1_play", -1), loop = layout.node("sampler1_loop", -1);
+  // Another pad of the column is found the same way by its node and its row's loop switch.
+  std::pair<int, int> slotPadOnScreen(const SkinLayout& layout, const Rect& window,
+                                      const std::string& padNode = "sampler1_play",
+                                      const std::string& loopNode = "sampler1_loop") {
+    const Rect pad = layout.node(padNode, -1), loop = layout.node(loopNode, -1);
     const Rect panel = layout.node("_samplerpanel", -2);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     do {

@@ -1,0 +1,235 @@
+// The karaoke show end to end: a host adds three singers to the rotation with the singer dialog (real
+// keys), the video window lists them, the "next singer" button loads the top singer's song with that
+// song's key shift (deck A's key label shows it; the decks' key shifter is not switched on, so the song
+// still sounds at its own pitch) and, pressed again after the song, turns the rotation; what the master
+// played is read back from the File output device's recording.
+//
+// The shipped skin has no side table and no karaoke buttons: the test gives the user a skin of their own,
+// the shipped one with a side table beside the track table and two sampler pads made the "next singer"
+// and "rotation" buttons.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+
+namespace orvel_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSkinName = "Orvel Karaoke";
+
+// Replaces the first `from` in text by `to`; false when there is none.
+bool replaceOnce(std::string& text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return false;
+  text.replace(at, from.size(), to);
+  return true;
+}
+
+// Writes the user's skin into skins (its pictures are the shipped skin's).
+bool writeKaraokeSkin(const std::string& skins) {
+  std::string xml = readText(orvel_test::sourceFile("resources/skins/orvel.xml"));
+  const size_t table = xml.find("<list action=\"playlist\"");
+  if (table == std::string::npos) return false;
+  const size_t end = xml.find("/>", table);
+  if (end == std::string::npos) return false;
+  std::string side = xml.substr(table, end + 2 - table);
+  if (!replaceOnce(side, "action=\"playlist\"", "action=\"sidelist\"")) return false;
+  xml.insert(end + 2, "\n          " + side);
+  if (!replaceOnce(xml, "skinname=\"Orvel\"", std::string("skinname=\"") + kSkinName + "\"") ||
+      !replaceOnce(xml, "action=\"sampler1_play\"", "action=\"load_next_singer\"") ||
+      !replaceOnce(xml, "action=\"sampler2_play\"", "action=\"sidelist_rotation_list\""))
+    return false;
+  std::error_code error;
+  fs::create_directories(skins + "/orvel", error);
+  for (const auto& picture : fs::directory_iterator(orvel_test::sourceFile("resources/skins/orvel"))) {
+    fs::copy_file(picture.path(), skins + "/orvel/" + picture.path().filename().string(),
+                  fs::copy_options::overwrite_existing, error);
+    if (error) return false;
+  }
+  return writeText(skins + "/orvel-karaoke.xml", xml);
+}
+
+// Pixels inside rect of a caption drawn in the skin's grey or lighter (every channel above 110) on its dark
+// panels.
+int captionPixels(const RgbImage& image, const Rect& rect) {
+  int count = 0;
+  for (int y = std::max(0, rect.y); y < std::min(image.height, rect.y + rect.height); ++y) {
+    for (int x = std::max(0, rect.x); x < std::min(image.width, rect.x + rect.width); ++x) {
+      const size_t i = (static_cast<size_t>(y) * image.width + x) * 3;
+      if (image.rgb[i] > 110 && image.rgb[i + 1] > 110 && image.rgb[i + 2] > 110) ++count;
+    }
+  }
+  return count;
+}
+
+class KaraokeEndToEnd : public EndToEnd {
+ protected:
+  // Light text pixels on each of the singers list's three lines on the video window's picture (0.6, 0.4
+  // and 0.2 of its height from the bottom). The picture fills the window down to the light bar of its
+  // full-screen button.
+  std::vector<int> singerLines() {
+    const std::optional<Rect> area = desktop->geometry(video);
+    if (!area) return {};
+    const RgbImage image = shot("video");
+    int height = 0;
+    while (height < area->height && brightPixels(image, Rect{area->x + 2, area->y + height, 1, 1}) == 0)
+      ++height;
+    std::vector<int> lines;
+    for (double y : {0.6, 0.4, 0.2}) {
+      const int centre = area->y + static_cast<int>((1.0 - y) * height);
+      const int half = std::max(3, height / 25);
+      lines.push_back(brightPixels(image, Rect{area->x, centre - half, area->width, 2 * half}));
+    }
+    return lines;
+  }
+  // Waits (at most 20 s) until the video window lists `count` singers; the main window is moved off the
+  // video window meanwhile and put back.
+  bool waitForSingerLines(int count) {
+    desktop->moveWindow(mainWindow, 0, 420);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<int> lines;
+    bool shown = false;
+    do {
+      lines = singerLines();
+      int lit = 0;
+      for (int pixels : lines) lit += pixels >= 20 ? 1 : 0;
+      shown = lines.size() == 3 && lit == count && (count == 3 || lines[count] < 5);
+      if (!shown) sleepMs(300);
+    } while (!shown && std::chrono::steady_clock::now() < deadline);
+    desktop->moveWindow(mainWindow, 0, 0);
+    sleepMs(500);
+    if (shown) return true;
+    std::string told;
+    for (int pixels : lines) told += std::to_string(pixels) + " ";
+    ADD_FAILURE() << "the video window does not list " << count << " singers (light pixels per line: " << told
+                  << ")";
+    return false;
+  }
+  void pressNextSinger() {
+    const auto [x, y] = slotPadOnScreen(layout, window, "load_next_singer", "sampler1_loop");
+    ASSERT_GE(x, 0) << "the next singer button";
+    desktop->click(x, y);
+  }
+  void click(const std::string& action, int deck) {
+    const Rect r = layout.node(action, deck);
+    desktop->click(window.x + r.centerX(), window.y + r.centerY());
+  }
+  // Selects the track table's row and asks for a singer with Return: types the name, steps the key
+  // field (keyUps up, or down when negative) and confirms from the name field.
+  bool addSinger(int row, const std::string& name, int keyUps) {
+    const auto [x, y] = rowPoint(layout, "playlist", window, row);
+    // The row takes the keyboard once selected; a press that came before the table was ready is made
+    // again.
+    std::optional<unsigned long> dialog;
+    for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+      desktop->click(x, y);
+      sleepMs(400);
+      desktop->key("Return");
+      dialog = desktop->waitForWindow("^Please enter the singer's name$", 100, 40, 5000);
+    }
+    EXPECT_TRUE(dialog) << "no singer dialog for " << name;
+    if (!dialog) return false;
+    const std::optional<Rect> r = desktop->geometry(*dialog);
+    if (r) desktop->moveTo(r->centerX(), r->centerY());
+    sleepMs(300);
+    desktop->type(name);
+    desktop->key("Tab");
+    for (int i = 0; i < std::abs(keyUps); ++i) desktop->key(keyUps > 0 ? "Up" : "Down");
+    desktop->key("shift+Tab");
+    desktop->key("Return");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!desktop->findWindows("^Please enter the singer's name$").empty()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the singer dialog for " << name << " stayed open";
+        return false;
+      }
+      sleepMs(200);
+    }
+    return true;
+  }
+
+  unsigned long mainWindow = 0, video = 0;
+  Rect window;
+  SkinLayout layout;
+};
+
+TEST_F(KaraokeEndToEnd, ThreeSingersAreListedOnTheVideoWindowAndTheRotationTurnsWithEachSongsKey) {
+  const std::string skins = data + "Skins";
+  ASSERT_TRUE(writeKaraokeSkin(skins));
+  ASSERT_TRUE(
+      startWithVideoWindow("\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n"
+                           "\t<pref name=\"UserInterface\" value=\"" +
+                               std::string(kSkinName) + " [u]\" type=\"3\" />\n",
+                           mainWindow, video));
+  desktop->moveWindow(mainWindow, 0, 0);
+  const std::optional<Rect> placed = settledGeometry(mainWindow);
+  ASSERT_TRUE(placed);
+  window = *placed;
+  ASSERT_TRUE(layoutFor(window, data + "DemoSongs", layout, skins, kSkinName));
+
+  // ---- the demo songs' folder in the track table ("Morning Run" above "Night Drive"), the rotation in
+  // the side table
+  ASSERT_GE(layout.browseClickX, 0);
+  desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
+  for (const std::string& key : layout.browseKeys) desktop->key(key);
+  ASSERT_TRUE(waitForRows(layout, window, 2, 15000)) << "the demo songs' folder in the track table";
+  // The pads' column may still stand where the first layout put it: the buttons are found on screen.
+  const auto [tabX, tabY] = slotPadOnScreen(layout, window, "sidelist_rotation_list", "sampler2_loop");
+  ASSERT_GE(tabX, 0) << "the rotation button";
+  desktop->click(tabX, tabY);
+  sleepMs(500);
+  phase("the rotation shows");
+
+  // ---- three singers, each with a song and a key shift
+  ASSERT_TRUE(addSinger(1, "Anna", 2));
+  ASSERT_TRUE(addSinger(0, "Bob", -1));
+  ASSERT_TRUE(addSinger(1, "Cleo", 0));
+  ASSERT_TRUE(waitForSingerLines(3));
+  phase("three singers are listed");
+
+  // ---- the next singer: Anna's song, two semitones up
+  const Rect keyLabel = layout.node("deck_pitch_key_label", 0);
+  const Rect keyOnScreen{window.x + keyLabel.x, window.y + keyLabel.y, keyLabel.width, keyLabel.height};
+  const int keyBefore = captionPixels(shot("key"), keyOnScreen);
+  pressNextSinger();
+  ASSERT_TRUE(waitForText(window, layout.node("deck_titlename", 0), 20, 15000, "deck A's title"));
+  // Deck A's key label (grey) shows the shift.
+  int keyAfter = keyBefore;
+  for (int i = 0; i < 20 && keyAfter < keyBefore + 10; ++i) {
+    sleepMs(250);
+    keyAfter = captionPixels(shot("key"), keyOnScreen);
+  }
+  EXPECT_GE(keyAfter, keyBefore + 10) << "deck A's key label shows no shift";
+  sleepMs(4000);
+  // Anna has sung: the host stops her song and calls the next singer, Bob (his song a semitone down);
+  // Anna's empty slot is not listed.
+  click("deck_playlive", 0);
+  sleepMs(1000);
+  pressNextSinger();
+  ASSERT_TRUE(waitForSingerLines(2));
+  sleepMs(3000);
+  phase("the rotation turned");
+
+  desktop->moveWindow(mainWindow, 0, 420);
+  ASSERT_TRUE(quitWithVideoWindow(mainWindow));
+
+  // ---- what the master played: Anna's song (Night Drive, "B"), then Bob's (Morning Run, "A")
+  const std::vector<std::string> windows = heardSongs();
+  const std::string told = describeRuns(toneRuns(windows, 10));
+  std::cout << "heard (A: Morning Run, B: Night Drive): " << told << "\n";
+  EXPECT_EQ(foldRuns(windows, 10), (std::vector<std::string>{"B", "-", "A"})) << told;
+}
+
+}  // namespace
+}  // namespace orvel_e2e
