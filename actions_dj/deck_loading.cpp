@@ -23,6 +23,7 @@
 #include "common/zr_logging.h"
 #include "database/zr_database.h"
 #include "database/zr_list.h"
+#include "database/zr_media_files.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"
 
@@ -68,6 +69,9 @@ void openOnDeck(const ZRString& path, ZRString videoPath, const std::optional<TZ
                 int deck, float keyShift) {
   CSoundSource* d = deckAt(deck);
   if (d == nullptr) return;
+  // A video file is its own picture source: with no second path the picture decoder declines it and the
+  // track would play its sound only, the video window staying black.
+  if (videoPath.empty() && getFileMediaType(path) == kMediaTypeVideo) videoPath = path;
   linkVideoIfNeeded(path, videoPath, record ? &*record : nullptr);
   ZRCodecBase::OpenStruct request;
   request.path = path;

@@ -291,6 +291,28 @@ class EndToEnd : public ::testing::Test {
     return {window.x + r.centerX(), window.y + static_cast<int>(top + (row + 0.4) * height)};
   }
 
+  // Opens the folder layout was asked to browse to (its way through the browser tree) in the track table,
+  // which must then show two rows, and loads the first row into deck A and the second into deck B with the
+  // decks' load buttons; true once both decks show a title.
+  bool loadFolderIntoBothDecks(const SkinLayout& layout, const Rect& window) {
+    EXPECT_GE(layout.browseClickX, 0);
+    if (layout.browseClickX < 0) return false;
+    desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
+    for (const std::string& key : layout.browseKeys) desktop->key(key);
+    if (!waitForRows(layout, window, 2, 15000)) return false;
+    phase("the folder is open");
+    const Rect load[2] = {layout.node("deck_load", 0), layout.node("deck_load", 1)};
+    for (int deck = 0; deck < 2; ++deck) {
+      const auto [rowX, rowY] = rowPoint(layout, "playlist", window, deck);
+      desktop->click(rowX, rowY);
+      desktop->click(window.x + load[deck].centerX(), window.y + load[deck].centerY());
+      if (!waitForText(window, layout.node("deck_titlename", deck), 20, 15000,
+                       deck == 0 ? "deck A's title" : "deck B's title"))
+        return false;
+    }
+    return true;
+  }
+
   // Starts the program with the video window kept open (VideoEnabled 1 and the extra preference lines)
   // and moves the main window down, as without a window manager it would cover the video window.
   bool startWithVideoWindow(const std::string& extraPrefs, unsigned long& mainWindow, unsigned long& video) {

@@ -49,23 +49,9 @@ TEST_F(EndToEnd, ADjLoadsTwoDemoSongsPlaysThemAndCrossfadesFromOneToTheOther) {
   ASSERT_TRUE(waitForSkin(*window));
 
   phase("the main window is drawn");
-  // ---- the browser tree's folder view: from the collection down to the demo songs' folder
-  ASSERT_GE(layout.browseClickX, 0);
-  desktop->click(window->x + layout.browseClickX, window->y + layout.browseClickY);
-  for (const std::string& key : layout.browseKeys) desktop->key(key);
-  ASSERT_TRUE(waitForRows(layout, *window, 2, 15000)) << "the demo songs' folder in the track table";
-
-  phase("the folder is open");
-  // ---- one song into each deck: select its row, press the deck's load button
-  const auto [row0x, row0y] = rowPoint(layout, "playlist", *window, 0);
-  const auto [row1x, row1y] = rowPoint(layout, "playlist", *window, 1);
-  const Rect load0 = layout.node("deck_load", 0), load1 = layout.node("deck_load", 1);
-  desktop->click(row0x, row0y);
-  desktop->click(window->x + load0.centerX(), window->y + load0.centerY());
-  ASSERT_TRUE(waitForText(*window, layout.node("deck_titlename", 0), 20, 15000, "deck A's title"));
-  desktop->click(row1x, row1y);
-  desktop->click(window->x + load1.centerX(), window->y + load1.centerY());
-  ASSERT_TRUE(waitForText(*window, layout.node("deck_titlename", 1), 20, 15000, "deck B's title"));
+  // ---- the browser tree's folder view down to the demo songs' folder; one song into each deck: select its
+  // row, press the deck's load button
+  ASSERT_TRUE(loadFolderIntoBothDecks(layout, *window));
 
   phase("both songs are loaded");
   // ---- the crossfader to deck A, both decks playing, then across to deck B. A press on the fader's
