@@ -314,8 +314,10 @@ class EndToEnd : public ::testing::Test {
   }
 
   // Starts the program with the video window kept open (VideoEnabled 1 and the extra preference lines)
-  // and moves the main window down, as without a window manager it would cover the video window.
-  bool startWithVideoWindow(const std::string& extraPrefs, unsigned long& mainWindow, unsigned long& video) {
+  // and moves the main window down, as without a window manager it would cover the video window (unless
+  // mainAside is false: a test that works in the main window first moves it aside itself).
+  bool startWithVideoWindow(const std::string& extraPrefs, unsigned long& mainWindow, unsigned long& video,
+                            bool mainAside = true) {
     std::filesystem::create_directories(data + "Settings");
     const bool written = writeText(data + "Settings/preferences.xml",
                                    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
@@ -330,7 +332,7 @@ class EndToEnd : public ::testing::Test {
     const std::optional<unsigned long> output = desktop->waitForWindow("^Karaoke$", 100, 100, 30000);
     EXPECT_TRUE(output) << "the video window";
     if (!output) return false;
-    desktop->moveWindow(*main, 0, 420);
+    if (mainAside) desktop->moveWindow(*main, 0, 420);
     desktop->moveWindow(*output, 20, 20);
     mainWindow = *main;
     video = *output;

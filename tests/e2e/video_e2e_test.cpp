@@ -121,9 +121,8 @@ TEST_F(EndToEnd, TheVideoWindowShowsAVideoTrackAndAKaraokeSongThroughTheCrossfad
 
   unsigned long mainWindow = 0, video = 0;
   ASSERT_TRUE(startWithVideoWindow("\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n",
-                                   mainWindow, video));
-  // The main window back over the video window while the user works in it.
-  desktop->moveWindow(mainWindow, 0, 0);
+                                   mainWindow, video, false));
+  // The main window stays over the video window while the user works in it.
   const std::optional<Rect> window = settledGeometry(mainWindow);
   ASSERT_TRUE(window);
   SkinLayout layout;
