@@ -263,7 +263,10 @@ class EndToEnd : public ::testing::Test {
       if (shown == count) return true;
       sleepMs(300);
     } while (std::chrono::steady_clock::now() < deadline);
-    ADD_FAILURE() << "the track table shows " << shown << " rows, not " << count;
+    ADD_FAILURE() << "the track table shows " << shown << " rows, not " << count << " (window at " << window.x
+                  << ", " << window.y << ", " << window.width << " x " << window.height << "; table at "
+                  << table.x << ", " << table.y << ", " << table.width << " x " << table.height
+                  << ", rows from " << layout.rows.at("playlist").first << " every " << height << ")";
     return false;
   }
 
@@ -289,28 +292,6 @@ class EndToEnd : public ::testing::Test {
     const Rect r = layout.node(table, -1);
     const auto [top, height] = layout.rows.at(table);
     return {window.x + r.centerX(), window.y + static_cast<int>(top + (row + 0.4) * height)};
-  }
-
-  // Opens the folder layout was asked to browse to (its way through the browser tree) in the track table,
-  // which must then show two rows, and loads the first row into deck A and the second into deck B with the
-  // decks' load buttons; true once both decks show a title.
-  bool loadFolderIntoBothDecks(const SkinLayout& layout, const Rect& window) {
-    EXPECT_GE(layout.browseClickX, 0);
-    if (layout.browseClickX < 0) return false;
-    desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
-    for (const std::string& key : layout.browseKeys) desktop->key(key);
-    if (!waitForRows(layout, window, 2, 15000)) return false;
-    phase("the folder is open");
-    const Rect load[2] = {layout.node("deck_load", 0), layout.node("deck_load", 1)};
-    for (int deck = 0; deck < 2; ++deck) {
-      const auto [rowX, rowY] = rowPoint(layout, "playlist", window, deck);
-      desktop->click(rowX, rowY);
-      desktop->click(window.x + load[deck].centerX(), window.y + load[deck].centerY());
-      if (!waitForText(window, layout.node("deck_titlename", deck), 20, 15000,
-                       deck == 0 ? "deck A's title" : "deck B's title"))
-        return false;
-    }
-    return true;
   }
 
   // Starts the program with the video window kept open (VideoEnabled 1 and the extra preference lines)
@@ -352,15 +333,18 @@ class EndToEnd : public ::testing::Test {
   // Opens the demo songs' folder in the browser tree (layout asked with it as the place to browse to) and
   // loads its first song into deck A and its second into deck B, as a user does: a click on the row, a
   // click on the deck's load button, until the deck shows a title. False, with the failure added, when a
-  // step does not show within its bound.
-  bool loadOneDemoSongIntoEachDeck(const SkinLayout& layout, const Rect& window) {
+  // step does not show within its bound. Any folder browsed to does as well; with exactRows false the
+  // table need only show text: a program still in its first layout (before its captions filled) draws the
+  // rows elsewhere than the settled layout says, though the row points still land in the right rows.
+  bool loadOneDemoSongIntoEachDeck(const SkinLayout& layout, const Rect& window, bool exactRows = true) {
     if (layout.browseClickX < 0) {
       ADD_FAILURE() << "no way to the demo songs' folder in the browser tree";
       return false;
     }
     desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
     for (const std::string& key : layout.browseKeys) desktop->key(key);
-    if (!waitForRows(layout, window, 2, 15000)) {
+    if (exactRows ? !waitForRows(layout, window, 2, 15000)
+                  : !waitForText(window, layout.node("playlist", -1), 60, 15000, "the track table")) {
       ADD_FAILURE() << "the demo songs' folder is not in the track table";
       return false;
     }

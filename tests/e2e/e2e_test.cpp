@@ -51,7 +51,7 @@ TEST_F(EndToEnd, ADjLoadsTwoDemoSongsPlaysThemAndCrossfadesFromOneToTheOther) {
   phase("the main window is drawn");
   // ---- the browser tree's folder view down to the demo songs' folder; one song into each deck: select its
   // row, press the deck's load button
-  ASSERT_TRUE(loadFolderIntoBothDecks(layout, *window));
+  ASSERT_TRUE(loadOneDemoSongIntoEachDeck(layout, *window));
 
   phase("both songs are loaded");
   // ---- the crossfader to deck A, both decks playing, then across to deck B. A press on the fader's

@@ -129,7 +129,7 @@ TEST_F(EndToEnd, TheVideoWindowShowsAVideoTrackAndAKaraokeSongThroughTheCrossfad
   ASSERT_TRUE(layoutFor(*window, folder, layout));
 
   // ---- the folder in the track table, the video into deck A, the karaoke song into deck B
-  ASSERT_TRUE(loadFolderIntoBothDecks(layout, *window));
+  ASSERT_TRUE(loadOneDemoSongIntoEachDeck(layout, *window, false));
   phase("both tracks are loaded");
 
   // ---- the crossfader on deck A, both decks playing
