@@ -191,11 +191,15 @@ ZRAddChoice chooseAdd(const ZRString& message) {
                {kIdAddFolder, txt_add_folder},
                {kIdAddITunes, txt_import_itunes},
                {kIdAddList, txt_import_list}};
+  wxButton* folder = nullptr;
   for (const auto& k : kinds) {
     wxButton* button = endingButton(dialog, k.id, wx(languageText(k.text)));
-    if (k.id == kIdAddFolder) button->SetDefault();
+    if (k.id == kIdAddFolder) folder = button;
     buttons->Add(button, 0, wxALL, 5);
   }
+  // Return without moving the focus takes the default way: the focused button is the one Return presses.
+  folder->SetDefault();
+  folder->SetFocus();
   top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
   dialog.SetSizer(top);
   // The message decides the width: laid out wide first so that only its own line breaks wrap it.

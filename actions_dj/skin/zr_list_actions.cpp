@@ -21,6 +21,7 @@
 #include "common/zr_logging.h"
 #include "database/zr_database.h"
 #include "database/zr_list.h"
+#include "dsp/engine/sound_source.h"
 #include "gui/zr_node_events.h"
 #include "gui_nodes/zr_node_browser.h"
 #include "gui_nodes/zr_node_playlist.h"
@@ -295,15 +296,36 @@ void addTracksFromCurrentListToSidelist() {
   destination->addLine(added, -1, true);
 }
 
-void OnDoubleClickPlaylist(int, int, int, ZRDrawNode*) {
-  addTracksFromCurrentListToSidelist();
+namespace {
+
+void queueOrLoadCursorSong(ZRDrawNode* node) {
+  // The node table holds a side-list node even for a skin that does not place one.
+  ZRNodePlaylist* side = librarySidelist();
+  if (side != nullptr && side->getList() != nullptr && side->getIsShownAndTestParentsToo()) {
+    addTracksFromCurrentListToSidelist();
+    return;
+  }
+  int deck = 0;
+  for (int d : {0, 1}) {
+    if (CSoundSource* player = deckAt(d); player != nullptr && !player->IsPlaying()) {
+      deck = d;
+      break;
+    }
+  }
+  FDeck_LoadFromCursor(-1, 0, deck, node);
+}
+
+}  // namespace
+
+void OnDoubleClickPlaylist(int, int, int, ZRDrawNode* node) {
+  queueOrLoadCursorSong(node);
 }
 
 void OnDoubleClickSidelist(int, int, int, ZRDrawNode*) {
   focusedCursorRowToTop();
 }
 
-bool OnCharPlaylist(int key, int, ZRDrawNode*) {
+bool OnCharPlaylist(int key, int, ZRDrawNode* node) {
   switch (key) {
     case ZRKeyLeft:
       focusLibraryNode(libraryBrowser());
@@ -313,7 +335,7 @@ bool OnCharPlaylist(int key, int, ZRDrawNode*) {
       focusLibraryNode(librarySidelist());
       return true;
     case ZRKeyEnter:
-      addTracksFromCurrentListToSidelist();
+      queueOrLoadCursorSong(node);
       return true;
     default:
       return false;

@@ -52,6 +52,9 @@ ZRString exportPathWithSuffix(const ZRString& path, const char* suffix);
 // Appends the playlist's cursor song to the side list (the singer is asked for karaoke songs and for the
 // singer rotation).
 void addTracksFromCurrentListToSidelist();
+// The playlist's double click and Enter: the cursor song goes to the side list; in a skin that shows no side
+// list table, where a queued song could be neither seen nor played, it loads into the first deck
+// that is not playing (deck A when both play, whose load asks before replacing a track that is heard).
 void OnDoubleClickPlaylist(int value, int param, int deck, ZRDrawNode* node);
 void OnDoubleClickSidelist(int value, int param, int deck, ZRDrawNode* node);
 bool OnCharPlaylist(int key, int modifiers, ZRDrawNode* node);

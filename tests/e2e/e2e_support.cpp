@@ -276,6 +276,13 @@ void Desktop::click(int x, int y) const {
   sleepMs(120);
 }
 
+void Desktop::doubleClick(int x, int y) const {
+  moveTo(x, y);
+  sleepMs(80);
+  xdotool({"click", "--repeat", "2", "--delay", "200", "1"});
+  sleepMs(120);
+}
+
 void Desktop::drag(int x0, int y0, int x1, int y1) const {
   moveTo(x0, y0);
   sleepMs(80);

@@ -68,6 +68,8 @@ class Desktop {
   void moveWindow(unsigned long window, int x, int y) const;
   void moveTo(int x, int y) const;
   void click(int x, int y) const;
+  // Two presses of the left button 200 ms apart at (x, y): a double click for the skin's nodes.
+  void doubleClick(int x, int y) const;
   // Presses at (x0, y0), moves to (x1, y1) in steps, releases.
   void drag(int x0, int y0, int x1, int y1) const;
   // A key by its X name ("Return", "Down", "Tab").
