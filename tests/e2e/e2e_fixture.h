@@ -118,6 +118,17 @@ class EndToEnd : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Starts the program (as start() does), waits for its skin and asks its layout; false, with the test
+  // failed, when a step did not come.
+  bool startWithLayout(Rect& window, SkinLayout& layout, bool declineAddDialog = true) {
+    const std::optional<unsigned long> started = start(declineAddDialog);
+    const std::optional<Rect> geometry = started ? desktop->geometry(*started) : std::nullopt;
+    EXPECT_TRUE(geometry) << "no main window";
+    if (!geometry || !waitForSkin(*geometry)) return false;
+    window = *geometry;
+    return layoutFor(window, "", layout);
+  }
+
   // The start-up add dialog, shown when the track table has no rows half a second into the program's
   // ticks: waits until the program told what the table shows, and when it is empty, for the dialog, and
   // closes it with a real Escape. True once no add dialog is (or will be) on screen.

@@ -142,14 +142,10 @@ TEST_F(EndToEnd, ADjLoadsTwoDemoSongsPlaysThemAndCrossfadesFromOneToTheOther) {
 // The README's run command on a machine without a sound card: the window opens with the skin, the sound
 // goes to "Null output", and the log says so once, not once per attempt or per setting.
 TEST_F(EndToEnd, AFirstStartWithoutASoundCardPlaysIntoTheNullOutputAndSaysSoOnce) {
-  const std::optional<unsigned long> mainWindow = start();
-  ASSERT_TRUE(mainWindow);
-  const std::optional<Rect> window = desktop->geometry(*mainWindow);
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(waitForSkin(*window));
+  Rect window;
   SkinLayout layout;
-  ASSERT_TRUE(layoutFor(*window, "", layout));
-  ASSERT_TRUE(quit(layout, *window));
+  ASSERT_TRUE(startWithLayout(window, layout));
+  ASSERT_TRUE(quit(layout, window));
   const std::string log = readText(logPath());
   size_t said = 0;
   for (size_t at = log.find("'Null output'"); at != std::string::npos; at = log.find("'Null output'", at + 1))

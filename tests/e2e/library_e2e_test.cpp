@@ -85,34 +85,30 @@ TEST_F(EndToEnd, ADjFindsASongByTypingItsNameAndLoadsItWithADoubleClick) {
   fs::create_directories(data + "Database");
   ASSERT_TRUE(writeText(data + "Database/database.xml", libraryFile(paths)));
 
-  const std::optional<unsigned long> mainWindow = start();
-  ASSERT_TRUE(mainWindow);
-  const std::optional<Rect> window = desktop->geometry(*mainWindow);
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(waitForSkin(*window));
+  Rect window;
   SkinLayout layout;
-  ASSERT_TRUE(layoutFor(*window, "", layout));
+  ASSERT_TRUE(startWithLayout(window, layout));
   // A library with songs is not asked how to add music.
   EXPECT_NE(logOfLatestStart().find("start-up: the track table shows 3 rows"), std::string::npos);
   EXPECT_EQ(logOfLatestStart().find("FAddDialog"), std::string::npos);
-  ASSERT_TRUE(waitForRows(layout, *window, 3, 15000)) << "the collection";
+  ASSERT_TRUE(waitForRows(layout, window, 3, 15000)) << "the collection";
   phase("the collection shows");
 
   // ---- part of a name, typed as a DJ would, lower case
   const Rect search = layout.node("et_search", -1);
-  desktop->click(window->x + search.centerX(), window->y + search.centerY());
+  desktop->click(window.x + search.centerX(), window.y + search.centerY());
   desktop->type("harb");
-  ASSERT_TRUE(waitForRows(layout, *window, 1, 15000)) << "the search results";
+  ASSERT_TRUE(waitForRows(layout, window, 1, 15000)) << "the search results";
   phase("the search found one song");
 
   // ---- a double click on the result loads it into deck A: its title (an invitation to drop a track
   // while empty) changes, deck B's does not. A loaded machine may deliver the two presses too close
   // together for a double click: then the DJ double-clicks again.
   const Rect titleA = layout.node("deck_titlename", 0), titleB = layout.node("deck_titlename", 1);
-  const Rect titleAOnScreen{window->x + titleA.x, window->y + titleA.y, titleA.width, titleA.height};
-  const Rect titleBOnScreen{window->x + titleB.x, window->y + titleB.y, titleB.width, titleB.height};
+  const Rect titleAOnScreen{window.x + titleA.x, window.y + titleA.y, titleA.width, titleA.height};
+  const Rect titleBOnScreen{window.x + titleB.x, window.y + titleB.y, titleB.width, titleB.height};
   const RgbImage before = shot("before");
-  const auto [rowX, rowY] = rowPoint(layout, "playlist", *window, 0);
+  const auto [rowX, rowY] = rowPoint(layout, "playlist", window, 0);
   bool loaded = false;
   RgbImage after;
   for (int attempt = 0; attempt < 3 && !loaded; ++attempt) {
@@ -135,9 +131,9 @@ TEST_F(EndToEnd, ADjFindsASongByTypingItsNameAndLoadsItWithADoubleClick) {
   while (!fs::exists(output) && std::chrono::steady_clock::now() < opened) sleepMs(200);
   ASSERT_TRUE(fs::exists(output)) << "the file device did not open";
   const Rect play = layout.node("deck_playlive", 0);
-  desktop->click(window->x + play.centerX(), window->y + play.centerY());
+  desktop->click(window.x + play.centerX(), window.y + play.centerY());
   sleepMs(4000);
-  ASSERT_TRUE(quit(layout, *window));
+  ASSERT_TRUE(quit(layout, window));
   phase("the application ended");
 
   std::vector<float> samples;
