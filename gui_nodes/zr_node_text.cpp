@@ -16,6 +16,8 @@ ZRNodeText::ZRNodeText(ZRNodeManager* manager, float scale, int id, int deck)
 void ZRNodeText::refreshCoordinates(ZRParameterList* a) {
   if (a == nullptr) return;
   ZRDrawNode::refreshCoordinates(a);
+  skinWidth_ = intrinsicWidth;
+  skinHeight_ = intrinsicHeight;
   testAlign_ = a->getBool("testalign", false);
   multiline_ = a->getBool("multiline", false);
   style_.read(*a, textAlignInvalid);
@@ -113,8 +115,11 @@ void ZRNodeText::layOut(const ZRString& caption) {
   if (!(th > 0)) th = 4;
   tw = std::ceil(tw);
   th = std::ceil(th);
-  intrinsicWidth = tw;
-  intrinsicHeight = th;
+  // The measured caption is what a constraint layout sizes the label by, but never less than the size the
+  // skin gave it: a label laid out while still empty (a deck's time, a sample's name before they arrive)
+  // would otherwise keep a few points' width, and the text that comes later would never show.
+  intrinsicWidth = std::max(tw, skinWidth_);
+  intrinsicHeight = std::max(th, skinHeight_);
   createDrawContext(static_cast<int>(tw), static_cast<int>(th));
   drawContext->clear();
   if (!style_.transparent) {

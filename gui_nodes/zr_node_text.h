@@ -59,6 +59,8 @@ class ZRNodeText : public ZRDrawNode {
   // A click asked for one more scrolling round (taken by the render thread).
   std::atomic<bool> extraPassAsked_{false};
 
+  // The size the skin asked for: the least intrinsic size a measured caption leaves the label.
+  float skinWidth_ = 0, skinHeight_ = 0;
   // Render thread: the laid-out caption.
   float textWidth_ = 4, textHeight_ = 4;
   float drawOffsetX_ = 0, drawOffsetY_ = 0;  // where the texture goes, from the render position

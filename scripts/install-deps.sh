@@ -10,6 +10,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth p7zip-full
   # the end-to-end run: real input events (xdotool), screenshots (xwd) and window sizes (xwininfo)
   xdotool x11-apps x11-utils
+  # a window manager, for the end-to-end controls that need one (minimize, full screen, windows that
+  # close when the user goes back to the main window)
+  openbox
   # fuzzing (the libFuzzer programs of fuzz/ need clang)
   clang
   # core runtime

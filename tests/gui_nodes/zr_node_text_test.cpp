@@ -60,7 +60,6 @@ TEST_F(TextLabels, CaptionsAreAlignedInTheirNode) {
   EXPECT_EQ(at(200 - textW - 3, 20), kBlack);
   EXPECT_EQ(at(199, top + textH - 1), kBlue);
   EXPECT_EQ(at(199, 2), kBlack);
-  EXPECT_FLOAT_EQ(label->intrinsicWidth, static_cast<float>(textW));
 
   // A new caption replaces it at the next frame; a multiline label fills its whole node.
   loadLabel("width=\"60\" height=\"40\" caption=\"AA AA AA AA\" multiline=\"yes\" backcolor=\"#00FF00\"");
@@ -68,6 +67,27 @@ TEST_F(TextLabels, CaptionsAreAlignedInTheirNode) {
   EXPECT_EQ(at(58, 38), kGreen);
   EXPECT_EQ(at(61, 38), kBlack);
   EXPECT_FALSE(label->isScrolling());
+}
+
+// A constraint layout sizes a label by its measured caption, but never below the size the skin gave it: a
+// label laid out while still empty (a deck's time before a track is loaded) would otherwise keep a few
+// points' width, and the time that comes later would never show.
+TEST_F(TextLabels, TheMeasuredCaptionSizesTheLayoutButNeverBelowTheSkinsSize) {
+  if (!needGL()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display for OpenGL";
+  struct Case {
+    const char* caption;
+    bool wider;  // wider than the skin's 60 points
+  } const cases[] = {{"", false}, {"AA", false}, {"A caption much wider than its label", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    loadLabel("width=\"60\" height=\"20\"");
+    label->setCaption(ZRString(c.caption));
+    frame();
+    float tw = 0, th = 0;
+    ZRDrawContext::measureTextStatic(ZRString(c.caption), ZRString("Arial"), 12, textStyleInvalid, tw, th, 1);
+    EXPECT_FLOAT_EQ(label->intrinsicWidth, c.wider ? std::ceil(tw) : 60.0f);
+    EXPECT_FLOAT_EQ(label->intrinsicHeight, 20.0f);
+  }
 }
 
 TEST_F(TextLabels, TooWideCaptionsScrollTwiceAndAClickGrantsOneMoreRound) {

@@ -1,0 +1,433 @@
+// Every control of the shipped skin, pressed once in the running program with real input events, shows
+// what it did: its own picture (a switch lit, a knob turned), the picture of what it drives (the deck's
+// time after a scratch, the waveform after a zoom, the play button after a cue), or a window that opens and
+// closes again. Two generated beat tracks sit in the decks; the table runs once with the decks stopped
+// (where the decks' times and waveforms stand still) and once with them playing. Afterwards the program's
+// log holds no "not available yet" line: no control leads to a placeholder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "e2e_support.h"
+#include "support/test_support.h"
+#include "xwd_image.h"
+
+namespace fs = std::filesystem;
+using namespace orvel_e2e;
+
+namespace {
+
+// How a control is pressed.
+enum class Press {
+  Click,   // one click in its middle
+  Toggle,  // a click, checked, then a second click that puts it back (not checked)
+  Hold,    // held down while the check looks, released after
+  Drag,    // knobs and vertical faders dragged up from the middle, horizontal ones to the right
+  Seek,    // a click three quarters along (the position bar)
+  Circle,  // dragged along the jog wheel's rim
+  Choose,  // a drop-down: opened with a click, the next choice taken with the keys
+  Dialog,  // opens a window, which Escape closes again
+  Search,  // the search field: clicked and typed into
+};
+
+struct ControlCase {
+  const char* action;
+  int deck;
+  Press press;
+  const char* watch = nullptr;  // the node whose picture shows the effect; the control's own when null
+  int watchDeck = -99;          // the watched node's deck; the control's when -99
+};
+
+// With both decks loaded and stopped: what moves the deck's position or changes its waveform shows on a
+// still picture.
+std::vector<ControlCase> stoppedCases() {
+  std::vector<ControlCase> cases;
+  for (int deck : {0, 1}) {
+    // The seek comes first: from the track's start a drag back in time has nowhere to go.
+    cases.push_back({"deck_pos", deck, Press::Seek, "deck_elapsed"});
+    cases.push_back({"sd_deck", deck, Press::Drag, "deck_elapsed"});
+    cases.push_back({"deck_wheel", deck, Press::Circle, "deck_elapsed"});
+    cases.push_back({"deck_sd_zoom_more", deck, Press::Click, "sd_deck"});
+    cases.push_back({"deck_sd_zoom_less", deck, Press::Click, "sd_deck"});
+  }
+  return cases;
+}
+
+// With both decks playing.
+std::vector<ControlCase> playingCases() {
+  std::vector<ControlCase> cases;
+  for (int deck : {0, 1}) {
+    const char* loops = deck == 0 ? "_loopsA" : "_loopsB";
+    cases.push_back({"deck_cue", deck, Press::Click, "deck_playlive"});
+    cases.push_back({"deck_playlive", deck, Press::Click});
+    cases.push_back({"deck_brake", deck, Press::Click, "deck_playlive"});
+    cases.push_back({"deck_playlive", deck, Press::Click});
+    cases.push_back({"deck_key_lock", deck, Press::Toggle});
+    cases.push_back({"deck_reverse", deck, Press::Toggle});
+    cases.push_back({"deck_monitor", deck, Press::Toggle});
+    for (const char* kill : {"deck_kill_high", "deck_kill_mid", "deck_kill_low"})
+      cases.push_back({kill, deck, Press::Toggle});
+    for (const char* knob :
+         {"deck_gain", "deck_eq_high", "deck_eq_mid", "deck_eq_low", "deck_cutoff_filter", "deck_volume"})
+      cases.push_back({knob, deck, Press::Drag});
+    cases.push_back({"deck_pitch", deck, Press::Drag});
+    cases.push_back({"deck_reset_pitch", deck, Press::Click, "deck_pitch"});
+    cases.push_back({"deck_bend_up", deck, Press::Hold});
+    cases.push_back({"deck_bend_down", deck, Press::Hold});
+    for (const char* cue : {"deck_cuepos_1", "deck_cuepos_2", "deck_cuepos_3", "deck_cuepos_4",
+                            "deck_cuepos_5", "deck_cuepos_6", "deck_cuepos_7", "deck_cuepos_8"})
+      cases.push_back({cue, deck, Press::Click});
+    cases.push_back({"deck_loop_4", deck, Press::Click});
+    cases.push_back({"deck_loop_half", deck, Press::Click, loops, -2});
+    for (const char* size : {"deck_loop_1", "deck_loop_2", "deck_loop_8", "deck_loop_16"})
+      cases.push_back({size, deck, Press::Click});
+    cases.push_back({"deck_loop_reloop", deck, Press::Click, loops, -2});
+    cases.push_back({"deck_loop_in_end", deck, Press::Click});
+    cases.push_back({"deck_loop_out", deck, Press::Click, loops, -2});
+    cases.push_back({"deck_loop_reloop", deck, Press::Click, loops, -2});
+    for (const char* fx : {"deck_fx1", "deck_fx2"}) {
+      const std::string base(fx);
+      static std::set<std::string> names;  // keeps the composed names alive for the table's pointers
+      auto name = [&](const char* suffix) { return names.insert(base + suffix).first->c_str(); };
+      cases.push_back({name("_choose_fx"), deck, Press::Choose});
+      cases.push_back({name("_toggle"), deck, Press::Toggle});
+      cases.push_back({name("_drywet"), deck, Press::Drag});
+      cases.push_back({name("_param1"), deck, Press::Drag});
+      cases.push_back({name("_param2"), deck, Press::Drag});
+    }
+  }
+  cases.push_back({"deck_sync", 1, Press::Click});
+  cases.push_back({"deck_sync", 0, Press::Click});
+  for (const char* mixer :
+       {"crossfader", "cue_pgm_mix", "master_volume", "monitor_volume", "sampler_master_volume"})
+    cases.push_back({mixer, -1, Press::Drag});
+  static const char* const kSlots[8][3] = {
+      {"sampler1_play", "sampler1_loop", "sampler1_vol"}, {"sampler2_play", "sampler2_loop", "sampler2_vol"},
+      {"sampler3_play", "sampler3_loop", "sampler3_vol"}, {"sampler4_play", "sampler4_loop", "sampler4_vol"},
+      {"sampler5_play", "sampler5_loop", "sampler5_vol"}, {"sampler6_play", "sampler6_loop", "sampler6_vol"},
+      {"sampler7_play", "sampler7_loop", "sampler7_vol"}, {"sampler8_play", "sampler8_loop", "sampler8_vol"}};
+  for (const auto& slot : kSlots) {
+    cases.push_back({slot[1], -1, Press::Toggle});
+    cases.push_back({slot[2], -1, Press::Drag});
+    cases.push_back({slot[0], -1, Press::Click});
+  }
+  cases.push_back({"recording_audio", -1, Press::Dialog});
+  cases.push_back({"playlist", -1, Press::Click});
+  cases.push_back({"browser", -1, Press::Click});
+  cases.push_back({"et_search", -1, Press::Search, "playlist"});
+  cases.push_back({"learn", -1, Press::Toggle});
+  cases.push_back({"cfg", -1, Press::Dialog});
+  return cases;
+}
+
+// A beat track: a kick (a falling 150 to 50 Hz sweep) on every beat and a hat on the off-beat, over a quiet
+// 110 Hz hum, stereo 16-bit at 44.1 kHz.
+bool writeBeatTrack(const std::string& path, double bpm, double seconds) {
+  const int rate = 44100;
+  const size_t frames = static_cast<size_t>(seconds * rate);
+  const double beat = 60.0 * rate / bpm;
+  std::vector<int16_t> samples(frames * 2);
+  uint32_t noise = 12345;
+  for (size_t i = 0; i < frames; ++i) {
+    const double inBeat = std::fmod(static_cast<double>(i), beat);
+    const double t = inBeat / rate;
+    double v = 0.08 * std::sin(2 * M_PI * 110.0 * i / rate);
+    if (t < 0.15) v += 0.8 * std::exp(-t * 30) * std::sin(2 * M_PI * (50 + 100 * std::exp(-t * 40)) * t);
+    const double offBeat = std::fmod(static_cast<double>(i) + beat / 2, beat) / rate;
+    if (offBeat < 0.03) {
+      noise = noise * 1664525u + 1013904223u;
+      v += 0.25 * std::exp(-offBeat * 150) * ((noise >> 16) / 32768.0 - 1.0);
+    }
+    const auto s = static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 30000));
+    samples[2 * i] = samples[2 * i + 1] = s;
+  }
+  return orvel_test::writeWav16(path, samples, 2, rate);
+}
+
+// Pixels of rect whose colour differs between two screenshots (any channel by more than 40).
+int changedPixels(const RgbImage& a, const RgbImage& b, const Rect& rect) {
+  int count = 0;
+  for (int y = std::max(0, rect.y); y < std::min({a.height, b.height, rect.y + rect.height}); ++y) {
+    for (int x = std::max(0, rect.x); x < std::min({a.width, b.width, rect.x + rect.width}); ++x) {
+      const uint8_t *p = a.pixel(x, y), *q = b.pixel(x, y);
+      if (std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40) ++count;
+    }
+  }
+  return count;
+}
+
+class EveryControl : public EndToEnd {
+ protected:
+  void TearDown() override {
+    if (windowManager > 0) killProgram(windowManager);
+    EndToEnd::TearDown();
+  }
+
+  std::string xdo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{findOnPath("xdotool")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    runProgram(argv, {{"DISPLAY", display->name()}}, 5000, &out);
+    return out;
+  }
+
+  // A window the press opened that no case asked for (a file chooser, a message) is a fault of that case:
+  // it is named, and closed with Escape so that the next cases find the main window again.
+  void closeUnaskedWindows() {
+    for (unsigned long w : visibleWindows()) {
+      if (baseline.count(w)) continue;
+      ADD_FAILURE() << "a window opened: \"" << xdo({"getwindowname", std::to_string(w)}) << "\"";
+      keepShot("unasked-window");
+      const std::optional<Rect> r = desktop->geometry(w);
+      if (r) desktop->moveTo(r->centerX(), r->centerY());
+      desktop->key("Escape");
+      sleepMs(500);
+    }
+  }
+
+  // ORVEL_E2E_KEEP=folder keeps the screen as a failed case left it.
+  void keepShot(const std::string& name) {
+    const char* keep = std::getenv("ORVEL_E2E_KEEP");
+    if (keep != nullptr && *keep != '\0') writePng(std::string(keep) + "/" + name + ".png", shot("kept"));
+  }
+
+  Rect onScreen(const Rect& r) const { return Rect{window.x + r.x, window.y + r.y, r.width, r.height}; }
+
+  // Takes screenshots for at most timeoutMs until the watched rectangle differs from before by at least a
+  // few pixels; the number of changed pixels seen last.
+  int waitForChange(const RgbImage& before, const Rect& watched, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int changed = 0;
+    do {
+      changed = changedPixels(before, shot("wait"), watched);
+      if (changed >= kEnough) return changed;
+      sleepMs(100);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return changed;
+  }
+
+  std::set<unsigned long> visibleWindows() const {
+    const std::vector<unsigned long> all = desktop->findWindows(".");
+    return {all.begin(), all.end()};
+  }
+
+  // Presses the control as its case says and checks that the watched picture changed (or, for a dialog,
+  // that a window opened and closed again).
+  void press(const ControlCase& c) {
+    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.deck));
+    const Rect control = onScreen(layout.node(c.action, c.deck));
+    const Rect watched = c.watch == nullptr
+                             ? control
+                             : onScreen(layout.node(c.watch, c.watchDeck == -99 ? c.deck : c.watchDeck));
+    const int cx = control.centerX(), cy = control.centerY();
+    const RgbImage before = shot("before");
+    int changed = 0;
+    switch (c.press) {
+      case Press::Click:
+      case Press::Toggle:
+        desktop->click(cx, cy);
+        changed = waitForChange(before, watched, kWaitMs);
+        if (c.press == Press::Toggle) desktop->click(cx, cy);
+        break;
+      case Press::Hold:
+        desktop->moveTo(cx, cy);
+        xdo({"mousedown", "1"});
+        changed = waitForChange(before, watched, kWaitMs);
+        xdo({"mouseup", "1"});
+        break;
+      case Press::Drag:
+        if (control.width > control.height * 3 / 2)
+          desktop->drag(cx, cy, cx + std::max(12, control.width / 4), cy);
+        else
+          desktop->drag(cx, cy, cx, cy - std::max(12, std::min(40, control.height / 3)));
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      case Press::Seek:
+        desktop->click(control.x + control.width * 3 / 4, cy);
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      case Press::Circle: {
+        // A quarter turn along the rim, clockwise from the top.
+        const int radius = std::min(control.width, control.height) * 2 / 5;
+        desktop->moveTo(cx, cy - radius);
+        sleepMs(80);
+        xdo({"mousedown", "1"});
+        for (int step = 1; step <= 8; ++step) {
+          const double angle = M_PI / 2 * step / 8;
+          desktop->moveTo(cx + static_cast<int>(radius * std::sin(angle)),
+                          cy - static_cast<int>(radius * std::cos(angle)));
+        }
+        xdo({"mouseup", "1"});
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      }
+      case Press::Choose:
+        desktop->click(cx, cy);
+        sleepMs(400);
+        desktop->key("Down");
+        desktop->key("Return");
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      case Press::Search:
+        desktop->click(cx, cy);
+        desktop->type("Bravo");
+        desktop->key("Return");
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      case Press::Dialog: {
+        const std::set<unsigned long> earlier = visibleWindows();
+        desktop->click(cx, cy);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs * 3);
+        std::optional<unsigned long> opened;
+        while (!opened && std::chrono::steady_clock::now() < deadline) {
+          for (unsigned long w : visibleWindows())
+            if (!earlier.count(w)) opened = w;
+          if (!opened) sleepMs(150);
+        }
+        ASSERT_TRUE(opened) << "no window opened";
+        const std::optional<Rect> r = desktop->geometry(*opened);
+        if (r) desktop->moveTo(r->centerX(), r->centerY());
+        desktop->key("Escape");
+        auto closeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (visibleWindows().count(*opened) && std::chrono::steady_clock::now() < closeBy) sleepMs(150);
+        if (visibleWindows().count(*opened)) {
+          // A window that stays beside the main one (the preferences) closes when the user goes back to
+          // the main window.
+          const Rect logo = onScreen(layout.node("_logo", -2));
+          desktop->click(logo.centerX(), logo.centerY());
+          closeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs * 2);
+          while (visibleWindows().count(*opened) && std::chrono::steady_clock::now() < closeBy) sleepMs(150);
+        }
+        EXPECT_FALSE(visibleWindows().count(*opened)) << "the window did not close";
+        return;
+      }
+    }
+    EXPECT_GE(changed, kEnough) << "nothing changed where it shows (" << changed << " pixels)";
+    if (changed < kEnough) keepShot(std::string(c.action) + "-" + std::to_string(c.deck));
+    closeUnaskedWindows();
+  }
+
+  static constexpr int kEnough = 6;
+  static constexpr int kWaitMs = 2500;
+  Rect window;
+  SkinLayout layout;
+  std::set<unsigned long> baseline;  // the windows open before the first case
+  pid_t windowManager = -1;
+};
+
+TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
+  const std::string set = home->path() + "/Music/Set";
+  fs::create_directories(set);
+  ASSERT_TRUE(writeBeatTrack(set + "/Alpha Beat.wav", 120.0, 40.0));
+  ASSERT_TRUE(writeBeatTrack(set + "/Bravo Beat.wav", 126.0, 40.0));
+  fs::create_directories(data + "Settings");
+  ASSERT_TRUE(writeText(data + "Settings/preferences.xml", kFileOutputPreferences));
+  // The shipped bank in the sampler's slots, as a first start leaves it.
+  std::string bank =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<sampler version=\"2\">\n";
+  const char* const sounds[] = {"Air Horn", "Kick", "Snare", "Clap", "Siren", "Laser", "Drop", "Beat Loop"};
+  for (int i = 0; i < 8; ++i) {
+    bank += "<sample index=\"" + std::to_string(i + 1) + "\" file=\"" +
+            orvel_test::sourceFile(std::string("resources/samples/") + sounds[i] + ".wav") +
+            "\" beats=\"0\" autosync=\"0\" loop=\"0\" pitch=\"0\" volume=\"127\" />\n";
+  }
+  ASSERT_TRUE(writeText(data + "Settings/sampler.xml", bank + "</sampler>\n"));
+  // A desktop's window manager: the window's own buttons (minimize, full screen) and the windows that
+  // close when the user goes back to the main one need it.
+  const std::string openbox = findOnPath("openbox");
+  ASSERT_FALSE(openbox.empty()) << "openbox is missing: run scripts/install-deps.sh";
+  windowManager =
+      startProgram({openbox, "--sm-disable"}, {{"DISPLAY", display->name()}, {"HOME", home->path()}},
+                   home->path() + "/openbox.log");
+  ASSERT_GT(windowManager, 0);
+  sleepMs(1000);
+
+  const std::optional<unsigned long> mainWindow = start();
+  ASSERT_TRUE(mainWindow);
+  ASSERT_TRUE(waitForSkin(*desktop->geometry(*mainWindow)));
+  const std::optional<Rect> settled = settledGeometry(*mainWindow);
+  ASSERT_TRUE(settled);
+  window = *settled;
+  ASSERT_TRUE(layoutFor(window, set, layout));
+  phase("the main window is drawn");
+
+  // Both tracks into the decks, through the browser tree, the track table and the load buttons.
+  ASSERT_GE(layout.browseClickX, 0);
+  desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
+  for (const std::string& key : layout.browseKeys) desktop->key(key);
+  ASSERT_TRUE(waitForRows(layout, window, 2, 15000)) << "the beat tracks' folder in the track table";
+  for (int deck : {0, 1}) {
+    const auto [rowX, rowY] = rowPoint(layout, "playlist", window, deck);
+    desktop->click(rowX, rowY);
+    const Rect load = onScreen(layout.node("deck_load", deck));
+    desktop->click(load.centerX(), load.centerY());
+    ASSERT_TRUE(waitForText(window, layout.node("deck_titlename", deck), 20, 15000, "the deck's title"));
+  }
+  sleepMs(1500);  // the waveforms and times settle once the loads' analysis is in
+  phase("both tracks are loaded");
+
+  baseline = visibleWindows();
+  for (const ControlCase& c : stoppedCases()) press(c);
+  phase("the controls of the stopped decks answered");
+  for (const ControlCase& c : playingCases()) press(c);
+  phase("the controls of the playing decks answered");
+
+  // The top bar's buttons keep their place from the window's right edge whatever its size. On this screen
+  // the skin's pictures fit the screen exactly, so the program opened full screen: the full-screen button
+  // makes it a window, a second press full screen again.
+  auto press = [&](const char* action) {
+    const std::optional<Rect> now = desktop->geometry(*mainWindow);
+    ASSERT_TRUE(now);
+    const Rect r = layout.node(action, -1);
+    desktop->click(now->x + now->width - (window.width - r.centerX()), now->y + r.centerY());
+  };
+  auto waitForSize = [&](bool same, const Rect& than) {
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::optional<Rect> now = desktop->geometry(*mainWindow);
+    while (now && ((now->width == than.width && now->height == than.height) != same) &&
+           std::chrono::steady_clock::now() < by) {
+      sleepMs(200);
+      now = desktop->geometry(*mainWindow);
+    }
+    return now && (now->width == than.width && now->height == than.height) == same;
+  };
+  const std::optional<Rect> first = desktop->geometry(*mainWindow);
+  ASSERT_TRUE(first);
+  press("maximize");
+  EXPECT_TRUE(waitForSize(false, *first)) << "the full-screen button did not change the window's size";
+  press("maximize");
+  EXPECT_TRUE(waitForSize(true, *first)) << "a second press did not bring the first size back";
+  // Minimize: the window leaves the screen until the user brings it back.
+  press("minimize");
+  const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (visibleWindows().count(*mainWindow) && std::chrono::steady_clock::now() < by) sleepMs(200);
+  EXPECT_FALSE(visibleWindows().count(*mainWindow)) << "minimize left the window on screen";
+  xdo({"windowactivate", "--sync", std::to_string(*mainWindow)});
+  phase("full screen and minimize answered");
+
+  const std::optional<Rect> back = settledGeometry(*mainWindow);
+  ASSERT_TRUE(back);
+  SkinLayout lastLayout;
+  ASSERT_TRUE(layoutFor(*back, "", lastLayout));
+  ASSERT_TRUE(quit(lastLayout, *back));
+  phase("the close control ended the program");
+
+  const std::string log = readText(logPath());
+  const size_t placeholder = log.find("not available yet");
+  EXPECT_EQ(placeholder, std::string::npos)
+      << "a control led to a placeholder:\n"
+      << log.substr(placeholder == std::string::npos ? 0 : placeholder - std::min<size_t>(placeholder, 300),
+                    400);
+}
+
+}  // namespace
