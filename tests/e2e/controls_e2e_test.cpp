@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "beat_steps.h"
 #include "e2e_fixture.h"
 #include "e2e_support.h"
 #include "support/test_support.h"
@@ -130,30 +131,6 @@ std::vector<ControlCase> playingCases() {
   return cases;
 }
 
-// A beat track: a kick (a falling 150 to 50 Hz sweep) on every beat and a hat on the off-beat, over a quiet
-// 110 Hz hum, stereo 16-bit at 44.1 kHz.
-bool writeBeatTrack(const std::string& path, double bpm, double seconds) {
-  const int rate = 44100;
-  const size_t frames = static_cast<size_t>(seconds * rate);
-  const double beat = 60.0 * rate / bpm;
-  std::vector<int16_t> samples(frames * 2);
-  uint32_t noise = 12345;
-  for (size_t i = 0; i < frames; ++i) {
-    const double inBeat = std::fmod(static_cast<double>(i), beat);
-    const double t = inBeat / rate;
-    double v = 0.08 * std::sin(2 * M_PI * 110.0 * i / rate);
-    if (t < 0.15) v += 0.8 * std::exp(-t * 30) * std::sin(2 * M_PI * (50 + 100 * std::exp(-t * 40)) * t);
-    const double offBeat = std::fmod(static_cast<double>(i) + beat / 2, beat) / rate;
-    if (offBeat < 0.03) {
-      noise = noise * 1664525u + 1013904223u;
-      v += 0.25 * std::exp(-offBeat * 150) * ((noise >> 16) / 32768.0 - 1.0);
-    }
-    const auto s = static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 30000));
-    samples[2 * i] = samples[2 * i + 1] = s;
-  }
-  return orvel_test::writeWav16(path, samples, 2, rate);
-}
-
 // Pixels of rect whose colour differs between two screenshots (any channel by more than 40).
 int changedPixels(const RgbImage& a, const RgbImage& b, const Rect& rect) {
   int count = 0;
@@ -173,20 +150,12 @@ class EveryControl : public EndToEnd {
     EndToEnd::TearDown();
   }
 
-  std::string xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{findOnPath("xdotool")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string out;
-    runProgram(argv, {{"DISPLAY", display->name()}}, 5000, &out);
-    return out;
-  }
-
   // A window the press opened that no case asked for (a file chooser, a message) is a fault of that case:
   // it is named, and closed with Escape so that the next cases find the main window again.
   void closeUnaskedWindows() {
     for (unsigned long w : visibleWindows()) {
       if (baseline.count(w)) continue;
-      ADD_FAILURE() << "a window opened: \"" << xdo({"getwindowname", std::to_string(w)}) << "\"";
+      ADD_FAILURE() << "a window opened: \"" << desktop->windowName(w) << "\"";
       keepShot("unasked-window");
       const std::optional<Rect> r = desktop->geometry(w);
       if (r) desktop->moveTo(r->centerX(), r->centerY());
@@ -237,13 +206,22 @@ class EveryControl : public EndToEnd {
       case Press::Toggle:
         desktop->click(cx, cy);
         changed = waitForChange(before, watched, kWaitMs);
-        if (c.press == Press::Toggle) desktop->click(cx, cy);
+        if (c.press == Press::Toggle) {
+          // Apart from the first by more than a double click's time, and awaited: a switch left on (learn
+          // mode above all) would take the presses that follow.
+          sleepMs(400);
+          desktop->click(cx, cy);
+          const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+          while (changedPixels(before, shot("wait"), control) >= kEnough &&
+                 std::chrono::steady_clock::now() < back)
+            sleepMs(100);
+        }
         break;
       case Press::Hold:
         desktop->moveTo(cx, cy);
-        xdo({"mousedown", "1"});
+        desktop->mouseDown();
         changed = waitForChange(before, watched, kWaitMs);
-        xdo({"mouseup", "1"});
+        desktop->mouseUp();
         break;
       case Press::Drag:
         if (control.width > control.height * 3 / 2)
@@ -261,13 +239,13 @@ class EveryControl : public EndToEnd {
         const int radius = std::min(control.width, control.height) * 2 / 5;
         desktop->moveTo(cx, cy - radius);
         sleepMs(80);
-        xdo({"mousedown", "1"});
+        desktop->mouseDown();
         for (int step = 1; step <= 8; ++step) {
           const double angle = M_PI / 2 * step / 8;
           desktop->moveTo(cx + static_cast<int>(radius * std::sin(angle)),
                           cy - static_cast<int>(radius * std::cos(angle)));
         }
-        xdo({"mouseup", "1"});
+        desktop->mouseUp();
         changed = waitForChange(before, watched, kWaitMs);
         break;
       }
@@ -328,8 +306,12 @@ class EveryControl : public EndToEnd {
 TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   const std::string set = home->path() + "/Music/Set";
   fs::create_directories(set);
-  ASSERT_TRUE(writeBeatTrack(set + "/Alpha Beat.wav", 120.0, 40.0));
-  ASSERT_TRUE(writeBeatTrack(set + "/Bravo Beat.wav", 126.0, 40.0));
+  for (const auto& [name, bpm] : {std::pair{"Alpha Beat", 120.0}, std::pair{"Bravo Beat", 126.0}}) {
+    StepTrack track;
+    track.bpm = bpm;
+    track.seconds = 40;
+    ASSERT_TRUE(orvel_test::writeWav16(set + "/" + name + ".wav", renderStepTrack(track, 44100), 2, 44100));
+  }
   fs::create_directories(data + "Settings");
   ASSERT_TRUE(writeText(data + "Settings/preferences.xml", kFileOutputPreferences));
   // The shipped bank in the sampler's slots, as a first start leaves it.
@@ -412,7 +394,7 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (visibleWindows().count(*mainWindow) && std::chrono::steady_clock::now() < by) sleepMs(200);
   EXPECT_FALSE(visibleWindows().count(*mainWindow)) << "minimize left the window on screen";
-  xdo({"windowactivate", "--sync", std::to_string(*mainWindow)});
+  desktop->activate(*mainWindow);
   phase("full screen and minimize answered");
 
   const std::optional<Rect> back = settledGeometry(*mainWindow);

@@ -283,6 +283,25 @@ void Desktop::doubleClick(int x, int y) const {
   sleepMs(120);
 }
 
+void Desktop::mouseDown() const {
+  xdotool({"mousedown", "1"});
+}
+
+void Desktop::mouseUp() const {
+  xdotool({"mouseup", "1"});
+}
+
+std::string Desktop::windowName(unsigned long window) const {
+  std::string out;
+  if (!xdotool({"getwindowname", std::to_string(window)}, &out)) return "";
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+void Desktop::activate(unsigned long window) const {
+  xdotool({"windowactivate", "--sync", std::to_string(window)});
+}
+
 void Desktop::drag(int x0, int y0, int x1, int y1) const {
   moveTo(x0, y0);
   sleepMs(80);

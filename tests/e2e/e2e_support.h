@@ -72,6 +72,13 @@ class Desktop {
   void doubleClick(int x, int y) const;
   // Presses at (x0, y0), moves to (x1, y1) in steps, releases.
   void drag(int x0, int y0, int x1, int y1) const;
+  // The left button pressed or released where the pointer is (a hold, or a drag along a path of moves).
+  void mouseDown() const;
+  void mouseUp() const;
+  // A window's name, "" when it has none or is gone.
+  std::string windowName(unsigned long window) const;
+  // Maps and raises a window and gives it the focus, as a user bringing it back from the task bar.
+  void activate(unsigned long window) const;
   // A key by its X name ("Return", "Down", "Tab").
   void key(const std::string& name) const;
   // Types text as key presses.
