@@ -1,19 +1,30 @@
 # Sourced by the test scripts: the toolkit's tests need a display, so without one a private Xvfb is
-# started (and stopped when the script exits). Xvfb picks a free display itself and writes its number once
-# it accepts clients, so parallel runs never share or race for one.
+# started (and stopped when the script exits). The display number is drawn at random from a wide range:
+# left to itself Xvfb takes the lowest free number, often one a parallel run's server is just giving up,
+# whose shutdown can then remove the new server's socket. A server that loses a race for its number is
+# replaced; the number is used once the server writes it (it accepts clients then).
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 200); do
+  for _ in 1 2 3 4 5 6; do
+    n=$(( 1000 + RANDOM % 29000 ))
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    : >"$display_file"
+    Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 300); do
+      [ -s "$display_file" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
     [ -s "$display_file" ] && break
-    sleep 0.1
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
   done
   if [ -s "$display_file" ]; then
     export DISPLAY=":$(tr -d '[:space:]' < "$display_file")"
   else
-    echo "warning: Xvfb did not start within 20 s; the toolkit tests will skip" >&2
+    echo "warning: Xvfb did not start within its bound; the toolkit tests will skip" >&2
   fi
   rm -f "$display_file"
 fi

@@ -158,50 +158,13 @@ int runProgram(const std::vector<std::string>& argv, const EnvChanges& env, int 
 
 // ---- the display ---------------------------------------------------------------------------------------
 
-PrivateDisplay::PrivateDisplay(int width, int height) : width_(width), height_(height) {
-  const std::string xvfb = findOnPath("Xvfb");
-  if (xvfb.empty()) return;
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  // Xvfb picks a free display number and writes it to the descriptor once it accepts clients.
-  std::vector<std::string> argv = {
-      xvfb,        "-displayfd", std::to_string(fds[1]),
-      "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-      "-nolisten", "tcp"};
-  std::vector<char*> argp = pointers(argv);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  const int rc = posix_spawn(&pid_, argp[0], &actions, nullptr, argp.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    pid_ = -1;
-    close(fds[0]);
-    return;
-  }
-  std::string number;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buffer[32];
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-  if (!number.empty()) name_ = ":" + number;
-}
+PrivateDisplay::PrivateDisplay(int width, int height)
+    : server_(orvel_test::startPrivateXServer(std::to_string(width) + "x" + std::to_string(height) + "x24")),
+      width_(width),
+      height_(height) {}
 
 PrivateDisplay::~PrivateDisplay() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    if (!waitForExit(pid_, 5000)) killProgram(pid_);
-  }
+  orvel_test::stopPrivateXServer(server_);
 }
 
 // ---- input and windows ---------------------------------------------------------------------------------

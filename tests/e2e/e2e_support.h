@@ -10,25 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "support/x_server.h"
 #include "xwd_image.h"
 
 namespace orvel_e2e {
 
-// A private X server (Xvfb with its own display number, chosen by the server); stopped with the object.
+// A private X server (Xvfb on a display number of its own, reachable before it is handed out); stopped
+// with the object.
 class PrivateDisplay {
  public:
   PrivateDisplay(int width, int height);
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-  bool ok() const { return !name_.empty(); }
-  const std::string& name() const { return name_; }  // ":N"
+  bool ok() const { return !server_.name.empty(); }
+  const std::string& name() const { return server_.name; }  // ":N"
   int width() const { return width_; }
   int height() const { return height_; }
 
  private:
-  pid_t pid_ = -1;
-  std::string name_;
+  orvel_test::XServer server_;
   int width_, height_;
 };
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/test_support.h"
+#include "support/x_server.h"
 
 namespace orvel_test {
 
@@ -23,43 +24,18 @@ inline std::string readAll(const std::string& path) {
   return std::filesystem::exists(path) ? readFile(path) : std::string();
 }
 
-// A private X server of the given screen size (for a display the program must refuse); skipped where
-// Xvfb is missing.
+// A private X server of the given screen size (for a display the program must refuse); its name is
+// empty where Xvfb is missing or never became reachable.
 class PrivateDisplay {
  public:
-  explicit PrivateDisplay(const std::string& screen) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const int devnull = open("/dev/null", O_RDWR);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts clients.
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return display_; }
+  explicit PrivateDisplay(const std::string& screen) : server_(startPrivateXServer(screen)) {}
+  ~PrivateDisplay() { stopPrivateXServer(server_); }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  const std::string& name() const { return server_.name; }
 
  private:
-  pid_t pid_ = -1;
-  std::string display_;
+  XServer server_;
 };
 
 // One run of the program, its output (log lines and all) in a file.
