@@ -364,7 +364,8 @@ bool callDj(int count, const TJSParam* arguments) {
   const char* handler = row->handler;
   auto run = [host, handler, actionId, type, deck, value, param] {
     if (handler != nullptr) {
-      if (!host->callHandler(handler, value, param, deck)) ZRLOG("%s: not available yet", handler);
+      if (!host->callHandler(handler, value, param, deck))
+        ZRLOG("error: controller call: no handler named %s", handler);
     } else {
       host->pressAction(type, actionId, deck, value, param);
     }

@@ -39,7 +39,7 @@ const unsigned char* ZRBrowserPlugin::getIconData(int32_t width, int32_t height,
   const ZRBrowserIconDecoder decode = iconDecoder.load();
   if (decode == nullptr) {
     static std::atomic<bool> told{false};
-    if (!told.exchange(true)) ZRLOG("browser plug-in icons: not available yet (no image decoder)");
+    if (!told.exchange(true)) ZRLOG("browser plug-in icons: no image decoder installed; no icon is drawn");
     return nullptr;
   }
   char resources[4096];

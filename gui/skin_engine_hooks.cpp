@@ -13,8 +13,8 @@ ZRHook<ZRCallSkinInitHook> callInitHook;
 ZRHook<ZRCallSkinCallbackHook> callCallbackHook;
 ZRHook<ZRTestEnableVideoButtonHook> videoButtonHook;
 
-void notAvailableOnce(std::atomic<bool>& said, const char* what) {
-  if (!said.exchange(true)) ZRLOG("%s: not available yet", what);
+void sayOnce(std::atomic<bool>& said, const char* line) {
+  if (!said.exchange(true)) ZRLOG("%s", line);
 }
 
 std::atomic<bool> scriptSaid{false};
@@ -25,7 +25,7 @@ std::atomic<bool> videoSaid{false};
 bool initSkinScript(const std::string& text) {
   if (auto hook = initScriptHook.get()) return hook(text);
   if (text.empty()) return true;
-  notAvailableOnce(scriptSaid, "skin script");
+  sayOnce(scriptSaid, "error: skin script: no script engine; the skin's script does not run");
   return false;
 }
 
@@ -43,7 +43,7 @@ void testEnableVideoButton() {
     hook();
     return;
   }
-  notAvailableOnce(videoSaid, "video button");
+  sayOnce(videoSaid, "video button: no video window; the button keeps its state");
 }
 
 void installInitSkinScriptHook(ZRInitSkinScriptHook hook) {

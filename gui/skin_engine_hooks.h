@@ -1,16 +1,17 @@
 #pragma once
 // What the skin engine calls in the layers above it: the skin script (controllers: a script engine made
 // from the skin's script text, its skinInit function, and the element callbacks) and the user actions' video
-// button. Those layers install the implementations at start-up (tests install their own); until then the
-// operations answer as "no script" and "no video window", and say once in the log that they are not
-// available yet. Hooks may be installed or removed at any time from any thread; a hook is called outside
-// the hooks' own lock, so it may call these operations itself.
+// button. Those layers install the implementations at start-up (tests install their own); without them the
+// operations answer as "no script" and "no video window" and say so once in the log. Hooks may be installed
+// or removed at any time from any thread; a hook is called outside the hooks' own lock, so it may call these
+// operations itself.
 
 #include <functional>
 #include <string>
 
 // Replaces the skin script engine with one made from the text. Without an installed engine: true for an
-// empty text, false (and "skin script: not available yet" once) otherwise.
+// empty text, false (and "error: skin script: no script engine; the skin's script does not run" once)
+// otherwise.
 bool initSkinScript(const std::string& text);
 // Calls the skin script's skinInit function when a skin script exists.
 void callSkinInitFunction();

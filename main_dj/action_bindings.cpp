@@ -202,24 +202,6 @@ void bindTableRows(ZRNodeManager& manager) {
   }
 }
 
-// A button whose every bound press and release slot is a placeholder does nothing yet: it must not light as
-// a switch (nor stay lit) as if its action had run.
-void placeholderButtonsShowNoState() {
-  for (const ZRBindingRecord& record : bindingRecords()) {
-    auto* button = dynamic_cast<ZRNodeButton*>(record.node);
-    if (button == nullptr || record.slot < kPress || record.slot > kRightRelease) continue;
-    bool anyBound = false, allPlaceholders = true;
-    for (int slot = kPress; slot <= kRightRelease; slot++) {
-      ZRActionCallback bound = button->getActionSlot(slot);
-      if (bound == nullptr) continue;
-      anyBound = true;
-      allPlaceholders = allPlaceholders && isActionPlaceholder(bound);
-    }
-    if (!anyBound || !allPlaceholders) continue;
-    button->setSwitchMode(false);
-  }
-}
-
 // "name" + (n + 1) + suffix, e.g. numbered("deck_loop", 0, "_clear") = "deck_loop1_clear".
 std::string numbered(const char* name, int n, const char* suffix = "") {
   return std::string(name) + std::to_string(n + 1) + suffix;
@@ -526,7 +508,6 @@ void bindActionsStageA(ZRNodeManager& manager) {
   stageAMixer(global);
   stageAApplication(global);
   captionsAndHints(manager);
-  placeholderButtonsShowNoState();
 }
 
 void bindActionsStageB(ZRNodeManager& manager) {
@@ -567,5 +548,4 @@ void bindActionsStageC(ZRNodeManager& manager) {
   Binder global(manager, -1);
   stageCGlobal(global);
   for (int deck = 0; deck < 2; deck++) Binder(manager, deck).switched("deck_monitor", false, true);
-  placeholderButtonsShowNoState();
 }

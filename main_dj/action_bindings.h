@@ -1,9 +1,8 @@
 #pragma once
 // The action bindings: what turns the node manager's engine nodes (one per action, per deck where the
 // action is a deck's) into the dispatch table of the whole interface. Each stage fills the nodes' action
-// slots with action functions (action_functions.h: a function that is not built yet is a named placeholder
-// that says so once), gives nodes their actionCode parameter, slider ranges and start positions, switch
-// modes, captions, hints, drop-down items and drop callbacks.
+// slots with action functions (action_functions.h), gives nodes their actionCode parameter, slider ranges and
+// start positions, switch modes, captions, hints, drop-down items and drop callbacks.
 //
 // A skin only places and draws the nodes, so loading another skin keeps every binding. A slider calls its
 // change slot on every position change, so a change slot bound before its range runs during binding: the

@@ -1,9 +1,7 @@
 #include "main_dj/action_functions.h"
 
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <utility>
 
 #include "actions_dj/background_analysis.h"
 #include "actions_dj/deck_scratch.h"
@@ -17,7 +15,6 @@
 #include "actions_dj/skin/zr_search_box.h"
 #include "actions_dj/skin/zr_sidelist_tabs.h"
 #include "common/zr_logging.h"
-#include "main_dj/action_functions_not_available_yet.h"
 #include "main_dj/column_order_dialog.h"
 #include "main_dj/info_windows.h"
 #include "main_dj/overlay_actions.h"
@@ -114,70 +111,6 @@ const std::array kFunctions = {
     row("showVideoOverlaysDialog", ZRActionShape::Action, &showVideoOverlaysDialog),
 };
 
-constexpr int kNotAvailableCount = static_cast<int>(kActionFunctionsNotAvailableYet.size());
-
-std::array<std::atomic<bool>, kNotAvailableCount> placeholderRan{};
-
-// The first run of a placeholder logs its name; later runs say nothing.
-void placeholderRuns(int index) {
-  if (!placeholderRan[index].exchange(true)) {
-    ZRLOG("action not available yet: %s", kActionFunctionsNotAvailableYet[index]);
-  }
-}
-
-// One placeholder per name and shape: a function pointer carries no data, so the name is the template's.
-template <int I>
-void actionPlaceholder(int, int, int, ZRDrawNode*) {
-  placeholderRuns(I);
-}
-template <int I>
-void pointerPlaceholder(int, int, int, int, int, int, ZRDrawNode*) {
-  placeholderRuns(I);
-}
-template <int I>
-bool dropPlaceholder(ZRDrawNode*, ZRDragDropPayload, float, float, bool testOnly) {
-  // Refusing the drop is what a node without the function does; only a real drop counts as a use.
-  if (!testOnly) placeholderRuns(I);
-  return false;
-}
-template <int I>
-bool tableKeyPlaceholder(int, int, ZRDrawNode*) {
-  placeholderRuns(I);
-  return false;
-}
-template <int I>
-void editKeyPlaceholder(int, int, ZRDrawNode*) {
-  placeholderRuns(I);
-}
-template <int I>
-void menuPlaceholder(ZRDrawNode*, int, void*) {
-  placeholderRuns(I);
-}
-
-template <std::size_t... I>
-constexpr auto makePlaceholders(std::index_sequence<I...>) {
-  struct Set {
-    std::array<ZRActionCallback, sizeof...(I)> action;
-    std::array<ZRPointerActionCallback, sizeof...(I)> pointer;
-    std::array<ZRDropCallbackUser, sizeof...(I)> drop;
-    std::array<ZRKeySlotCallback, sizeof...(I)> tableKey;
-    std::array<ZREditKeyCallback, sizeof...(I)> editKey;
-    std::array<ZRMenuSlotCallback, sizeof...(I)> menu;
-  };
-  return Set{{&actionPlaceholder<I>...},   {&pointerPlaceholder<I>...}, {&dropPlaceholder<I>...},
-             {&tableKeyPlaceholder<I>...}, {&editKeyPlaceholder<I>...}, {&menuPlaceholder<I>...}};
-}
-
-const auto kPlaceholders = makePlaceholders(std::make_index_sequence<kNotAvailableCount>());
-
-int notAvailableIndex(const char* name) {
-  if (name == nullptr) return -1;
-  for (int i = 0; i < kNotAvailableCount; i++) {
-    if (std::strcmp(kActionFunctionsNotAvailableYet[i], name) == 0) return i;
-  }
-  return -1;
-}
-
 // The skin actions come from their rows in the action table; the rest (other shapes, and functions no
 // skin control binds by row) from the list above.
 bool findFunction(const char* name, FunctionRow* found) {
@@ -195,38 +128,32 @@ bool findFunction(const char* name, FunctionRow* found) {
   return false;
 }
 
-template <typename F, typename Placeholders>
-F lookup(const char* name, ZRActionShape shape, const Placeholders& placeholders) {
-  if (FunctionRow r{}; findFunction(name, &r))
-    return r.shape == shape ? reinterpret_cast<F>(r.function) : nullptr;
-  const int index = notAvailableIndex(name);
-  return index < 0 ? nullptr : placeholders[index];
+template <typename F>
+F lookup(const char* name, ZRActionShape shape) {
+  FunctionRow r{};
+  if (!findFunction(name, &r) || r.shape != shape) return nullptr;
+  return reinterpret_cast<F>(r.function);
 }
 
 }  // namespace
 
 ZRActionCallback actionFunction(const char* name) {
-  return lookup<ZRActionCallback>(name, ZRActionShape::Action, kPlaceholders.action);
+  return lookup<ZRActionCallback>(name, ZRActionShape::Action);
 }
 ZRPointerActionCallback pointerActionFunction(const char* name) {
-  return lookup<ZRPointerActionCallback>(name, ZRActionShape::Pointer, kPlaceholders.pointer);
+  return lookup<ZRPointerActionCallback>(name, ZRActionShape::Pointer);
 }
 ZRDropCallbackUser dropActionFunction(const char* name) {
-  return lookup<ZRDropCallbackUser>(name, ZRActionShape::Drop, kPlaceholders.drop);
+  return lookup<ZRDropCallbackUser>(name, ZRActionShape::Drop);
 }
 ZRKeySlotCallback tableKeyActionFunction(const char* name) {
-  return lookup<ZRKeySlotCallback>(name, ZRActionShape::TableKey, kPlaceholders.tableKey);
+  return lookup<ZRKeySlotCallback>(name, ZRActionShape::TableKey);
 }
 ZREditKeyCallback editKeyActionFunction(const char* name) {
-  return lookup<ZREditKeyCallback>(name, ZRActionShape::EditKey, kPlaceholders.editKey);
+  return lookup<ZREditKeyCallback>(name, ZRActionShape::EditKey);
 }
 ZRMenuSlotCallback menuActionFunction(const char* name) {
-  return lookup<ZRMenuSlotCallback>(name, ZRActionShape::Menu, kPlaceholders.menu);
-}
-
-void noteActionNotAvailable(const char* name) {
-  const int index = notAvailableIndex(name);
-  if (index >= 0) placeholderRuns(index);
+  return lookup<ZRMenuSlotCallback>(name, ZRActionShape::Menu);
 }
 
 bool isActionFunctionAvailable(const char* name, ZRActionShape* shape) {
@@ -236,24 +163,9 @@ bool isActionFunctionAvailable(const char* name, ZRActionShape* shape) {
   return true;
 }
 
-bool isActionPlaceholder(ZRActionCallback function) {
-  if (function == nullptr) return false;
-  for (ZRActionCallback placeholder : kPlaceholders.action) {
-    if (placeholder == function) return true;
-  }
-  return false;
-}
-
-bool isActionFunctionNotAvailableYet(const char* name) {
-  return notAvailableIndex(name) >= 0;
-}
-
-const char* const* actionFunctionsNotAvailableYet(int& count) {
-  count = kNotAvailableCount;
-  return kActionFunctionsNotAvailableYet.data();
-}
-
-bool hasActionPlaceholderRun(const char* name) {
-  const int index = notAvailableIndex(name);
-  return index >= 0 && placeholderRan[index].load();
+std::vector<const char*> listedActionFunctionNames() {
+  std::vector<const char*> names;
+  names.reserve(kFunctions.size());
+  for (const FunctionRow& r : kFunctions) names.push_back(r.name);
+  return names;
 }

@@ -46,7 +46,7 @@ void stopSearch() {
     return;
   }
   static std::atomic<bool> said{false};
-  if (!said.exchange(true)) ZRLOG("search stop: not available yet");
+  if (!said.exchange(true)) ZRLOG("search stop: no library open");
 }
 
 void focusSearchField(ZRNodeManager& manager) {

@@ -40,6 +40,6 @@ bool handleShortcutKey(ZRNodeManager& manager, int key, int modifiers);
 // The preferences store the font size keys change (the setting "UserInterfaceFontAdjust", changed with
 // source 1 so that its reaction applies it); null (the default) leaves those keys without effect.
 void setShortcutPreferences(ZRPreferences* preferences);
-// What Esc does: ends the library search. Installed by the user actions; until then Esc logs
-// "search stop: not available yet" once.
+// What Esc does: ends the library search. Installed with the library at engine start and removed at shut-
+// down; Esc outside that time has no search to end and logs "search stop: no library open" once.
 void installSearchStopHook(std::function<void()> hook);

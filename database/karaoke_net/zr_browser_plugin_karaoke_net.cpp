@@ -18,15 +18,15 @@ void ZRBrowserPluginKaraokeNet::setBrowserOpener(BrowserOpener opener) {
 }
 
 void ZRBrowserPluginKaraokeNet::internal_showSubscriptionsWindow_addSub(wxWindow*) {
-  if (karnet1 != nullptr) ZRLOGLOC("song shop: %s not available yet", __func__);
+  if (karnet1 != nullptr) ZRLOGLOC("song shop: %s is not implemented", __func__);
 }
 
 void ZRBrowserPluginKaraokeNet::internal_showSubscriptionsWindow_cancelSub(wxWindow*) {
-  if (karnet1 != nullptr) ZRLOGLOC("song shop: %s not available yet", __func__);
+  if (karnet1 != nullptr) ZRLOGLOC("song shop: %s is not implemented", __func__);
 }
 
 void ZRBrowserPluginKaraokeNet::internal_showSubscriptionsWindow_renewSub(wxWindow*) {
-  if (karnet1 != nullptr) ZRLOGLOC("song shop: %s not available yet", __func__);
+  if (karnet1 != nullptr) ZRLOGLOC("song shop: %s is not implemented", __func__);
 }
 
 void ZRBrowserPluginKaraokeNet::internal_openPasswordChangeForgetLink(wxWindow*) {

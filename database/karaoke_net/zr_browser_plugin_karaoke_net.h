@@ -1,7 +1,7 @@
 #pragma once
 // ZRBrowserPluginKaraokeNet: the song shop's browser plug-in, as far as this system has one - the four
 // actions of the shop's subscriptions window (ZRKaraokeNetDialog). Adding, cancelling and renewing a
-// subscription are not available for this shop: each logs so (with its place and name) while a shop
+// subscription are not implemented for this shop: each logs so (with its place and name) while a shop
 // client (karnet1) exists, and does nothing without one. The forgotten-password action opens the
 // client's password page in the user's browser - an https page only (common/zr_https_url.h).
 // Nothing in the program creates the plug-in.

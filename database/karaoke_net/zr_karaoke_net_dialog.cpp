@@ -59,7 +59,7 @@ void ZRKaraokeNetDialog::OnButton(wxCommandEvent& event) {
 
 void ZRKaraokeNetDialog::OnChoice(wxCommandEvent& event) {
   if (event.GetId() == kCountryChoiceId && plugin_ != nullptr) {
-    ZRLOGLOC("song shop: %s not available yet", "state list update");
+    ZRLOGLOC("song shop: %s is not implemented", "state list update");
   }
   event.Skip();
 }

@@ -5,7 +5,7 @@
 //                 loop to end, closes and destroys itself instead)
 //   15028, 15031, 15030  add, cancel, renew a subscription through the plug-in (nothing without one)
 //   15012         the plug-in opens the shop's forgotten-password page
-//   15022 (choice) a new country would refill the states: logged as not available yet
+//   15022 (choice) a new country would refill the states: logged as not implemented
 // Every other control event is skipped to the toolkit. Closing: a modal window leaves it to the
 // toolkit's default handling, a modeless one destroys itself. A timer event runs the tasks waiting on
 // the dispatcher's "main" queue, so main-thread work goes on while a modal run lasts (never nested: a

@@ -30,7 +30,7 @@ ZRPreviewPlayer::ZRPreviewPlayer(int playerId, bool playAfterOpening, bool timer
       decodeBuffer(std::make_unique<float[]>(2 * kDecodeFrames)),
       ring(std::make_unique<ZRRingBuffer>(kRingBytes, true)) {
   request.format = TDSPAudioFormat{44100, 2, 32, 32, 0, 0};
-  if (timerOnly) ZRLOG("ZRPreviewPlayer: the timer-only mode is not available yet; the player streams");
+  if (timerOnly) ZRLOG("ZRPreviewPlayer: the timer-only mode is left out; the player streams");
   streamingThread = std::make_unique<ZRThread>(&ZRPreviewPlayer::streaming_thread_function, this,
                                                kStreamingPriority, kStreamingIntervalMs, "streamingPreview");
 }

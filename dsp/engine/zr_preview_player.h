@@ -46,8 +46,8 @@ class ZRPreviewPlayer : public ZRAudioSignalSource {
 
   using EndCallback = void (*)(int events, int tag, int id);
 
-  // The master codec gets id + 40. timerOnly (a clock-driven mode without decoding) is not available:
-  // the player streams all the same and says so in the log.
+  // The master codec gets id + 40. timerOnly asks for a clock-driven mode without decoding, which nothing
+  // in the program uses and which is left out: the player streams all the same and says so in the log.
   ZRPreviewPlayer(int id, bool playAfterOpen, bool timerOnly);
   // Stops the streaming thread, then closes the file.
   ~ZRPreviewPlayer() override;

@@ -46,7 +46,7 @@ class FakeHost : public ZRControllerHost {
   bool callHandler(const char* handler, int value, int param, int deck) override {
     handlers.push_back(std::string(handler) + " " + std::to_string(value) + " " + std::to_string(param) +
                        " " + std::to_string(deck));
-    return true;
+    return knowsHandlers;
   }
   int callNode(const char*, int, const char*, int, int, int, const char*) override { return -1; }
   void getValue(const char* name, int deck, int& value, double&, std::string&, int& type, int) override {
@@ -69,6 +69,7 @@ class FakeHost : public ZRControllerHost {
   }
   void runOnMainThread(std::function<void()> work) override { mainThread.push_back(std::move(work)); }
 
+  bool knowsHandlers = true;
   std::vector<Press> presses;
   std::vector<std::string> handlers;
   std::vector<std::string> settings;
@@ -190,6 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"call('moveDeckJogWheel', 0, 5)", {}, {"callDj_DeckJogWheelMove 5 100 0"}, 0},
         CallCase{"call('moveDeckJogWheel', 0)", {}, {}, 0}, CallCase{"call('noSuchCommand', 1)", {}, {}, 0},
         CallCase{"call('showCfg', 1)", {}, {}, 1}, CallCase{"call('closeapp', 1)", {}, {}, 1}));
+
+// A row whose handler the host does not have says so in the log, naming it, instead of doing nothing.
+TEST_F(HardwareControllers, ACallToAHandlerTheHostLacksIsLoggedAsAnError) {
+  host.knowsHandlers = false;
+  auto js = ZRJavaScript::create("function run() { call('moveDeckJogWheel', 0, 5); }");
+  ASSERT_TRUE(js->isOk());
+  defineSkinScriptFunctions(*js);
+  orvel_test::LogCapture log;
+  ASSERT_TRUE(js->callFunction("run", 0, nullptr, true));
+  EXPECT_EQ(host.handlers, std::vector<std::string>{"callDj_DeckJogWheelMove 5 100 0"});
+  EXPECT_EQ(log.count("error: controller call: no handler named callDj_DeckJogWheelMove"), 1) << log.joined();
+}
 
 TEST_F(HardwareControllers, IdentityReplyBindsTheScriptAndStaleMessagesAreDropped) {
   orvel_test::TempDir scripts;

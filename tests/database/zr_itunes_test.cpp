@@ -434,7 +434,7 @@ TEST(BrowserPluginTest, IconsNeedADecoderAndAFile) {
   ZRBrowserPlugin::setIconDecoder(nullptr);
   EXPECT_EQ(plugin.getIconData(16, 16, true, -1), nullptr);
   EXPECT_EQ(plugin.getIconData(16, 16, true, -1), nullptr);
-  EXPECT_EQ(log.count("not available yet"), 1);
+  EXPECT_EQ(log.count("browser plug-in icons: no image decoder installed"), 1);
   ZRBrowserPlugin::setIconDecoder(&countingDecoder);
   EXPECT_EQ(plugin.getIconData(16, 16, true, -1), nullptr);
   EXPECT_EQ(plugin.getIconData(16, 16, true, 5), nullptr);  // another plug-in's node

@@ -1,6 +1,5 @@
-// The action bindings: every slot the bindings fill holds a function or a named placeholder, every name
-// is known to the one function table, a placeholder says "not available yet" once, and the starting
-// states (ranges, captions, codes) the controls get.
+// The action bindings: every slot the bindings fill holds a built function of the one function table, every
+// name they use is known to it, and the starting states (ranges, captions, codes) the controls get.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +25,15 @@ namespace {
 
 using ActionBindings = EngineNodesTest;
 
-TEST_F(ActionBindings, EverySlotBoundHoldsAFunctionAndEveryNameIsKnown) {
+TEST_F(ActionBindings, EverySlotBoundHoldsAFunctionOfTheTableAndEveryNameIsKnown) {
+  // Every action-shaped function the table can give, whichever list it comes from.
+  std::set<ZRActionCallback> built;
+  int count = 0;
+  const ZRDjActionBinding* rows = djActionBindings(count);
+  for (int i = 0; i < count; i++) built.insert(rows[i].function);
+  for (const char* name : listedActionFunctionNames()) {
+    if (ZRActionCallback function = actionFunction(name)) built.insert(function);
+  }
   LogCapture log;
   bindAll();
   EXPECT_EQ(bindingFailureCount(), 0);
@@ -34,8 +41,12 @@ TEST_F(ActionBindings, EverySlotBoundHoldsAFunctionAndEveryNameIsKnown) {
   ASSERT_GT(bindingRecords().size(), 900u);
   for (const ZRBindingRecord& record : bindingRecords()) {
     if (record.slot < 0) continue;
-    EXPECT_NE(record.node->getActionSlot(record.slot), nullptr)
-        << CZRGETACTIONS[record.node->id].name << " deck " << record.node->deck << " slot " << record.slot;
+    const ZRActionCallback bound = record.node->getActionSlot(record.slot);
+    EXPECT_NE(bound, nullptr) << CZRGETACTIONS[record.node->id].name << " deck " << record.node->deck
+                              << " slot " << record.slot;
+    EXPECT_TRUE(bound == nullptr || built.count(bound))
+        << CZRGETACTIONS[record.node->id].name << " deck " << record.node->deck << " slot " << record.slot
+        << " holds a function the table does not name";
   }
 }
 
@@ -75,90 +86,29 @@ TEST_F(ActionBindings, EveryButtonSliderAndDropDownOfTheVocabularyIsBoundOrKnown
   }
 }
 
-TEST_F(ActionBindings, TheFunctionTableNamesEachFunctionOnce) {
-  int count = 0;
-  const char* const* names = actionFunctionsNotAvailableYet(count);
+// The function list names each function once, never one the action table already has, and gives each in
+// its own shape only.
+TEST_F(ActionBindings, TheFunctionListNamesEachFunctionOnceInItsOwnShape) {
+  const std::vector<const char*> names = listedActionFunctionNames();
+  ASSERT_GT(names.size(), 50u);
   std::set<std::string> seen;
-  for (int i = 0; i < count; i++) {
-    EXPECT_TRUE(seen.insert(names[i]).second) << "listed twice: " << names[i];
-    EXPECT_FALSE(isActionFunctionAvailable(names[i]))
-        << "available and listed as not available: " << names[i];
+  for (const char* name : names) {
+    EXPECT_TRUE(seen.insert(name).second) << "listed twice: " << name;
+    EXPECT_EQ(findDjActionFunction(name), nullptr) << "also a row of the action table: " << name;
+    ZRActionShape shape = ZRActionShape::Action;
+    ASSERT_TRUE(isActionFunctionAvailable(name, &shape)) << name;
+    const int found = (actionFunction(name) != nullptr) + (pointerActionFunction(name) != nullptr) +
+                      (dropActionFunction(name) != nullptr) + (tableKeyActionFunction(name) != nullptr) +
+                      (editKeyActionFunction(name) != nullptr) + (menuActionFunction(name) != nullptr);
+    EXPECT_EQ(found, 1) << name;
   }
   EXPECT_TRUE(isActionFunctionAvailable("FLearnKeysMidi"));
+  EXPECT_FALSE(isActionFunctionAvailable("NoSuchFunction"));
   EXPECT_EQ(actionFunction("NoSuchFunction"), nullptr);
+  EXPECT_EQ(actionFunction(nullptr), nullptr);
   // A function asked for in another shape than its own is refused, not converted.
   EXPECT_EQ(pointerActionFunction("FLearnKeysMidi"), nullptr);
-}
-
-TEST_F(ActionBindings, APlaceholderLogsItsNameOnceWhicheverShapeRunsIt) {
-  int count = 0;
-  actionFunctionsNotAvailableYet(count);
-  if (count == 0) GTEST_SKIP() << "every action is built";
-  const char* name = actionFunctionsNotAvailableYet(count)[count - 1];
-  LogCapture log;
-  ZRActionCallback action = actionFunction(name);
-  ZRPointerActionCallback pointer = pointerActionFunction(name);
-  ASSERT_NE(action, nullptr);
-  ASSERT_NE(pointer, nullptr);
-  // Each name has its own placeholder (once there are two names left to tell apart).
-  if (count > 1) {
-    EXPECT_NE(action, actionFunction(actionFunctionsNotAvailableYet(count)[0]));
-  }
-  action(1, 0, 0, nullptr);
-  action(0, 0, 0, nullptr);
-  pointer(0, 0, 0, 0, 0, 0, nullptr);
-  EXPECT_EQ(log.count(std::string("action not available yet: ") + name), 1);
-  EXPECT_TRUE(hasActionPlaceholderRun(name));
-}
-
-// A control bound to a function that is not built yet says so when used, once, and is not left empty.
-TEST_F(ActionBindings, AControlBoundToAPlaceholderSaysSoOnceWhenUsed) {
-  bindAll();
-  int count = 0;
-  const char* const* names = actionFunctionsNotAvailableYet(count);
-  for (const ZRBindingRecord& record : bindingRecords()) {
-    if (record.slot < 0) continue;
-    ZRActionCallback bound = record.node->getActionSlot(record.slot);
-    for (int i = 0; i < count; i++) {
-      if (bound != actionFunction(names[i]) || hasActionPlaceholderRun(names[i])) continue;
-      LogCapture log;
-      record.node->callActionSlot(record.slot, 1);
-      record.node->callActionSlot(record.slot, 0);
-      EXPECT_EQ(log.count(std::string("action not available yet: ") + names[i]), 1);
-      return;
-    }
-  }
-  GTEST_SKIP() << "every bound function exists";
-}
-
-// A button that only reaches placeholders does nothing yet, so it shows no state: not a switch, not lit.
-// Buttons with a working action keep their switch.
-TEST_F(ActionBindings, AButtonWhoseActionIsNotBuiltShowsNoState) {
-  for (const char* name : {"deck_fx_echo", "deck_kill_low"}) node<ZRNodeButton>(name, 0)->setSwitchMode(true);
-  bindAll();
-  int dimmed = 0;
-  for (const ZRBindingRecord& record : bindingRecords()) {
-    auto* button = dynamic_cast<ZRNodeButton*>(record.node);
-    if (button == nullptr || record.slot < 0) continue;
-    bool anyBound = false, allPlaceholders = true;
-    for (int slot = ZRNodeButton::SlotPress; slot <= ZRNodeButton::SlotRightRelease; slot++) {
-      if (ZRActionCallback bound = button->getActionSlot(slot)) {
-        anyBound = true;
-        allPlaceholders = allPlaceholders && isActionPlaceholder(bound);
-      }
-    }
-    if (!anyBound || !allPlaceholders) continue;
-    ++dimmed;
-    EXPECT_FALSE(button->getSwitchMode()) << CZRGETACTIONS[button->id].name << " deck " << button->deck;
-    button->setSwitched(true, false);
-    button->show(true, false);
-    button->setSwitched(true, false);
-    EXPECT_FALSE(button->getSwitched()) << CZRGETACTIONS[button->id].name << " deck " << button->deck;
-  }
-  if (dimmed == 0) GTEST_SKIP() << "every bound function exists";
-  EXPECT_TRUE(node<ZRNodeButton>("deck_kill_low", 0)->getSwitchMode());
-  EXPECT_FALSE(isActionPlaceholder(&FDeck_PlayPause));
-  EXPECT_FALSE(isActionPlaceholder(nullptr));
+  EXPECT_EQ(actionFunction("FDeck_Scratch_Move"), nullptr);
 }
 
 // Every function of the action table is found by its own name, in its own shape only.
@@ -170,7 +120,6 @@ TEST_F(ActionBindings, TheActionTableRowsAreFoundByTheirFunctionsNames) {
     EXPECT_TRUE(isActionFunctionAvailable(rows[i].functionName, &shape)) << rows[i].functionName;
     EXPECT_EQ(shape, ZRActionShape::Action) << rows[i].functionName;
     EXPECT_EQ(actionFunction(rows[i].functionName), rows[i].function) << rows[i].functionName;
-    EXPECT_FALSE(isActionFunctionNotAvailableYet(rows[i].functionName)) << rows[i].functionName;
   }
 }
 

@@ -174,7 +174,7 @@ TEST_F(KeyboardShortcuts, FixedKeysComeFirst) {
     orvel_test::LogCapture log;
     handleShortcutKey(*manager, ZRKeyEsc, 0);
     handleShortcutKey(*manager, ZRKeyEsc, 0);
-    EXPECT_LE(log.count("search stop: not available yet"), 1);
+    EXPECT_LE(log.count("search stop: no library open"), 1);
   }
   bool stopped = false;
   installSearchStopHook([&] { stopped = true; });

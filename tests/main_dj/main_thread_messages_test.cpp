@@ -58,8 +58,7 @@ TEST_F(MainThreadHandler, RecordingToggleAndTapTempo) {
   bindAll();
   auto* recording = node<ZRNodeButton>("recording_audio", -1);
   ASSERT_NE(recording, nullptr);
-  // A recording action that counts its calls, on the switch the working action has (a button whose action
-  // is not built yet shows no state, so the binding may have left it a plain button).
+  // A recording action that counts its calls, on the recording switch.
   static std::atomic<int> calls{0};
   calls.store(0);
   recording->setActionSlot(ZRNodeButton::SlotPress, [](int, int, int, ZRDrawNode*) { calls.fetch_add(1); });

@@ -40,7 +40,7 @@ TEST_F(OverlayActions, TheDropDownSwitchesOnlyToAFileThatLoads) {
   ASSERT_EQ(rig->start(), 1);
   ZRActionCallback onChange = actionFunction("FVideoOverlaysOnChange");
   ASSERT_NE(onChange, nullptr);
-  ASSERT_FALSE(isActionPlaceholder(onChange));
+  ASSERT_EQ(onChange, &FVideoOverlaysOnChange);
   const std::string folder = theOverlaysDir.utf8();
   const std::string good = folder + "good.xml", broken = folder + "broken.xml";
   ASSERT_TRUE(writeFile(good, kGood));
@@ -96,7 +96,7 @@ TEST_F(OverlayActions, TheFirstStartLoadsTheShippedListAndTheSwitchIsKept) {
   EXPECT_GE(indexOf(shipped), 0);
 
   ZRActionCallback visible = actionFunction("setVisibleVideoOverlays");
-  ASSERT_FALSE(isActionPlaceholder(visible));
+  ASSERT_EQ(visible, &setVisibleVideoOverlays);
   visible(0, 0, -1, nullptr);
   int stored = -1;
   ASSERT_TRUE(preferences->getValue("CurrentOverlaysVisible", stored));

@@ -123,8 +123,8 @@ TEST_F(ScriptNodeAccess, SkinChangeIsKeptForTheMainThreadAndTouchesNoNode) {
 }
 
 // Every row of the scripts' call table reaches something: a handler the program has (never the log's
-// "not available yet") or the node of an action, which the engine makes whatever the skin shows. A row
-// that reached neither would make a script's call do nothing without a word.
+// "controller call: no handler named") or the node of an action, which the engine makes whatever the skin
+// shows. A row that reached neither would make a script's call do nothing without a word.
 TEST_F(ScriptNodeAccess, EveryRowOfTheCallTableReachesAHandlerOrANode) {
   const ZRCallDjFunction* rows = getCallDjFunctions();
   const int total = getCallDjFunctionsTotal();

@@ -128,7 +128,7 @@ class ShaderActions : public ::testing::Test {
 };
 
 TEST_F(ShaderActions, TheDropDownListsTheShadersAndFollowsTheChoice) {
-  ASSERT_FALSE(isActionPlaceholder(actionFunction("FVideoShaderOnChange")));
+  ASSERT_EQ(actionFunction("FVideoShaderOnChange"), &FVideoShaderOnChange);
   const std::vector<std::pair<std::string, int>> items = {{"No shader", 0},
                                                           {"Aurora", 1},
                                                           {"Bloom", 2},

@@ -25,7 +25,7 @@ TEST(VideoActions, DropDownChoicesReachTheVideoOutput) {
   ZRActionCallback transition = actionFunction("FVideoTransitionOnChange");
   ASSERT_NE(fx, nullptr);
   ASSERT_NE(transition, nullptr);
-  ASSERT_FALSE(isActionPlaceholder(fx));
+  ASSERT_EQ(fx, &FVideoFXOnChange);
   fx(3, 0, 1, nullptr);
   EXPECT_EQ(getVideoEffect(1), 3);
   EXPECT_EQ(getVideoEffect(0), 0);
@@ -34,7 +34,7 @@ TEST(VideoActions, DropDownChoicesReachTheVideoOutput) {
   fx(99, 0, 1, nullptr);  // outside the list
   EXPECT_EQ(getVideoEffect(1), 0);
   transition(0, 0, -1, nullptr);
-  EXPECT_FALSE(isActionPlaceholder(actionFunction("enableVideoWindow")));
+  EXPECT_EQ(actionFunction("enableVideoWindow"), &enableVideoWindow);
 }
 
 using LinkedVideos = orvel_test::ShellRigTest;

@@ -133,7 +133,7 @@ TEST_F(VideoOverlaysEditor, KeyboardOnTheOpacitySliderFadesTheOverlayAndSaveAsWr
   };
   ZRActionCallback action = actionFunction("showVideoOverlaysDialog");
   ASSERT_NE(action, nullptr);
-  EXPECT_FALSE(isActionPlaceholder(action));
+  EXPECT_EQ(action, &showVideoOverlaysDialog);
   // The rig has no main window: the action opens nothing, the editor opens on no parent.
   action(0, 0, -1, nullptr);
   EXPECT_EQ(faded, -1);

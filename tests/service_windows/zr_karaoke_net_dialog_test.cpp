@@ -134,13 +134,13 @@ TEST_F(ShopDialog, CloseButtonsEndAModalRunAndCloseAModelessWindow) {
     EXPECT_EQ(dialog->ShowModal(), ZRKaraokeNetDialog::kModalResult) << id;
     dialog->Destroy();
   }
-  // The country choice only says that the state list is not available.
+  // The country choice only says that the state list update is not implemented.
   ZRBrowserPluginKaraokeNet plugin;
   ShopWindow window(&plugin);
   orvel_test::LogCapture log(true);
   wxCommandEvent choice(wxEVT_CHOICE, ZRKaraokeNetDialog::kCountryChoiceId);
   window.dialog->GetEventHandler()->ProcessEvent(choice);
-  EXPECT_EQ(log.count("state list update not available yet"), 1) << log.joined();
+  EXPECT_EQ(log.count("song shop: state list update is not implemented"), 1) << log.joined();
 }
 
 TEST_F(ShopDialog, TimerRunsMainQueueTasksWithoutNesting) {
