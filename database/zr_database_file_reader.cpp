@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -43,78 +45,170 @@ struct LoadedLibrary {
 
 enum class ReadResult { kOk, kCannotOpen, kParseError, kNotALibrary };
 
+// The values the library writes are plain: an optional minus and up to 18
+// digits, or up to 15 digits with a decimal point. Those are read here
+// without the C library's general readers; anything else goes to them, so
+// every value reads exactly as they read it.
+bool plainInteger(std::string_view v, int64_t* out) {
+  const bool negative = !v.empty() && v[0] == '-';
+  const std::string_view digits = v.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.size() > 18) return false;
+  int64_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  *out = negative ? -n : n;
+  return true;
+}
+
+// A whole number below 2^53 divided by an exact power of ten is the correctly
+// rounded value of the decimal, the value strtod gives.
+bool plainDecimal(std::string_view v, double* out) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = !v.empty() && v[0] == '-';
+  const std::string_view number = v.substr(negative ? 1 : 0);
+  if (number.empty() || number[0] < '0' || number[0] > '9') return false;
+  int64_t n = 0;
+  int digits = 0;
+  int decimals = -1;  // digits after the point; -1 before it
+  for (const char c : number) {
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > 15) return false;
+    n = n * 10 + (c - '0');
+    if (decimals >= 0) ++decimals;
+  }
+  const double magnitude = static_cast<double>(n) / kPowers[decimals > 0 ? decimals : 0];
+  *out = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // The attributes of one element, looked up by the position of their name in
 // a fixed table: an element's attributes are walked once, whatever their
-// order or number.
+// order or number. The values are read where the parser holds them, during
+// its element callback, and never copied whole.
 class Attributes {
  public:
   explicit Attributes(std::vector<std::string> names) : names_(std::move(names)) {
     for (size_t i = 0; i < names_.size(); ++i) index_.emplace(names_[i], static_cast<int>(i));
     values_.resize(names_.size());
-    present_.resize(names_.size());
-  }
-  int indexOf(const std::string& name) const {
-    const auto it = index_.find(name);
-    return it == index_.end() ? -1 : it->second;
+    seenIn_.resize(names_.size(), 0);
   }
 
   // Takes the attributes of an element as the parser hands them over (five
   // pointers each: name, prefix, namespace, value, end of value); unknown
-  // names are ignored.
+  // names are ignored. The values stay readable until the callback returns.
   void read(int count, const xmlChar** attributes) {
-    std::fill(present_.begin(), present_.end(), false);
+    ++element_;
     for (int i = 0; i < count; ++i) {
       const xmlChar** a = attributes + 5 * i;
-      const auto it = index_.find(std::string_view(reinterpret_cast<const char*>(a[0])));
-      if (it == index_.end()) continue;
-      values_[static_cast<size_t>(it->second)].assign(reinterpret_cast<const char*>(a[3]),
-                                                      static_cast<size_t>(a[4] - a[3]));
-      present_[static_cast<size_t>(it->second)] = true;
+      const int key = keyOf(a[0]);
+      if (key < 0) continue;
+      values_[static_cast<size_t>(key)] =
+          std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+      seenIn_[static_cast<size_t>(key)] = element_;
     }
   }
 
-  bool has(int key) const { return present_[static_cast<size_t>(key)]; }
+  bool has(int key) const { return seenIn_[static_cast<size_t>(key)] == element_; }
   // Missing: -1.
-  int32_t integer(int key) const { return has(key) ? atoiC(value(key)) : -1; }
+  int32_t integer(int key) const {
+    if (!has(key)) return -1;
+    int64_t v;
+    if (plainInteger(view(key), &v))
+      return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    return atoiC(terminated(key));
+  }
   int64_t integer64(int key) const {
     if (!has(key)) return -1;
+    int64_t v;
+    if (plainInteger(view(key), &v)) return v;
     // strtoll reads integers the same in every locale and stops at the
     // range's ends instead of overflowing.
-    return static_cast<int64_t>(strtoll(value(key), nullptr, 10));
+    return static_cast<int64_t>(strtoll(terminated(key), nullptr, 10));
   }
   // Missing or not a finite number: 0.
   float decimal(int key) const {
     if (!has(key)) return 0.0f;
-    const float v = static_cast<float>(atofC(value(key)));
+    double d;
+    if (!plainDecimal(view(key), &d)) d = atofC(terminated(key));
+    const float v = static_cast<float>(d);
     return std::isfinite(v) ? v : 0.0f;
   }
   // "OK", "YES", "Y", "TRUE" or "1" in any case; missing: false.
   bool boolean(int key) const {
     if (!has(key)) return false;
-    std::string upper = values_[static_cast<size_t>(key)];
-    if (upper.size() > 4) return false;
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string_view v = view(key);
+    if (v.size() > 4) return false;
+    char upper[4];
+    for (size_t i = 0; i < v.size(); ++i) {
+      const char c = v[i];
+      upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    return upper == "OK" || upper == "YES" || upper == "Y" || upper == "TRUE" || upper == "1";
+    const std::string_view u(upper, v.size());
+    return u == "OK" || u == "YES" || u == "Y" || u == "TRUE" || u == "1";
   }
   // Cut at 8191 bytes; missing: empty.
   ZRString text(int key) const {
     if (!has(key)) return ZRString();
-    const std::string& v = values_[static_cast<size_t>(key)];
-    return ZRString(std::string_view(v.data(), utf8CutLength(v.data(), v.size(), kXmlMaxStringBytes)));
+    const std::string_view v = view(key);
+    return ZRString(v.substr(0, utf8CutLength(v.data(), v.size(), kXmlMaxStringBytes)));
   }
-  const char* value(int key) const { return values_[static_cast<size_t>(key)].c_str(); }
+  // The value as a C string (valid until the next call).
+  const char* terminated(int key) const {
+    scratch_.assign(view(key));
+    return scratch_.c_str();
+  }
 
  private:
+  std::string_view view(int key) const { return values_[static_cast<size_t>(key)]; }
+
+  // The parser keeps one copy of each name for the whole document, so a
+  // name met once is known again by its address.
+  int keyOf(const xmlChar* name) {
+    const size_t start = (reinterpret_cast<uintptr_t>(name) >> 3) % kKnownSlots;
+    for (size_t n = 0; n < kKnownSlots; ++n) {
+      Known& slot = known_[(start + n) % kKnownSlots];
+      if (slot.name == name) return slot.key;
+      if (slot.name != nullptr) continue;
+      const int key = keyByText(name);
+      // Kept only while the table has room to spare; names beyond that are
+      // looked up by their text each time.
+      if (knownCount_ < kKnownSlots / 2) {
+        slot = Known{name, key};
+        ++knownCount_;
+      }
+      return key;
+    }
+    return keyByText(name);
+  }
+  int keyByText(const xmlChar* name) const {
+    const auto it = index_.find(std::string_view(reinterpret_cast<const char*>(name)));
+    return it == index_.end() ? -1 : it->second;
+  }
+
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
+  struct Known {
+    const xmlChar* name = nullptr;
+    int key = -1;
+  };
+  static constexpr size_t kKnownSlots = 512;
+
   std::vector<std::string> names_;
   std::unordered_map<std::string, int, Hash, std::equal_to<>> index_;
-  std::vector<std::string> values_;
-  std::vector<bool> present_;
+  std::array<Known, kKnownSlots> known_{};
+  size_t knownCount_ = 0;
+  std::vector<std::string_view> values_;
+  std::vector<uint64_t> seenIn_;  // the element a value was last given in
+  uint64_t element_ = 0;
+  mutable std::string scratch_;
 };
 
 // Track attribute keys: the fixed names first, then the numbered ones.
@@ -233,7 +327,7 @@ void readTrack(const Attributes& a, TZRDatabaseTrack* t, int64_t now) {
   t->genres[2] = a.integer(kGenre3);
   t->highlight = a.integer(kHighlight);
   if (a.has(kHighlightColor)) {
-    const ZRColorFloat c = decodeColorStr2(a.value(kHighlightColor));
+    const ZRColorFloat c = decodeColorStr2(a.terminated(kHighlightColor));
     t->highlightColor[0] = c.r;
     t->highlightColor[1] = c.g;
     t->highlightColor[2] = c.b;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/zr_string.h"
@@ -27,25 +28,33 @@ class ZRListCustomSort {
   // a goes before b, reading both records.
   bool operator()(const TZRListTrack& a, const TZRListTrack& b) const;
 
-  // The same order for many rows: what each row sorts by is read from its
-  // record once, and the copies lie side by side in memory (a comparison of
-  // two rows would look up both records, whose texts are spread over the
-  // library). Row i of rows goes before row j.
+  // The same order for many rows: what each row sorts by (its number, or
+  // its text's collation key) is taken from its record once, and these lie
+  // side by side in memory (a comparison of two rows would look up both
+  // records, whose texts are spread over the library, and collate both
+  // texts). takeKeys reads the records; sortedPositions then needs no lock
+  // and gives the positions of the rows in their new order, rows that
+  // compare equal keeping theirs (a stable sort).
   void takeKeys(const std::vector<TZRListTrack>& rows);
-  bool lessByKeys(uint32_t i, uint32_t j) const;
+  std::vector<uint32_t> sortedPositions() const;
 
  private:
   const ZRString& textOf(const TZRListTrack& row) const;
   bool lessNumbers(double a, double b) const { return direction_ > 0 ? a < b : b < a; }
+  void sortByCollationKeys(std::vector<uint32_t>& positions) const;
 
   ZRDatabase* database_;
   int32_t field_;
   int32_t direction_;
   bool byNumber_;
   ZRString empty_;
-  // Keys of takeKeys: the tempo field's numbers, or the texts one after the
-  // other (text i from textStarts_[i] to textStarts_[i + 1]).
+  // Keys of takeKeys for count_ rows: the tempo field's numbers, or the
+  // texts' collation keys one after the other (key i from keyStarts_[i] to
+  // keyStarts_[i + 1]), or without a collator the texts themselves.
+  uint32_t count_ = 0;
   std::vector<double> numbers_;
+  std::string keys_;
+  std::vector<uint32_t> keyStarts_;
   std::u16string texts_;
   std::vector<uint32_t> textStarts_;
 };

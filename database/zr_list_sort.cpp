@@ -2,8 +2,11 @@
 // the first of them that resetSortOrder brings back.
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "common/zr_logging.h"
 #include "database/zr_database.h"
@@ -12,9 +15,6 @@
 #include "platform/text_icu.h"
 
 namespace {
-
-constexpr int32_t kMainCursorTag = 1;
-constexpr int32_t kNextCursorTag = 2;
 
 std::mt19937& shuffleRandom() {
   thread_local std::mt19937 random{std::random_device{}()};
@@ -40,13 +40,34 @@ bool ZRListCustomSort::operator()(const TZRListTrack& a, const TZRListTrack& b) 
 
 void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   numbers_.clear();
+  keys_.clear();
+  keyStarts_.clear();
   texts_.clear();
   textStarts_.clear();
+  count_ = static_cast<uint32_t>(rows.size());
   if (byNumber_) {
     numbers_.reserve(rows.size());
     for (const TZRListTrack& row : rows) numbers_.push_back(textOf(row).toDouble());
     return;
   }
+  // Each text is collated once into a key here; comparing two keys is then
+  // a comparison of bytes, where collating the two texts of every
+  // comparison took most of a sort's time.
+  keyStarts_.reserve(rows.size() + 1);
+  keys_.reserve(rows.size() * 24);
+  for (const TZRListTrack& row : rows) {
+    keyStarts_.push_back(static_cast<uint32_t>(keys_.size()));
+    if (!platformCollationKey(textOf(row).utf16(), true, keys_) || keys_.size() > UINT32_MAX) {
+      keys_.clear();
+      keyStarts_.clear();
+      break;
+    }
+  }
+  if (!keyStarts_.empty()) {
+    keyStarts_.push_back(static_cast<uint32_t>(keys_.size()));
+    return;
+  }
+  // No collator: the texts themselves, compared as ZRString::icmp compares.
   textStarts_.reserve(rows.size() + 1);
   for (const TZRListTrack& row : rows) {
     textStarts_.push_back(static_cast<uint32_t>(texts_.size()));
@@ -55,13 +76,60 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   textStarts_.push_back(static_cast<uint32_t>(texts_.size()));
 }
 
-bool ZRListCustomSort::lessByKeys(uint32_t i, uint32_t j) const {
-  if (byNumber_) return lessNumbers(numbers_[i], numbers_[j]);
-  const std::u16string_view all(texts_);
-  const std::u16string_view a = all.substr(textStarts_[i], textStarts_[i + 1] - textStarts_[i]);
-  const std::u16string_view b = all.substr(textStarts_[j], textStarts_[j + 1] - textStarts_[j]);
-  // The comparison ZRString::icmp makes.
-  return platformCollate(a, b, true) * direction_ < 0;
+// Rows are ordered by their keys' leading eight bytes held beside their
+// positions, the rest of the keys where those are equal, and their
+// positions where the keys are equal, which keeps equal rows in order.
+void ZRListCustomSort::sortByCollationKeys(std::vector<uint32_t>& positions) const {
+  struct Entry {
+    uint64_t head;  // the key's first eight bytes, big-endian, zeros past its end
+    uint32_t row;
+  };
+  std::vector<Entry> entries(count_);
+  for (uint32_t i = 0; i < count_; ++i) {
+    uint64_t head = 0;
+    const uint32_t length = keyStarts_[i + 1] - keyStarts_[i];
+    for (uint32_t b = 0; b < 8; ++b) {
+      const uint64_t byte = b < length ? static_cast<unsigned char>(keys_[keyStarts_[i] + b]) : 0;
+      head |= byte << (56 - 8 * b);
+    }
+    entries[i] = Entry{head, i};
+  }
+  const std::string_view all(keys_);
+  // A key never holds a zero byte before its end, so equal heads of keys of
+  // up to eight bytes mean equal keys, and the zeros past a shorter key's
+  // end order it first, as comparing the whole keys does.
+  const auto compare = [&](const Entry& a, const Entry& b) {
+    if (a.head != b.head) return a.head < b.head ? -1 : 1;
+    const std::string_view ka = all.substr(keyStarts_[a.row], keyStarts_[a.row + 1] - keyStarts_[a.row]);
+    const std::string_view kb = all.substr(keyStarts_[b.row], keyStarts_[b.row + 1] - keyStarts_[b.row]);
+    return ka.compare(kb);
+  };
+  const int32_t direction = direction_;
+  std::sort(entries.begin(), entries.end(), [&compare, direction](const Entry& a, const Entry& b) {
+    const int c = compare(a, b) * direction;
+    return c != 0 ? c < 0 : a.row < b.row;
+  });
+  for (uint32_t i = 0; i < count_; ++i) positions[i] = entries[i].row;
+}
+
+std::vector<uint32_t> ZRListCustomSort::sortedPositions() const {
+  std::vector<uint32_t> positions(count_);
+  std::iota(positions.begin(), positions.end(), 0u);
+  if (byNumber_) {
+    std::stable_sort(positions.begin(), positions.end(),
+                     [this](uint32_t a, uint32_t b) { return lessNumbers(numbers_[a], numbers_[b]); });
+  } else if (!keyStarts_.empty()) {
+    sortByCollationKeys(positions);
+  } else {
+    const std::u16string_view all(texts_);
+    const auto text = [&](uint32_t i) {
+      return all.substr(textStarts_[i], textStarts_[i + 1] - textStarts_[i]);
+    };
+    std::stable_sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+      return platformCollate(text(a), text(b), true) * direction_ < 0;
+    });
+  }
+  return positions;
 }
 
 void ZRList::sort(int32_t field, bool ascending) {
@@ -74,14 +142,6 @@ void ZRList::sort(int32_t field, bool ascending) {
     lock_.leaveExclusive();
     return;
   }
-  if (savedOrder_.empty()) savedOrder_ = rows_;
-
-  const int32_t main = mainCursor_.load();
-  const int32_t next = nextCursor_.load();
-  if (main >= 0 && main < countLocked()) rows_[main].sortTag |= kMainCursorTag;
-  if (next >= 0 && next < countLocked()) rows_[next].sortTag |= kNextCursorTag;
-  mainCursor_.store(-1);
-  nextCursor_.store(-1);
   const int32_t direction = ascending ? 1 : -1;
   sortDirection_.store(direction);
   sortField_.store(field);
@@ -91,24 +151,40 @@ void ZRList::sort(int32_t field, bool ascending) {
   db->lockDatabaseForReading();
   order.takeKeys(rows_);
   db->unlockDatabaseForReading();
-  std::vector<uint32_t> permutation(rows_.size());
-  std::iota(permutation.begin(), permutation.end(), 0u);
-  std::stable_sort(permutation.begin(), permutation.end(),
-                   [&order](uint32_t a, uint32_t b) { return order.lessByKeys(a, b); });
+  const std::vector<uint32_t> from = order.sortedPositions();  // row i comes from from[i]
 
-  std::vector<TZRListTrack> sorted;
-  sorted.reserve(rows_.size());
-  for (const uint32_t i : permutation) sorted.push_back(std::move(rows_[i]));
-  rows_ = std::move(sorted);
+  const int32_t main = mainCursor_.load();
+  const int32_t next = nextCursor_.load();
+  const int32_t count = countLocked();
+  for (int32_t i = 0; i < count; ++i) {
+    if (static_cast<int32_t>(from[static_cast<size_t>(i)]) == main) mainCursor_.store(i);
+    if (static_cast<int32_t>(from[static_cast<size_t>(i)]) == next) nextCursor_.store(i);
+  }
+  if (main < 0 || main >= count) mainCursor_.store(-1);
+  if (next < 0 || next >= count) nextCursor_.store(-1);
 
-  int32_t found = 0;
-  for (int32_t i = 0; i < countLocked() && found != (kMainCursorTag | kNextCursorTag); ++i) {
-    const int32_t tag = rows_[i].sortTag;
-    if (tag == 0) continue;
-    rows_[i].sortTag = 0;
-    if (tag & kMainCursorTag) mainCursor_.store(i);
-    if (tag & kNextCursorTag) nextCursor_.store(i);
-    found |= tag;
+  if (savedOrder_.empty()) {
+    // The order from before the first sort stays for resetSortOrder; the
+    // sorted rows are copies of its rows.
+    savedOrder_ = std::move(rows_);
+    rows_.clear();
+    rows_.reserve(savedOrder_.size());
+    for (const uint32_t i : from) rows_.push_back(savedOrder_[i]);
+  } else {
+    // In place, one cycle of the permutation after the other.
+    std::vector<bool> placed(from.size(), false);
+    for (size_t start = 0; start < from.size(); ++start) {
+      if (placed[start] || from[start] == start) continue;
+      TZRListTrack held = std::move(rows_[start]);
+      size_t at = start;
+      while (from[at] != start) {
+        rows_[at] = std::move(rows_[from[at]]);
+        placed[at] = true;
+        at = from[at];
+      }
+      rows_[at] = std::move(held);
+      placed[at] = true;
+    }
   }
   lock_.leaveExclusive();
   finishChange(true);

@@ -134,6 +134,28 @@ int platformCollate(std::u16string_view a, std::u16string_view b, bool ignoreCas
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
+bool platformCollationKey(std::u16string_view text, bool ignoreCase, std::string& out) {
+  const icu::Collator* collator = collators().get(ignoreCase);
+  if (collator == nullptr) return false;
+  const std::size_t at = out.size();
+  // Keys are seldom longer than twice the text; a longer one tells its size and is made again.
+  int32_t room = static_cast<int32_t>(2 * text.size() + 16);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    out.resize(at + static_cast<std::size_t>(room));
+    const int32_t size =
+        collator->getSortKey(reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                             reinterpret_cast<uint8_t*>(out.data() + at), room);
+    if (size <= 0) break;
+    if (size <= room) {
+      out.resize(at + static_cast<std::size_t>(size));
+      return true;
+    }
+    room = size;
+  }
+  out.resize(at);
+  return false;
+}
+
 std::u16string platformToLowerCurrentLocale(std::u16string_view text) {
   icu::UnicodeString s(reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
   s.toLower(icu::Locale::getDefault());

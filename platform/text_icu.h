@@ -17,6 +17,12 @@ bool platformUtf16ToUtf8(std::u16string_view utf16, std::string& out);
 // comparison runs at secondary strength (letters and accents count, case does not).
 int platformCollate(std::u16string_view a, std::u16string_view b, bool ignoreCase);
 
+// The collation key of text for the same comparison, appended to out: two keys compared byte by byte
+// (as unsigned bytes, the shorter first when one begins the other) order as platformCollate orders
+// their texts, equal keys for texts it finds equal. For sorting many texts, each is collated once.
+// False, out unchanged, when there is no collator (platformCollate then compares code units).
+bool platformCollationKey(std::u16string_view text, bool ignoreCase, std::string& out);
+
 // Lower-cases by the rules of the current locale (the result may differ in length).
 std::u16string platformToLowerCurrentLocale(std::u16string_view text);
 

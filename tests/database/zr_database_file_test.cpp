@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -24,6 +27,7 @@
 #include "database/list_test_support.h"
 #include "database/xml_test_documents.h"
 #include "database/zr_database.h"
+#include "database/zr_database_file_format.h"
 #include "database/zr_list.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -945,6 +949,361 @@ TEST(DatabaseFileTest, SaveRunsSafelyWhileTracksAreAddedAndChanged) {
   EXPECT_FALSE(log.contains("named no track"));
   EXPECT_GT(target.userLists[0]->get()->getCount(), 0);
   EXPECT_LE(target.userLists[0]->get()->getCount(), loaded.getTrackCount());
+}
+
+// ---- What the reader makes of every form a value can take, pinned ----
+
+// Forms of each kind of value, the well-made ones the writer gives and those
+// a hand-edited or foreign file brings.
+const char* const kNumberForms[] = {"0",
+                                    "12",
+                                    "-5",
+                                    " 42",
+                                    "+7",
+                                    "0x1A",
+                                    "1e3",
+                                    "3.75",
+                                    "-0.0000",
+                                    "128.5000",
+                                    "nan",
+                                    "inf",
+                                    "-inf",
+                                    "1e999",
+                                    "99999999999",
+                                    "",
+                                    "abc",
+                                    "12abc",
+                                    "\t-3.5e2x",
+                                    ".5",
+                                    "5.",
+                                    "1,5",
+                                    "2147483648",
+                                    "-2147483649",
+                                    "9223372036854775808",
+                                    "0.1",
+                                    "1e-50",
+                                    "00017",
+                                    "64.2500",
+                                    "-99999999999999999999",
+                                    "0x1p3",
+                                    "1.17549435e-38",
+                                    "3.4028236e38",
+                                    "&#49;2",
+                                    "7 "};
+const char* const kBooleanForms[] = {"true", "TRUE", "yes", "Y",     "1",    "ok", "OK",
+                                     "no",   "0",    "",    "truex", "Yes ", "y",  "false"};
+const char* const kTextForms[] = {"Plain",
+                                  "Caf\xC3\xA9",
+                                  "&amp;&lt;&gt;&quot;&apos;",
+                                  "&#x1F600; emoji \xF0\x9F\x8E\xB5",
+                                  "tab&#9;and&#10;line",
+                                  "  spaced  ",
+                                  "line\nbreak\ttab",
+                                  "",
+                                  "R&amp;B",
+                                  "&#233;t&#xE9;",
+                                  "\xE4\xB8\xAD\xE6\x96\x87"};
+const char* const kColourForms[] = {"#FF0033", "#ff000080", "FF0033",    "#GG0000",
+                                    "",        "#12345",    "#000000FF", "#fff"};
+const char* const kStripeForms[] = {"0A-0000BEEF", "0a-0000beef", "../x", "0A-0000BEE", "ZZ-00000000", ""};
+const char* const kAddressForms[] = {"https://example.com/a.jpg", "HTTP://x/y.png", "file:///etc/shadow",
+                                     "ftp://a/b", ""};
+
+enum class Form { kNumber, kBoolean, kText, kColour, kStripe, kAddress };
+
+struct Forms {
+  std::mt19937 random{20261211};
+  size_t below(size_t n) { return static_cast<size_t>(random() % n); }
+  bool chance(int percent) { return below(100) < static_cast<size_t>(percent); }
+  // A whole or decimal number of up to 20 digits, now and then negative.
+  std::string randomNumber() {
+    std::string n = chance(30) ? "-" : "";
+    for (size_t d = below(20) + 1; d > 0; --d) n += static_cast<char>('0' + below(10));
+    if (chance(60)) {
+      n += '.';
+      for (size_t d = below(9); d > 0; --d) n += static_cast<char>('0' + below(10));
+    }
+    return n;
+  }
+  // A text of the given form; now and then one long enough to be cut, with a
+  // character of several bytes across the cut.
+  std::string value(Form form) {
+    switch (form) {
+      case Form::kNumber:
+        return chance(40) ? randomNumber() : kNumberForms[below(std::size(kNumberForms))];
+      case Form::kBoolean:
+        return kBooleanForms[below(std::size(kBooleanForms))];
+      case Form::kText:
+        if (chance(2)) return std::string(8190, 'a') + "\xC3\xA9" + std::string(below(3), 'b');
+        return kTextForms[below(std::size(kTextForms))];
+      case Form::kColour:
+        return kColourForms[below(std::size(kColourForms))];
+      case Form::kStripe:
+        return kStripeForms[below(std::size(kStripeForms))];
+      case Form::kAddress:
+        return kAddressForms[below(std::size(kAddressForms))];
+    }
+    return std::string();
+  }
+};
+
+// Every attribute a track may have, with the form of its value.
+std::vector<std::pair<std::string, Form>> trackAttributeForms() {
+  std::vector<std::pair<std::string, Form>> names;
+  for (int i = 0; i < kTagFieldCount - 1; ++i) names.emplace_back(kTagFieldIds[i], Form::kText);
+  for (const char* n :
+       {"bpm",     "suggested_bpm", "duration_ms", "duration",  "pgain",   "pitch_key", "eql",
+        "eqm",     "eqh",           "currentcue",  "cue_in",    "cue_out", "size",      "gnr1",
+        "gnr2",    "gnr3",          "hid",         "mediatype", "ostatus", "rating",    "playCount",
+        "bitRate", "bitDepth",      "sr",          "ch",        "dtAdded", "dtPlayed",  "wobble"}) {
+    names.emplace_back(n, Form::kNumber);
+  }
+  for (const char* n : {"cue_in_user", "cue_out_user", "isnew", "explicit"})
+    names.emplace_back(n, Form::kBoolean);
+  names.emplace_back("highlightColor", Form::kColour);
+  names.emplace_back("stripe", Form::kStripe);
+  names.emplace_back("imgurl", Form::kAddress);
+  names.emplace_back("linkedfile", Form::kText);
+  for (int i = 1; i <= TZRDatabaseTrack::kCueCount; ++i)
+    names.emplace_back("cue" + std::to_string(i), Form::kNumber);
+  for (int i = 1; i <= TZRDatabaseTrack::kLoopCount; ++i) {
+    names.emplace_back("loop" + std::to_string(i) + "_in", Form::kNumber);
+    names.emplace_back("loop" + std::to_string(i) + "_out", Form::kNumber);
+  }
+  return names;
+}
+
+std::string attribute(const std::string& name, const std::string& value) {
+  return " " + name + "=\"" + value + "\"";
+}
+
+// A library file of 3,000 tracks and a few lists whose every attribute takes
+// the forms above, in a shuffled order; ids repeat, are missing or are no
+// number, rows name missing tracks and further songs with gaps.
+std::string libraryOfEveryForm() {
+  Forms f;
+  const auto names = trackAttributeForms();
+  std::string text = kHeader + "<database version=\"1\">\n<tracks>\n";
+  constexpr int kTracks = 3000;
+  for (int i = 0; i < kTracks; ++i) {
+    std::vector<std::string> attributes;
+    const size_t idForm = f.below(20);
+    if (idForm == 0) {
+      attributes.push_back(attribute("id", std::to_string(i > 0 ? i - 1 : 0)));
+    } else if (idForm == 1) {
+      attributes.push_back(attribute("id", kNumberForms[f.below(std::size(kNumberForms))]));
+    } else if (idForm != 2) {
+      attributes.push_back(attribute("id", std::to_string(i)));
+    }
+    const size_t pathForm = f.below(30);
+    attributes.push_back(
+        attribute("fnam", pathForm == 0 ? f.value(Form::kText)
+                                        : "/music/" + std::to_string(pathForm == 1 ? i / 2 : i) + ".mp3"));
+    for (const auto& [name, form] : names) {
+      if (f.chance(60)) attributes.push_back(attribute(name, f.value(form)));
+    }
+    // dtAdded missing reads as the time of the load: kept in every record so that the results stay the same.
+    if (std::none_of(attributes.begin(), attributes.end(),
+                     [](const std::string& a) { return a.rfind(" dtAdded=", 0) == 0; })) {
+      attributes.push_back(attribute("dtAdded", "1600000000"));
+    }
+    std::shuffle(attributes.begin(), attributes.end(), f.random);
+    text += "<track";
+    for (const std::string& a : attributes) text += a;
+    text += " />\n";
+  }
+  text += "</tracks>\n<lists>\n";
+  const char* const types[] = {"200", "202", "210", "212", "217", "999", "x"};
+  for (int l = 0; l < 12; ++l) {
+    text += "<list" + attribute("name", f.value(Form::kText)) +
+            attribute("type", types[f.below(std::size(types))]) +
+            attribute("subtype", f.value(Form::kNumber)) + attribute("cursor", f.value(Form::kNumber)) +
+            ">\n";
+    const size_t rows = f.below(300);
+    for (size_t r = 0; r < rows; ++r) {
+      std::vector<std::string> attributes;
+      const size_t idForm = f.below(20);
+      attributes.push_back(attribute(
+          "id", idForm == 0
+                    ? f.value(Form::kNumber)
+                    : (idForm == 1 ? "-1" : std::to_string(f.below(idForm == 2 ? 100000 : kTracks)))));
+      if (f.chance(30)) attributes.push_back(attribute("ins", f.value(Form::kBoolean)));
+      if (f.chance(30)) attributes.push_back(attribute("added", f.value(Form::kNumber)));
+      if (f.chance(30)) attributes.push_back(attribute("singerName", f.value(Form::kText)));
+      if (f.chance(30)) attributes.push_back(attribute("kadj", f.value(Form::kNumber)));
+      if (f.chance(30)) attributes.push_back(attribute("coll", f.value(Form::kBoolean)));
+      for (int k = 2; k < 2 + database_file::kMaxAdditionalTracks; ++k) {
+        if (f.chance(20)) break;
+        if (f.chance(80))
+          attributes.push_back(attribute("id" + std::to_string(k),
+                                         std::to_string(static_cast<int>(f.below(kTracks + 10)) - 5)));
+        if (f.chance(60)) attributes.push_back(attribute("kadj" + std::to_string(k), f.value(Form::kNumber)));
+      }
+      std::shuffle(attributes.begin(), attributes.end(), f.random);
+      text += "  <item";
+      for (const std::string& a : attributes) text += a;
+      text += "/>\n";
+    }
+    text += "</list>\n";
+  }
+  return text + "</lists>\n</database>\n";
+}
+
+// FNV-1a over what was read.
+struct Digest {
+  uint64_t hash = 1469598103934665603ULL;
+  void bytes(const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ULL;
+  }
+  template <typename T>
+  void value(T v) {
+    bytes(&v, sizeof v);
+  }
+  void text(const ZRString& s) {
+    value(s.utf16().size());
+    bytes(s.utf16().data(), s.utf16().size() * sizeof(char16_t));
+  }
+};
+
+// What a load gave: digests of every field of every track, in id order, and
+// of every row of every list, in list order; a record dated at the time of
+// the load counts as "now".
+struct LoadedDigest {
+  uint64_t tracks = 0;
+  uint64_t lists = 0;
+  int trackCount = 0;
+  int rowCount = 0;
+};
+
+struct RecordingTarget {
+  explicit RecordingTarget(ZRDatabase* db) : db(db) {}
+  ZRDatabase* db;
+  struct Made {
+    ZRString name;
+    int32_t type, subtype;
+    std::unique_ptr<ScopedList> list;
+  };
+  std::vector<Made> made;
+  static ZRList* factory(const ZRString& name, int32_t type, int32_t subtype, void* user) {
+    auto* self = static_cast<RecordingTarget*>(user);
+    if (type != ZRList::kTypeCollection && type != ZRList::kTypeHistory && type != ZRList::kTypeAutomix &&
+        type != ZRList::kTypeKaraokeRotation && type != ZRList::kTypeUserList) {
+      return nullptr;
+    }
+    self->made.push_back({name, type, subtype, std::make_unique<ScopedList>(self->db, type, "loaded")});
+    return self->made.back().list->get();
+  }
+};
+
+LoadedDigest loadAndDigest(const std::string& content) {
+  TempDir dir;
+  EXPECT_TRUE(writeFile(dir.file("database.xml"), content));
+  ZRDatabase db;
+  RecordingTarget target(&db);
+  const int64_t before = static_cast<int64_t>(time(nullptr));
+  EXPECT_TRUE(db.load(ZRString(dir.file("database.xml")), &RecordingTarget::factory, &target));
+  const int64_t after = static_cast<int64_t>(time(nullptr));
+  LoadedDigest out;
+  out.trackCount = db.getTrackCount();
+  Digest d;
+  TZRDatabaseTrack t;
+  for (int32_t id = 0, found = 0; found < out.trackCount && id <= database_file::kMaxTrackId; ++id) {
+    if (!db.getTrackIdData(id, &t)) continue;
+    ++found;
+    d.value(t.id);
+    for (const ZRString& s : t.tags) d.text(s);
+    d.value(t.highlight);
+    for (float c : t.highlightColor) d.value(c);
+    d.value(t.hasHighlightColor);
+    d.value(t.mediaType);
+    for (int32_t g : t.genres) d.value(g);
+    d.value(t.size);
+    d.value(t.isNew);
+    d.value(t.isExplicit);
+    d.value(t.durationMs);
+    d.value(t.onlineStatus);
+    d.value(t.rating);
+    d.value(t.playCount);
+    d.value(t.dtAdded >= before && t.dtAdded <= after ? int64_t{-2} : t.dtAdded);
+    d.value(t.dtPlayed);
+    d.value(t.bitRate);
+    d.value(t.sampleRate);
+    d.value(t.channels);
+    d.value(t.bitDepth);
+    d.value(t.pitchKey);
+    d.value(t.bpm);
+    d.value(t.suggestedBpm);
+    d.value(t.pgain);
+    d.value(t.pgainValid);
+    d.value(t.eqLow);
+    d.value(t.eqMid);
+    d.value(t.eqHigh);
+    d.value(t.currentCue);
+    for (int32_t c : t.cues) d.value(c);
+    d.value(t.cueIn);
+    d.value(t.cueOut);
+    d.value(t.cueInUser);
+    d.value(t.cueOutUser);
+    for (const TZRDatabaseLoop& l : t.loops) {
+      d.value(l.in);
+      d.value(l.out);
+    }
+    d.text(t.imgUrl);
+    d.text(t.linkedFile);
+    d.text(t.stripe);
+  }
+  out.tracks = d.hash;
+  Digest rows;
+  for (const RecordingTarget::Made& m : target.made) {
+    rows.text(m.name);
+    rows.value(m.type);
+    rows.value(m.subtype);
+    ZRList* list = m.list->get();
+    rows.value(list->getMainCursor());
+    TZRListTrack row;
+    for (int32_t i = 0; list->getRowData(i, &row); ++i) {
+      ++out.rowCount;
+      rows.value(row.trackId);
+      rows.value(row.marked);
+      rows.value(row.added);
+      rows.text(row.singerName);
+      rows.value(row.keyAdjust);
+      rows.value(row.collapsed);
+      for (const TZRAdditionalTrack& a : row.additionalTracks) {
+        rows.value(a.trackId);
+        rows.value(a.keyAdjust);
+      }
+    }
+  }
+  out.lists = rows.hash;
+  return out;
+}
+
+// The digests were taken from the reader as it was before it was made
+// faster; a change of any field of any record, or of any row, shows here.
+TEST(DatabaseFileTest, ReaderResultsArePinned) {
+  const std::string everyForm = libraryOfEveryForm();
+  std::string damaged = everyForm;
+  damaged[damaged.find("/music/1500.mp3")] = '\xFF';
+  struct Case {
+    const char* name;
+    std::string content;
+    LoadedDigest expected;
+  };
+  const Case cases[] = {
+      {"GoldenFile", goldenFile(), {0x42d1766a0dfc877cULL, 0x91ee9430f57b1a8fULL, 3, 8}},
+      {"EveryForm", everyForm, {0x878c72abc21c2b5eULL, 0xf845fc334b134f9cULL, 3000, 1201}},
+      {"EveryFormDamaged", damaged, {0xa54c4347361c0bf0ULL, 0xbadaa5c08cfe1f4eULL, 2999, 1200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LoadedDigest got = loadAndDigest(c.content);
+    EXPECT_EQ(got.trackCount, c.expected.trackCount);
+    EXPECT_EQ(got.rowCount, c.expected.rowCount);
+    EXPECT_EQ(got.tracks, c.expected.tracks) << std::hex << "0x" << got.tracks;
+    EXPECT_EQ(got.lists, c.expected.lists) << std::hex << "0x" << got.lists;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,57 @@ void PrintTo(const SortCase& row, std::ostream* out) {
 
 INSTANTIATE_TEST_SUITE_P(Fields, ListSortTest, ::testing::ValuesIn(kSortCases),
                          [](const ::testing::TestParamInfo<SortCase>& info) { return info.param.name; });
+
+// A list sorts by keys made once per text; its order must be the pairwise
+// comparison's for texts whose keys are long or short, equal or one the
+// start of another: accents precomposed and combining (equal), case, ß and
+// ss, ignorable characters, digits, CJK, emoji, long shared beginnings.
+TEST(ListSortKeysTest, OrderIsThePairwiseComparisonsInBothDirections) {
+  const char* const pieces[] = {"",
+                                "a",
+                                "A",
+                                "\xC3\xA1",
+                                "a\xCC\x81",
+                                "b",
+                                "\xC3\x9F",
+                                "ss",
+                                "\xC5\x92",
+                                "oe",
+                                "-",
+                                " ",
+                                "1",
+                                "10",
+                                "2",
+                                "\xC3\xA6",
+                                "\xC3\x98",
+                                "\xC2\xAD",
+                                "\xE4\xB8\xAD",
+                                "\xE6\x96\x87",
+                                "\xF0\x9F\x98\x80",
+                                "The Very Long Shared Beginning "};
+  std::mt19937 random(7);
+  ZRDatabase db;
+  ScopedList list(&db);
+  std::vector<TZRListTrack> rows;
+  for (int i = 0; i < 3000; ++i) {
+    std::string title;
+    for (uint32_t n = random() % 7; n > 0; --n) title += pieces[random() % std::size(pieces)];
+    TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "", title.c_str());
+    rows.push_back(rowOf(db.addOrUpdate(&t)));
+  }
+  for (const int32_t direction : {1, -1}) {
+    SCOPED_TRACE(direction);
+    list->setContentFrom(&rows);
+    list->sort(kTagTitle, direction > 0);
+    std::vector<TZRListTrack> plain = rows;
+    db.lockDatabaseForReading();
+    std::stable_sort(plain.begin(), plain.end(), ZRListCustomSort(&db, kTagTitle, direction));
+    db.unlockDatabaseForReading();
+    Ids expected;
+    for (const TZRListTrack& r : plain) expected.push_back(r.trackId);
+    EXPECT_EQ(rowIds(list.get()), expected);
+  }
+}
 
 class ListOrderTest : public ::testing::Test {
  protected:
