@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "wav_tones.h"
 
@@ -129,6 +130,33 @@ std::vector<HeardBeat> heardBeats(const std::vector<float>& samples, int rate,
     heard.push_back(beat);
   }
   return heard;
+}
+
+std::string told(const std::vector<HeardBeat>& heard) {
+  std::ostringstream out;
+  for (const HeardBeat& b : heard) out << b.seconds << ":" << b.beat << " ";
+  return out.str();
+}
+
+std::string told(const std::vector<double>& times) {
+  std::ostringstream out;
+  for (double t : times) out << t << " ";
+  return out.str();
+}
+
+// The gaps between neighbouring times in [from, to).
+std::vector<double> gaps(const std::vector<double>& times, double from, double to) {
+  std::vector<double> out;
+  for (size_t i = 1; i < times.size(); ++i)
+    if (times[i - 1] >= from && times[i] < to) out.push_back(times[i] - times[i - 1]);
+  return out;
+}
+
+int beatBefore(const std::vector<HeardBeat>& heard, double seconds) {
+  int beat = -1;
+  for (const HeardBeat& b : heard)
+    if (b.seconds <= seconds) beat = b.beat;
+  return beat;
 }
 
 }  // namespace orvel_e2e

@@ -7,6 +7,7 @@
 // heard apart in one recording.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orvel_e2e {
@@ -43,5 +44,15 @@ struct HeardBeat {
 std::vector<HeardBeat> heardBeats(const std::vector<float>& samples, int rate,
                                   const std::vector<double>& starts, const StepTrack& track,
                                   double speed = 1.0);
+
+// The beats told for a failure message: "12.5:3 13:4 ..." (seconds:beat), and times: "12.5 13 ...".
+std::string told(const std::vector<HeardBeat>& heard);
+std::string told(const std::vector<double>& times);
+
+// The gaps between neighbouring times in [from, to).
+std::vector<double> gaps(const std::vector<double>& times, double from, double to);
+
+// The last beat heard at or before seconds (-1: none).
+int beatBefore(const std::vector<HeardBeat>& heard, double seconds);
 
 }  // namespace orvel_e2e

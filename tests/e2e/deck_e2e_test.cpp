@@ -98,26 +98,6 @@ class DeckEndToEnd : public EndToEnd {
   }
 };
 
-std::string told(const std::vector<HeardBeat>& heard) {
-  std::ostringstream out;
-  for (const HeardBeat& b : heard) out << b.seconds << ":" << b.beat << " ";
-  return out.str();
-}
-
-std::string told(const std::vector<double>& times) {
-  std::ostringstream out;
-  for (double t : times) out << t << " ";
-  return out.str();
-}
-
-// The gaps between neighbouring times in [from, to).
-std::vector<double> gaps(const std::vector<double>& times, double from, double to) {
-  std::vector<double> out;
-  for (size_t i = 1; i < times.size(); ++i)
-    if (times[i - 1] >= from && times[i] < to) out.push_back(times[i] - times[i - 1]);
-  return out;
-}
-
 TEST_F(DeckEndToEnd, SyncALoopAndAHotCueChangeWhatTheMasterPlaysAndPlayLights) {
   const std::string folder = home->path() + "/Deck Tracks";
   fs::create_directories(folder);
@@ -210,13 +190,6 @@ TEST_F(DeckEndToEnd, SyncALoopAndAHotCueChangeWhatTheMasterPlaysAndPlayLights) {
             << "deck A's beats heard (s:beat): " << told(steps) << "\n"
             << "deck B's beats heard (s): " << told(highStarts) << "\n";
   ASSERT_GE(steps.size(), 20u);
-  // The last beat of deck A heard before a time.
-  const auto beatBefore = [&steps](double seconds) {
-    int beat = -1;
-    for (const HeardBeat& b : steps)
-      if (b.seconds <= seconds) beat = b.beat;
-    return beat;
-  };
 
   // Hot cue: up to the loop, deck A's beats come one after the other, but for one step back, after the
   // recall, to the beat that played when the cue was set (or the one after, or the one before: the cue
@@ -238,8 +211,8 @@ TEST_F(DeckEndToEnd, SyncALoopAndAHotCueChangeWhatTheMasterPlaysAndPlayLights) {
   const HeardBeat landed = steps[back[0]];
   EXPECT_GT(landed.seconds, cueJumpFrom) << "the step back came before the recall";
   EXPECT_LT(landed.seconds, cueJumpTo + 1.0) << "the step back came late";
-  EXPECT_GE(landed.beat, beatBefore(cueSetFrom) - 1) << "the recall landed before the cue";
-  EXPECT_LE(landed.beat, beatBefore(cueSetTo) + 1) << "the recall landed after the cue";
+  EXPECT_GE(landed.beat, beatBefore(steps, cueSetFrom) - 1) << "the recall landed before the cue";
+  EXPECT_LE(landed.beat, beatBefore(steps, cueSetTo) + 1) << "the recall landed after the cue";
 
   // Sync: deck B's beats came 60/112 s apart before it, and after it deck A's half second, each on one of
   // deck A's beats.
@@ -263,8 +236,8 @@ TEST_F(DeckEndToEnd, SyncALoopAndAHotCueChangeWhatTheMasterPlaysAndPlayLights) {
     ++wrap;
   ASSERT_LT(wrap, steps.size()) << "deck A's beats never came round";
   const int loopStart = steps[wrap].beat;
-  EXPECT_GE(loopStart, beatBefore(loopFrom) - 1);
-  EXPECT_LE(loopStart, beatBefore(loopTo) + 1);
+  EXPECT_GE(loopStart, beatBefore(steps, loopFrom) - 1);
+  EXPECT_LE(loopStart, beatBefore(steps, loopTo) + 1);
   size_t rounds = 0;
   for (size_t i = wrap; i < steps.size(); ++i) {
     EXPECT_EQ(steps[i].beat, loopStart + static_cast<int>((i - wrap) % 4))

@@ -104,12 +104,18 @@ class EndToEnd : public ::testing::Test {
           if (declineAddDialog && !declineStartUpAddDialog()) return std::nullopt;
           return w;
         }
-        // The language chooser: its choice has the focus, Tab reaches OK.
+        // The language chooser: its choice has the focus, Tab reaches OK; or its OK button, at the right
+        // end of its one row, clicked.
         if (!answered && r->width >= 150 && r->height >= 40) {
-          desktop->moveTo(r->centerX(), r->centerY());
-          desktop->key("Tab");
-          desktop->key("Return");
+          if (languageByClick) {
+            desktop->click(r->x + r->width - 45, r->centerY());
+          } else {
+            desktop->moveTo(r->centerX(), r->centerY());
+            desktop->key("Tab");
+            desktop->key("Return");
+          }
           answered = true;
+          languageAsked = true;
         }
       }
       sleepMs(250);
@@ -440,6 +446,10 @@ class EndToEnd : public ::testing::Test {
     return false;
   }
 
+  // Whether a start answers the language chooser with a click on its OK button instead of the keyboard,
+  // and whether any start of the test met the chooser.
+  bool languageByClick = false;
+  bool languageAsked = false;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::unique_ptr<PrivateDisplay> display;
   std::unique_ptr<Desktop> desktop;

@@ -232,10 +232,10 @@ void Desktop::moveTo(int x, int y) const {
   sleepMs(40);
 }
 
-void Desktop::click(int x, int y) const {
+void Desktop::click(int x, int y, int button) const {
   moveTo(x, y);
   sleepMs(80);
-  xdotool({"click", "1"});
+  xdotool({"click", std::to_string(button)});
   sleepMs(120);
 }
 

@@ -68,7 +68,8 @@ class Desktop {
                                              int timeoutMs) const;
   void moveWindow(unsigned long window, int x, int y) const;
   void moveTo(int x, int y) const;
-  void click(int x, int y) const;
+  // A click of a button (1 left, 3 right) at (x, y).
+  void click(int x, int y, int button = 1) const;
   // Two presses of the left button 200 ms apart at (x, y): a double click for the skin's nodes.
   void doubleClick(int x, int y) const;
   // Presses at (x0, y0), moves to (x1, y1) in steps, releases.

@@ -54,68 +54,6 @@ double mean(const std::vector<double>& levels, size_t from, size_t end) {
   return from < end ? sum / (end - from) : 0.0;
 }
 
-// The first sample of a 10 ms window louder than threshold (RMS); nothing when none is.
-std::optional<size_t> firstSound(const std::vector<float>& samples, int rate, double threshold) {
-  const std::vector<std::pair<size_t, size_t>> stretches = soundingStretches(samples, rate, threshold);
-  if (stretches.empty()) return std::nullopt;
-  return stretches.front().first;
-}
-
-// Where part lies in whole, to the sample: the offset in [from, end) at which part's 4096 samples from
-// partAt line up best with whole (the largest correlation).
-size_t bestOffset(const std::vector<float>& whole, const std::vector<float>& part, size_t partAt, size_t from,
-                  size_t end) {
-  const size_t probe = 4096;
-  size_t best = from;
-  double largest = -1e300;
-  for (size_t at = from; at < end && at + partAt + probe <= whole.size() && partAt + probe <= part.size();
-       ++at) {
-    double product = 0, energy = 0;
-    for (size_t i = 0; i < probe; ++i) {
-      product += double{whole[at + partAt + i]} * part[partAt + i];
-      energy += double{whole[at + partAt + i]} * whole[at + partAt + i];
-    }
-    const double correlation = product / std::sqrt(std::max(energy, 1e-12));
-    if (correlation > largest) {
-      largest = correlation;
-      best = at;
-    }
-  }
-  return best;
-}
-
-// How far part, laid on whole at offset, is from being whole times one gain in each second that sounds:
-// the largest remainder (RMS of the difference over whole's RMS) of the seconds, and their gains' range.
-struct Likeness {
-  double worstRemainder = 0;
-  double lowestGain = 1e9, highestGain = 0;
-  int seconds = 0;
-};
-Likeness likeness(const std::vector<float>& whole, const std::vector<float>& part, size_t offset, int rate) {
-  Likeness told;
-  const size_t second = static_cast<size_t>(rate);
-  for (size_t at = 0; at + second <= part.size() && offset + at + second <= whole.size(); at += second) {
-    double product = 0, partEnergy = 0, wholeEnergy = 0;
-    for (size_t i = at; i < at + second; ++i) {
-      product += double{whole[offset + i]} * part[i];
-      partEnergy += double{part[i]} * part[i];
-      wholeEnergy += double{whole[offset + i]} * whole[offset + i];
-    }
-    if (wholeEnergy / second < 1e-4) continue;  // silence says nothing
-    const double gain = product / std::max(partEnergy, 1e-12);
-    double remainder = 0;
-    for (size_t i = at; i < at + second; ++i) {
-      const double d = double{whole[offset + i]} - gain * part[i];
-      remainder += d * d;
-    }
-    told.worstRemainder = std::max(told.worstRemainder, std::sqrt(remainder / wholeEnergy));
-    told.lowestGain = std::min(told.lowestGain, gain);
-    told.highestGain = std::max(told.highestGain, gain);
-    ++told.seconds;
-  }
-  return told;
-}
-
 class EffectsAndRecording : public EndToEnd {
  protected:
   // The output file's length so far, in seconds (0 when unreadable).
@@ -248,14 +186,10 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   // ---- the recording: the master from the first REC press to the second. It is taken before the output's
   // limiter, so each second of it is the master's times a gain near 1.
   EXPECT_NEAR(static_cast<double>(recorded.size()) / rate, recordingTo - recordingFrom, 3.0);
-  const std::optional<size_t> songInRecording = firstSound(recorded, rate, 0.01);
-  ASSERT_TRUE(songInRecording) << "the song is missing from the recording";
-  ASSERT_GE(*songInMaster, *songInRecording) << "the recording holds the song before the output did";
-  const size_t guess = *songInMaster - *songInRecording, slack = static_cast<size_t>(rate);
-  const size_t probeAt = *songInRecording + static_cast<size_t>(rate) / 2;
-  const size_t offset =
-      bestOffset(master, recorded, probeAt, guess > slack ? guess - slack : 0, guess + slack);
-  const Likeness like = likeness(master, recorded, offset, rate);
+  size_t offset = 0;
+  const std::optional<Likeness> found = recordingInMaster(master, recorded, rate, &offset);
+  ASSERT_TRUE(found) << "the song is missing from the recording, or the recording holds it before the output";
+  const Likeness like = *found;
   std::cout << "the recording starts at " << static_cast<double>(offset) / rate << " s of the output; "
             << like.seconds << " sounding seconds, each the output's within " << like.worstRemainder
             << " at gains " << like.lowestGain << " to " << like.highestGain << "\n";

@@ -210,4 +210,69 @@ double crossingsPerSecond(const std::vector<float>& samples, size_t from, size_t
   return end > from ? crossings * static_cast<double>(rate) / (end - from) : 0.0;
 }
 
+std::optional<size_t> firstSound(const std::vector<float>& samples, int rate, double threshold) {
+  const std::vector<std::pair<size_t, size_t>> stretches = soundingStretches(samples, rate, threshold);
+  if (stretches.empty()) return std::nullopt;
+  return stretches.front().first;
+}
+
+size_t bestOffset(const std::vector<float>& whole, const std::vector<float>& part, size_t partAt, size_t from,
+                  size_t end) {
+  const size_t probe = 4096;
+  size_t best = from;
+  double largest = -1e300;
+  for (size_t at = from; at < end && at + partAt + probe <= whole.size() && partAt + probe <= part.size();
+       ++at) {
+    double product = 0, energy = 0;
+    for (size_t i = 0; i < probe; ++i) {
+      product += double{whole[at + partAt + i]} * part[partAt + i];
+      energy += double{whole[at + partAt + i]} * whole[at + partAt + i];
+    }
+    const double correlation = product / std::sqrt(std::max(energy, 1e-12));
+    if (correlation > largest) {
+      largest = correlation;
+      best = at;
+    }
+  }
+  return best;
+}
+
+Likeness likeness(const std::vector<float>& whole, const std::vector<float>& part, size_t offset, int rate) {
+  Likeness told;
+  const size_t second = static_cast<size_t>(rate);
+  for (size_t at = 0; at + second <= part.size() && offset + at + second <= whole.size(); at += second) {
+    double product = 0, partEnergy = 0, wholeEnergy = 0;
+    for (size_t i = at; i < at + second; ++i) {
+      product += double{whole[offset + i]} * part[i];
+      partEnergy += double{part[i]} * part[i];
+      wholeEnergy += double{whole[offset + i]} * whole[offset + i];
+    }
+    if (wholeEnergy / second < 1e-4) continue;  // silence says nothing
+    const double gain = product / std::max(partEnergy, 1e-12);
+    double remainder = 0;
+    for (size_t i = at; i < at + second; ++i) {
+      const double d = double{whole[offset + i]} - gain * part[i];
+      remainder += d * d;
+    }
+    told.worstRemainder = std::max(told.worstRemainder, std::sqrt(remainder / wholeEnergy));
+    told.lowestGain = std::min(told.lowestGain, gain);
+    told.highestGain = std::max(told.highestGain, gain);
+    ++told.seconds;
+  }
+  return told;
+}
+
+std::optional<Likeness> recordingInMaster(const std::vector<float>& master,
+                                          const std::vector<float>& recorded, int rate, size_t* offset) {
+  const std::optional<size_t> inMaster = firstSound(master, rate, 0.01);
+  const std::optional<size_t> inRecording = firstSound(recorded, rate, 0.01);
+  if (!inMaster || !inRecording || *inMaster < *inRecording) return std::nullopt;
+  // The first sound lies the same way in both, within a second of the device's catching up.
+  const size_t guess = *inMaster - *inRecording, slack = static_cast<size_t>(rate);
+  const size_t probeAt = *inRecording + static_cast<size_t>(rate) / 2;
+  const size_t at = bestOffset(master, recorded, probeAt, guess > slack ? guess - slack : 0, guess + slack);
+  if (offset != nullptr) *offset = at;
+  return likeness(master, recorded, at, rate);
+}
+
 }  // namespace orvel_e2e

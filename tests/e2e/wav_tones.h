@@ -2,6 +2,8 @@
 // What the end-to-end run heard: the output file read back, and which of two tones sound in each short
 // window of it (Goertzel filters at the two frequencies), folded into the order in which the tones came.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,5 +54,28 @@ double loudestWindowRms(const std::vector<float>& samples, int rate);
 
 // Upward zero crossings per second in samples[from, end): the pitch of a tone, whatever its shape.
 double crossingsPerSecond(const std::vector<float>& samples, size_t from, size_t end, int rate);
+
+// The first sample of a 10 ms window louder than threshold (RMS); nothing when none is.
+std::optional<size_t> firstSound(const std::vector<float>& samples, int rate, double threshold);
+
+// Where part lies in whole, to the sample: the offset in [from, end) at which part's 4096 samples from
+// partAt line up best with whole (the largest correlation).
+size_t bestOffset(const std::vector<float>& whole, const std::vector<float>& part, size_t partAt, size_t from,
+                  size_t end);
+
+// How far part, laid on whole at offset, is from being whole times one gain in each second that sounds:
+// the largest remainder (RMS of the difference over whole's RMS) of the seconds, and their gains' range.
+struct Likeness {
+  double worstRemainder = 0;
+  double lowestGain = 1e9, highestGain = 0;
+  int seconds = 0;
+};
+Likeness likeness(const std::vector<float>& whole, const std::vector<float>& part, size_t offset, int rate);
+
+// A recording of the master (taken from some point on, before the output's last stage) laid where it
+// lies in the master, found from the first sound of each; its likeness there, and the offset in master
+// samples. Nothing when either is silent or the recording sounds before the master does.
+std::optional<Likeness> recordingInMaster(const std::vector<float>& master,
+                                          const std::vector<float>& recorded, int rate, size_t* offset);
 
 }  // namespace orvel_e2e

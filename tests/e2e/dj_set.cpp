@@ -1,0 +1,601 @@
+#include "dj_set.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "beat_steps.h"
+#include "e2e_support.h"
+#include "support/media_encoder.h"
+#include "support/test_support.h"
+#include "wav_tones.h"
+#include "xdnd_drop.h"
+
+namespace fs = std::filesystem;
+
+namespace orvel_e2e {
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// The set's songs: beat tracks whose beats are tone bursts, each song in its own band so that the master
+// tells which sounded when. Deck A's song steps up in pitch beat by beat (a loop and a jump show as beats
+// that come back); the others keep one tone.
+struct SetSong {
+  const char* file;
+  const char* muxer;    // nullptr: written as WAV here
+  const char* encoder;  // FFmpeg's
+  StepTrack track;
+};
+const SetSong kAlpha{"Alpha Steps.wav", nullptr, nullptr, {120.0, 0.1, 60.0, 300.0, 10.0, 0.2}};
+const SetSong kBravo{"Bravo Beat.aiff", "aiff", "pcm_s16be", {112.0, 0.2, 60.0, 4000.0, 0.0, 0.2}};
+const SetSong kCello{"Cello Pulse.flac", "flac", "flac", {100.0, 0.1, 40.0, 2200.0, 0.0, 0.3}};
+const SetSong kDelta{"Delta Drive.mp3", "mp3", "libmp3lame", {128.0, 0.1, 40.0, 2600.0, 0.0, 0.25}};
+const SetSong kEcho{"Echo Run.ogg", "ogg", "libvorbis", {125.0, 0.1, 40.0, 3000.0, 0.0, 0.25}};
+const SetSong* const kSongs[] = {&kAlpha, &kBravo, &kCello, &kDelta, &kEcho};
+// Deck A's bursts are heard below 2 kHz, deck B's above 3.5 kHz.
+constexpr double kAlphaBandTop = 2000, kBravoBandBottom = 3500;
+// The sample the DJ drops on the second pad: a second of a steady tone, in a band of its own.
+constexpr double kSampleHz = 5500;
+constexpr double kSampleSeconds = 1.0;
+
+std::string songMedia(const SetSong& song, const std::string& folder) {
+  const std::vector<int16_t> pcm = renderStepTrack(song.track, kRate);
+  const std::string path = folder + "/" + song.file;
+  if (song.muxer == nullptr) return orvel_test::writeWav16(path, pcm, 2, kRate) ? "" : "cannot write " + path;
+  return orvel_test::encodeAudio(path, song.muxer, song.encoder, pcm, 2, kRate);
+}
+
+bool writeSample(const std::string& path) {
+  const size_t frames = static_cast<size_t>(kRate * kSampleSeconds);
+  std::vector<int16_t> pcm(frames * 2);
+  for (size_t i = 0; i < frames; ++i) {
+    const double fade = std::min({1.0, i / (0.01 * kRate), (frames - i) / (0.01 * kRate)});
+    pcm[2 * i] = pcm[2 * i + 1] =
+        static_cast<int16_t>(std::lround(14000.0 * fade * std::sin(2.0 * M_PI * kSampleHz * i / kRate)));
+  }
+  return orvel_test::writeWav16(path, pcm, 2, kRate);
+}
+
+// The attributes of the <track> element of database.xml whose file name ends in name.
+std::map<std::string, std::string> trackRecord(const std::string& database, const std::string& name) {
+  std::map<std::string, std::string> attributes;
+  size_t at = 0;
+  while ((at = database.find("<track ", at)) != std::string::npos) {
+    const size_t end = database.find('>', at);
+    const std::string element = database.substr(at, end - at);
+    at = end;
+    const size_t file = element.find(" fnam=\"");
+    if (file == std::string::npos) continue;
+    const size_t fileEnd = element.find('"', file + 7);
+    const std::string path = element.substr(file + 7, fileEnd - file - 7);
+    if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0)
+      continue;
+    static const std::regex attribute("([A-Za-z_0-9]+)=\"([^\"]*)\"");
+    for (std::sregex_iterator i(element.begin(), element.end(), attribute), e; i != e; ++i)
+      attributes[(*i)[1]] = (*i)[2];
+    return attributes;
+  }
+  return attributes;
+}
+
+size_t countIn(const std::vector<double>& times, double from, double to) {
+  return static_cast<size_t>(
+      std::count_if(times.begin(), times.end(), [&](double t) { return t >= from && t < to; }));
+}
+
+// Seconds of sound a WAV file being written holds so far, from its header and its size (0 while it has
+// no header yet).
+double wavSecondsOnDisk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[512] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  const size_t got = static_cast<size_t>(in.gcount());
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec || got < 44 || std::memcmp(head, "RIFF", 4) != 0) return 0;
+  const auto le16 = [&](size_t at) { return head[at] | (head[at + 1] << 8); };
+  const auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(head[at] | (head[at + 1] << 8) | (head[at + 2] << 16)) |
+           (static_cast<uint32_t>(head[at + 3]) << 24);
+  };
+  double bytesPerSecond = 0;
+  for (size_t at = 12; at + 8 <= got;) {
+    const uint32_t chunk = le32(at + 4);
+    if (std::memcmp(head + at, "fmt ", 4) == 0 && at + 24 <= got)
+      bytesPerSecond = static_cast<double>(le32(at + 8 + 4)) * le16(at + 8 + 2) * (le16(at + 8 + 14) / 8);
+    if (std::memcmp(head + at, "data", 4) == 0)
+      return bytesPerSecond > 0 ? static_cast<double>(size - (at + 8)) / bytesPerSecond : 0;
+    at += 8 + chunk + (chunk & 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string FileOutputRig::devicePreferences() const {
+  return "\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n";
+}
+
+bool FileOutputRig::listen() {
+  // The device opens its file once the engine runs.
+  const std::string path = data_ + "Recordings/File output.wav";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) sleepMs(200);
+  return fs::exists(path);
+}
+
+double FileOutputRig::heardSoFar() {
+  return wavSecondsOnDisk(data_ + "Recordings/File output.wav");
+}
+
+bool FileOutputRig::heard(std::vector<float>& samples, int& rate, std::string* error) {
+  return readWavMono(data_ + "Recordings/File output.wav", samples, rate, error);
+}
+
+// The set's steps, in order, on the fixture's desktop; what each press's time in the master was, for the
+// checks after the close.
+class SetRun {
+ public:
+  SetRun(DjSet& fixture, SetRig& rig) : f_(fixture), rig_(rig) {}
+
+  void run();
+
+ private:
+  Desktop& desktop() { return *f_.desktop; }
+  Rect onScreen(const std::string& action, int deck) const {
+    const Rect r = layout_.node(action, deck);
+    return Rect{window_.x + r.x, window_.y + r.y, r.width, r.height};
+  }
+  void press(const std::string& action, int deck) {
+    const Rect r = onScreen(action, deck);
+    desktop().click(r.centerX(), r.centerY());
+  }
+  // Presses a control; the master's seconds heard just before and just after.
+  std::pair<double, double> pressTimed(const std::string& action, int deck) {
+    const double before = rig_.heardSoFar();
+    press(action, deck);
+    return {before, rig_.heardSoFar()};
+  }
+  // Waits (at most timeoutMs) until the window named namePattern is gone.
+  bool waitGone(const std::string& namePattern, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!desktop().findWindows(namePattern).empty()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sleepMs(200);
+    }
+    return true;
+  }
+  // The pixels of the deck's title, to tell when it changed.
+  std::vector<uint8_t> titlePixels(int deck) {
+    const RgbImage image = f_.shot("wait");
+    const Rect r = onScreen("deck_titlename", deck);
+    return crop(image, r.x, r.y, r.width, r.height).rgb;
+  }
+  void saveScreenshot(const char* name, const Rect& area);
+
+  bool firstStart();
+  bool dropTheFolder();
+  bool analyseEverything();
+  bool findAndLoad(const std::string& typed, int deck);
+  bool startRecording();
+  void playTheSet();
+  void checkWhatWasHeard();
+  void checkWhatWasStored();
+  void secondStart();
+
+  DjSet& f_;
+  SetRig& rig_;
+  std::string songs_;
+  std::string recording_;
+  Rect window_;
+  unsigned long mainWindow_ = 0;
+  SkinLayout layout_;
+  // Seconds of the master heard around each press.
+  std::pair<double, double> recFrom_, playA_, cueSet_, cueJump_, playB_, sync_, loop_, fxOn_, fxOff_, stopA_,
+      stopB_, pad_, recTo_;
+};
+
+void SetRun::saveScreenshot(const char* name, const Rect& area) {
+  const char* folder = std::getenv("ORVEL_SCREENSHOTS");
+  if (folder == nullptr || *folder == '\0') return;
+  const RgbImage image = f_.shot("screenshot");
+  EXPECT_TRUE(
+      writePng(std::string(folder) + "/" + name, crop(image, area.x, area.y, area.width, area.height)))
+      << name;
+}
+
+bool SetRun::firstStart() {
+  fs::create_directories(f_.data + "Settings");
+  EXPECT_TRUE(writeText(f_.data + "Settings/preferences.xml",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+                        "<preferences version=\"100\">\n" +
+                            rig_.devicePreferences() + "</preferences>\n"));
+  f_.languageByClick = true;
+  const std::optional<unsigned long> main = f_.start();
+  if (!main) return false;
+  EXPECT_TRUE(f_.languageAsked) << "a first start did not ask for the language";
+  EXPECT_TRUE(fs::exists(f_.data + "Settings/language.xml")) << "the chosen language was not installed";
+  mainWindow_ = *main;
+  const std::optional<Rect> first = desktop().geometry(mainWindow_);
+  if (!first || !f_.waitForSkin(*first)) return false;
+  const std::optional<Rect> settled = f_.settledGeometry(mainWindow_);
+  if (!settled) return false;
+  window_ = *settled;
+  if (!f_.layoutFor(window_, "", layout_)) return false;
+  EXPECT_TRUE(rig_.listen()) << "the rig did not hear the program's output";
+  rig_.at(SetStep::Started);
+  f_.phase("first start: the language was chosen with a click");
+  return true;
+}
+
+bool SetRun::dropTheFolder() {
+  const Rect table = onScreen("playlist", -1);
+  std::string error;
+  const bool dropped =
+      dropFiles(f_.display->name(), table.centerX(), table.centerY(), {songs_}, 20000, &error);
+  EXPECT_TRUE(dropped) << "the folder's drop: " << error;
+  if (!dropped) return false;
+  EXPECT_TRUE(f_.waitForLog("MyFileDropTarget::OnDropFiles", 5000)) << "the program did not tell of the drop";
+  // The table shows its first three rows once the folder's songs are in.
+  if (!f_.waitForRows(layout_, window_, 3, 30000)) return false;
+  f_.phase("the folder was dropped on the track table");
+  return true;
+}
+
+bool SetRun::analyseEverything() {
+  // The row menu's "analyse all" (the eighth item a keyboard reaches: the history filter is disabled
+  // outside the history), then yes to the question.
+  const auto [x, y] = f_.rowPoint(layout_, "playlist", window_, 0);
+  desktop().click(x, y);
+  desktop().click(x, y, 3);
+  sleepMs(800);
+  for (int i = 0; i < 7; ++i) desktop().key("Down");
+  desktop().key("Return");
+  const std::optional<unsigned long> question = desktop().waitForWindow("^Orvel$", 100, 40, 15000);
+  // The main window is named the same: the question is the small one.
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!answered && std::chrono::steady_clock::now() < deadline) {
+    for (unsigned long w : desktop().findWindows("^Orvel$")) {
+      const std::optional<Rect> r = desktop().geometry(w);
+      if (r && r->width < 600 && r->width >= 100 && r->height >= 40) {
+        desktop().moveTo(r->centerX(), r->centerY());
+        desktop().key("Return");
+        answered = true;
+      }
+    }
+    if (!answered) sleepMs(300);
+  }
+  EXPECT_TRUE(question && answered) << "no question before analysing the whole list";
+  if (!answered) return false;
+  // The analyser tells each song's stored result: the pass is over once all five are told.
+  const auto analysed = [&] {
+    const std::string log = f_.logOfLatestStart();
+    size_t count = 0;
+    for (size_t at = log.find("updating trackId="); at != std::string::npos;
+         at = log.find("updating trackId=", at + 1))
+      ++count;
+    return count;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  while (analysed() < std::size(kSongs) && std::chrono::steady_clock::now() < end) sleepMs(500);
+  EXPECT_EQ(analysed(), std::size(kSongs)) << "the background analysis did not get through the folder";
+  f_.phase("the background analysis is over");
+  return analysed() == std::size(kSongs);
+}
+
+bool SetRun::findAndLoad(const std::string& typed, int deck) {
+  const Rect search = onScreen("et_search", -1);
+  desktop().click(search.centerX(), search.centerY());
+  for (int i = 0; i < 12; ++i) desktop().key("BackSpace");
+  desktop().type(typed);
+  if (!f_.waitForRows(layout_, window_, 1, 15000)) return false;
+  // A double click on the one row loads it into the first deck that is not playing. A loaded machine may
+  // deliver the two presses too far apart for a double click: then the DJ double-clicks again.
+  const std::vector<uint8_t> before = titlePixels(deck);
+  const auto [x, y] = f_.rowPoint(layout_, "playlist", window_, 0);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    desktop().doubleClick(x, y);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (titlePixels(deck) != before) {
+        return f_.waitForText(window_, layout_.node("deck_titlename", deck), 20, 15000, "the deck's title");
+      }
+      sleepMs(300);
+    }
+  }
+  ADD_FAILURE() << "deck " << deck << " did not load '" << typed << "' after three double clicks";
+  return false;
+}
+
+bool SetRun::startRecording() {
+  const double before = rig_.heardSoFar();
+  press("recording_audio", -1);
+  const std::optional<unsigned long> dialog =
+      desktop().waitForWindow("^Save the recording$", 200, 150, 20000);
+  EXPECT_TRUE(dialog) << "no save dialog within 20 s of the REC press";
+  if (!dialog) return false;
+  const std::optional<Rect> r = desktop().geometry(*dialog);
+  if (!r) return false;
+  desktop().moveTo(r->centerX(), r->centerY());
+  sleepMs(500);
+  desktop().type("my set.wav");
+  desktop().key("Return");
+  recording_ = f_.home->path() + "/my set.wav";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!fs::exists(recording_) && std::chrono::steady_clock::now() < deadline) sleepMs(100);
+  EXPECT_TRUE(fs::exists(recording_)) << "the recording did not start: " << recording_;
+  recFrom_ = {before, rig_.heardSoFar()};
+  f_.phase("REC: recording the set");
+  return fs::exists(recording_);
+}
+
+void SetRun::playTheSet() {
+  sleepMs(2600);
+  cueSet_ = pressTimed("deck_cuepos_1", 0);
+  sleepMs(3000);
+  cueJump_ = pressTimed("deck_cuepos_1", 0);
+  f_.phase("hot cue 1 set and recalled");
+  sleepMs(1500);
+  playB_ = pressTimed("deck_playlive", 1);
+  sleepMs(3500);
+  sync_ = pressTimed("deck_sync", 1);
+  sleepMs(3000);
+  f_.phase("deck B synced");
+  saveScreenshot("orvel.png", window_);
+  loop_ = pressTimed("deck_loop_4", 0);
+  sleepMs(4500);
+  fxOn_ = pressTimed("deck_fx1_toggle", 0);
+  sleepMs(6000);
+  fxOff_ = pressTimed("deck_fx1_toggle", 0);
+  f_.phase("the effect over the loop was on and off");
+  sleepMs(3000);
+  stopA_ = pressTimed("deck_playlive", 0);
+  stopB_ = pressTimed("deck_playlive", 1);
+  sleepMs(1500);
+  pad_ = pressTimed("sampler2_play", -1);
+  sleepMs(2500);
+  recTo_ = pressTimed("recording_audio", -1);
+  f_.phase("the pad played and REC stopped");
+  sleepMs(1000);
+}
+
+void SetRun::checkWhatWasHeard() {
+  std::vector<float> samples;
+  int rate = 0;
+  std::string error;
+  ASSERT_TRUE(rig_.heard(samples, rate, &error)) << error;
+  ASSERT_GT(rate, 0);
+  const StepTrack& alpha = kAlpha.track;
+  const std::vector<double> alphaStarts = burstStarts(samples, rate, 0, kAlphaBandTop);
+  const std::vector<HeardBeat> steps = heardBeats(samples, rate, alphaStarts, alpha);
+  const std::vector<double> bravoStarts = burstStarts(samples, rate, kBravoBandBottom, 5000);
+  std::cout << "presses (s of the master before-after): play A " << playA_.first << "-" << playA_.second
+            << ", cue set " << cueSet_.first << "-" << cueSet_.second << ", recalled " << cueJump_.first
+            << "-" << cueJump_.second << ", play B " << playB_.first << "-" << playB_.second << ", sync "
+            << sync_.first << "-" << sync_.second << ", loop " << loop_.first << "-" << loop_.second
+            << ", fx " << fxOn_.first << "-" << fxOff_.second << ", stop " << stopA_.first << "-"
+            << stopB_.second << ", pad " << pad_.first << "-" << pad_.second << ", REC " << recFrom_.first
+            << "-" << recTo_.second << "\n"
+            << "deck A's beats (s:beat): " << told(steps) << "\ndeck B's beats (s): " << told(bravoStarts)
+            << std::endl;
+  ASSERT_GE(steps.size(), 20u);
+
+  // Which song sounded when: nothing before deck A's PLAY; deck A's song alone until deck B's PLAY; both
+  // until they stopped; neither after.
+  EXPECT_EQ(countIn(alphaStarts, 0, playA_.first), 0u) << "deck A's song before its PLAY";
+  EXPECT_EQ(countIn(bravoStarts, 0, playB_.first), 0u) << "deck B's song before its PLAY";
+  EXPECT_GE(countIn(bravoStarts, playB_.second, stopB_.first), 10u) << "deck B's song after its PLAY";
+  EXPECT_EQ(countIn(alphaStarts, stopA_.second + 0.5, 1e9), 0u) << "deck A's song after it stopped";
+  // (The pad's tone, later, is high enough to be taken for deck B's.)
+  EXPECT_EQ(countIn(bravoStarts, stopB_.second + 0.5, pad_.first), 0u) << "deck B's song after it stopped";
+
+  // The hot cue: deck A's beats follow each other up to the loop but for one step back after the recall,
+  // to the beat that played when the cue was set (or a neighbour: the cue may snap to a beat).
+  std::vector<size_t> back;
+  for (size_t i = 1; i < steps.size() && steps[i].seconds < loop_.first; ++i) {
+    if (steps[i].beat < steps[i - 1].beat) {
+      back.push_back(i);
+    } else {
+      EXPECT_EQ(steps[i].beat, steps[i - 1].beat + 1) << "at " << steps[i].seconds << " s";
+    }
+  }
+  ASSERT_EQ(back.size(), 1u) << "one step back before the loop, the recall of the cue";
+  const HeardBeat landed = steps[back[0]];
+  EXPECT_GT(landed.seconds, cueJump_.first) << "the step back came before the recall";
+  EXPECT_LT(landed.seconds, cueJump_.second + 1.0) << "the step back came late";
+  EXPECT_GE(landed.beat, beatBefore(steps, cueSet_.first) - 1) << "the recall landed before the cue";
+  EXPECT_LE(landed.beat, beatBefore(steps, cueSet_.second) + 1) << "the recall landed after the cue";
+
+  // The sync: deck B's beats 60/112 s apart before it, deck A's half second after it, on deck A's beats.
+  const std::vector<double> before = gaps(bravoStarts, playB_.second, sync_.first);
+  const std::vector<double> after = gaps(bravoStarts, sync_.second + 0.5, stopB_.first);
+  ASSERT_GE(before.size(), 3u) << told(bravoStarts);
+  ASSERT_GE(after.size(), 8u) << told(bravoStarts);
+  for (double gap : before) EXPECT_NEAR(gap, 60.0 / kBravo.track.bpm, 0.005) << "before the sync";
+  for (double gap : after) EXPECT_NEAR(gap, 60.0 / alpha.bpm, 0.005) << "after the sync";
+
+  // The loop: deck A's beats go round four by four from the beat playing at the press, the same beat two
+  // seconds after the last, until deck A stops.
+  size_t wrap = 1;
+  while (wrap < steps.size() &&
+         (steps[wrap].seconds < loop_.first || steps[wrap].beat > steps[wrap - 1].beat))
+    ++wrap;
+  ASSERT_LT(wrap, steps.size()) << "deck A's beats never came round";
+  const int loopStart = steps[wrap].beat;
+  EXPECT_GE(loopStart, beatBefore(steps, loop_.first) - 1);
+  EXPECT_LE(loopStart, beatBefore(steps, loop_.second) + 1);
+  // Each beat heard is placed by its time on the loop's grid of half seconds from the first beat that came
+  // round. Under the effect a burst may sink below what tells a burst, or be told late: those are left
+  // out here.
+  std::set<long> roundsHeard;
+  for (size_t i = wrap; i < steps.size() && steps[i].seconds < stopA_.first; ++i) {
+    if (steps[i].seconds > fxOn_.first && steps[i].seconds < fxOff_.second + 0.3) continue;
+    const long slot = std::lround((steps[i].seconds - steps[wrap].seconds) / (60.0 / alpha.bpm));
+    EXPECT_NEAR(steps[i].seconds, steps[wrap].seconds + slot * 60.0 / alpha.bpm, 0.005 + 0.001 * slot / 4)
+        << "a beat of the loop off its grid";
+    EXPECT_EQ(steps[i].beat, loopStart + static_cast<int>(slot % 4)) << "at " << steps[i].seconds << " s";
+    roundsHeard.insert(slot / 4);
+  }
+  EXPECT_GE(roundsHeard.size(), 3u) << "the loop came round until deck A stopped";
+
+  // The effect: in the loop every round plays the same four bursts, so a burst's level is the same round
+  // after round while the effect is off; the flanger's comb, added to the dry sound, makes it differ from
+  // the dry level while it is on. The bursts are taken where the loop's grid puts them.
+  const double beatSeconds = 60.0 / alpha.bpm;
+  std::map<int, std::vector<double>> dry, wet;  // beat -> levels
+  for (long slot = 0;; ++slot) {
+    const double t = steps[wrap].seconds + slot * beatSeconds;
+    if (t + 0.3 > stopA_.first) break;
+    const int beat = loopStart + static_cast<int>(slot % 4);
+    const double level = toneAmplitude(samples, static_cast<size_t>((t + 0.02) * rate),
+                                       static_cast<size_t>(0.15 * rate), stepFrequency(alpha, beat), rate);
+    if (t + 0.3 < fxOn_.first) dry[beat].push_back(level);
+    if (t > fxOn_.second + 0.3 && t + 0.3 < fxOff_.first) wet[beat].push_back(level);
+  }
+  double drySwing = 1, wetOff = 1;
+  for (const auto& [beat, levels] : dry) {
+    const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+    drySwing = std::max(drySwing, *high / std::max(*low, 1e-6));
+    for (double level : wet[beat]) {
+      const double reference = (*low + *high) / 2;
+      wetOff = std::max({wetOff, level / std::max(reference, 1e-6), reference / std::max(level, 1e-6)});
+    }
+  }
+  std::cout << "a looped burst's level swings " << drySwing << " times dry; under the effect it is up to "
+            << wetOff << " times off its dry level" << std::endl;
+  EXPECT_FALSE(dry.empty() || wet.empty()) << "no round of the loop before or under the effect";
+  EXPECT_LT(drySwing, 1.1) << "the loop's rounds differ without the effect";
+  EXPECT_GT(wetOff, 1.4) << "the effect did not change the loop's bursts";
+
+  // The pad: the dropped sample's tone, after the decks stopped.
+  const size_t padFrom = static_cast<size_t>(pad_.first * rate);
+  double loudest = 0;
+  for (size_t at = padFrom; at + rate / 10 < samples.size() && at < padFrom + 3 * static_cast<size_t>(rate);
+       at += rate / 20)
+    loudest = std::max(loudest, toneAmplitude(samples, at, rate / 10, kSampleHz, rate));
+  EXPECT_GT(loudest, 0.05) << "the pad's sample is not in the master";
+
+  // The recording: from the first REC press to the second, deck A's first beat in it as in the master.
+  std::vector<float> recorded;
+  int recordedRate = 0;
+  ASSERT_TRUE(readWavMono(recording_, recorded, recordedRate, &error)) << error;
+  ASSERT_EQ(recordedRate, rate);
+  const double length = static_cast<double>(recorded.size()) / rate;
+  size_t offset = 0;
+  const std::optional<Likeness> like = recordingInMaster(samples, recorded, rate, &offset);
+  ASSERT_TRUE(like) << "the set is missing from the recording, or it holds the set before the master";
+  std::cout << "the recording starts at " << static_cast<double>(offset) / rate << " s of the master; "
+            << like->seconds << " sounding seconds, each the master's within " << like->worstRemainder
+            << " at gains " << like->lowestGain << " to " << like->highestGain << std::endl;
+  // It starts after the REC press and holds deck A from its first beat on, and ends at the second press.
+  const double startsAt = static_cast<double>(offset) / rate;
+  EXPECT_GE(startsAt, recFrom_.first - 1.0) << "the recording starts before its REC press";
+  EXPECT_LE(startsAt, playA_.second + 1.0) << "the recording misses deck A's first beats";
+  EXPECT_NEAR(startsAt + length, recTo_.first, 3.0) << "where the recording ends";
+  EXPECT_GE(like->seconds, 30) << "the recording is too short";
+  // The recording is taken before the output's limiter, which bends the loudest seconds (both decks'
+  // bursts together) a little; a recording of anything else would be off by its whole level.
+  EXPECT_LT(like->worstRemainder, 0.15) << "the recording is not the master";
+  EXPECT_GT(like->lowestGain, 0.8);
+  EXPECT_LT(like->highestGain, 1.25);
+}
+
+void SetRun::checkWhatWasStored() {
+  const std::string database = readText(f_.data + "Database/database.xml");
+  for (const SetSong* song : kSongs) {
+    const std::map<std::string, std::string> track = trackRecord(database, std::string("/") + song->file);
+    ASSERT_FALSE(track.empty()) << song->file << " is not in database.xml";
+    const double bpm = track.count("bpm") ? std::atof(track.at("bpm").c_str()) : 0.0;
+    EXPECT_NEAR(bpm, song->track.bpm, 1.0) << song->file << "'s tempo in the library";
+    EXPECT_GT(track.count("duration_ms") ? std::atol(track.at("duration_ms").c_str()) : 0, 0) << song->file;
+  }
+  // Hot cue 1 of deck A's song, where it was set: a few seconds in.
+  const std::map<std::string, std::string> alpha = trackRecord(database, std::string("/") + kAlpha.file);
+  ASSERT_TRUE(alpha.count("cue1")) << "hot cue 1 is not stored";
+  std::cout << "hot cue 1 stored at " << alpha.at("cue1") << std::endl;
+  EXPECT_GT(std::atol(alpha.at("cue1").c_str()), 0);
+
+  const std::string sampler = readText(f_.data + "Settings/sampler.xml");
+  EXPECT_NE(sampler.find("Foxtrot Hit.wav"), std::string::npos)
+      << "the dropped sample is not in sampler.xml:\n"
+      << sampler;
+  const std::string preferences = readText(f_.data + "Settings/preferences.xml");
+  EXPECT_NE(preferences.find(rig_.devicePreferences().substr(1, 40)), std::string::npos)
+      << "the sound device is not kept in preferences.xml";
+}
+
+void SetRun::secondStart() {
+  f_.languageAsked = false;
+  const std::optional<unsigned long> main = f_.start();
+  ASSERT_TRUE(main);
+  EXPECT_FALSE(f_.languageAsked) << "the second start asked for the language again";
+  EXPECT_NE(f_.logOfLatestStart().find("start-up: the track table shows 5 rows"), std::string::npos)
+      << "the second start's table does not show the five songs";
+  const std::optional<Rect> first = desktop().geometry(*main);
+  ASSERT_TRUE(first && f_.waitForSkin(*first));
+  const std::optional<Rect> settled = f_.settledGeometry(*main);
+  ASSERT_TRUE(settled);
+  SkinLayout layout;
+  ASSERT_TRUE(f_.layoutFor(*settled, "", layout));
+  EXPECT_TRUE(f_.waitForRows(layout, *settled, 3, 15000)) << "the library's rows at the second start";
+  ASSERT_TRUE(f_.quit(layout, *settled));
+  f_.phase("the second start found the library");
+}
+
+void SetRun::run() {
+  songs_ = f_.home->path() + "/Music/Set Songs";
+  fs::create_directories(songs_);
+  for (const SetSong* song : kSongs) {
+    const std::string made = songMedia(*song, songs_);
+    ASSERT_EQ(made, "") << song->file;
+  }
+  const std::string samples = f_.home->path() + "/Music/Samples";
+  fs::create_directories(samples);
+  ASSERT_TRUE(writeSample(samples + "/Foxtrot Hit.wav"));
+
+  ASSERT_TRUE(firstStart());
+  ASSERT_TRUE(dropTheFolder());
+  ASSERT_TRUE(analyseEverything());
+
+  // The sample dropped on the second pad.
+  const Rect pad = onScreen("sampler2_name", -1);
+  std::string error;
+  EXPECT_TRUE(dropFiles(f_.display->name(), pad.centerX(), pad.centerY(), {samples + "/Foxtrot Hit.wav"},
+                        20000, &error))
+      << "the sample's drop on the pad: " << error;
+
+  ASSERT_TRUE(findAndLoad("alpha", 0));
+  ASSERT_TRUE(startRecording());
+  // Deck B is loaded while deck A plays, as a DJ does: the double click takes the first deck not playing.
+  playA_ = pressTimed("deck_playlive", 0);
+  ASSERT_TRUE(findAndLoad("bravo", 1));
+  rig_.at(SetStep::DecksLoaded);
+  f_.phase("both decks are loaded");
+  playTheSet();
+  rig_.at(SetStep::BeforeClose);
+  ASSERT_TRUE(f_.quit(layout_, window_));
+  f_.phase("the close");
+
+  checkWhatWasHeard();
+  checkWhatWasStored();
+  secondStart();
+}
+
+void DjSet::runSet(SetRig& rig) {
+  SetRun(*this, rig).run();
+}
+
+}  // namespace orvel_e2e
