@@ -21,6 +21,7 @@
 #include "gui/tarvo_wdr.h"
 #include "gui/zr_preferences_dialog.h"
 #include "gui/zr_wx_strings.h"
+#include "gui_nodes/zr_control_support.h"
 #include "main_dj/settings_keys.h"
 #include "main_dj/shell_folders.h"
 #include "main_dj/shell_window.h"
@@ -387,5 +388,12 @@ void installAudioDeviceProblemHandler(ZRAudioMultiOutput* output) {
                   used + "' instead."
             : std::string("The sound device '") + failed + "' could not be opened, and no other one either.";
     tellUserAboutProblem(ZRString(message), ZRString(), GetApplicationMainWindow());
+  });
+  // The sound server's thread tells; the device is changed on the main thread, like every device change.
+  output->setDeviceLostHandler([] {
+    static const ZRLifeToken token;
+    runOnMainThread(token.watch(), [] {
+      if (audioOutput != nullptr) audioOutput->handleLostDevice();
+    });
   });
 }

@@ -69,5 +69,7 @@ bool strHasEnding(const std::string& text, const std::string& ending);
 bool applyAudioSettingChange(const char* key, int value, const char* text,
                              ZRPreferences::NotificationSource source);
 
-// Tells the user once per failure when a chosen device does not open and "Null output" plays instead.
+// Tells the user once per failure when a chosen device does not open and "Null output" plays instead, and
+// has a device that goes away while open (its sound server quit) replaced by "Null output" on the main
+// thread.
 void installAudioDeviceProblemHandler(ZRAudioMultiOutput* output);

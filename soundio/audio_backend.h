@@ -10,6 +10,9 @@
 #include "soundio/audio_device_table.h"
 
 using ZRAudioStreamProc = void (*)(const float* input, float* output, int frames, void* client);
+// Told once when the device goes away under an open stream (a sound server that quits); called on the
+// backend's own thread, so it may only note or post.
+using ZRAudioStreamLostNotice = void (*)(void* data);
 
 class ZRAudioBackendStream {
  public:
@@ -31,13 +34,42 @@ class ZRAudioBackendStream {
   // Buffers the device reported as lost or late (underruns and overruns) since opening; 0 for devices
   // that cannot tell.
   unsigned xruns() const { return xruns_.load(std::memory_order_relaxed); }
+  // Whether the device went away under the stream: no more procedure calls come, and closing it only
+  // frees what is ours.
+  bool lost() const { return lost_.load(std::memory_order_acquire); }
+  // Installs the notice given when the stream is lost (before start(); a stream already lost is told at
+  // once).
+  void setLostNotice(ZRAudioStreamLostNotice notice, void* data) {
+    lostData_.store(data);
+    lostNotice_.store(notice);
+    if (lost_.load()) giveLostNotice();
+  }
 
  protected:
+  // Backend thread: marks the stream lost and gives the notice (once).
+  void markLost() {
+    lost_.store(true);
+    giveLostNotice();
+  }
+
   double rate_ = 44100.0;
   int bufferFrames_ = 0;
   int inputChannels_ = 0;
   int outputChannels_ = 0;
   std::atomic<unsigned> xruns_{0};
+
+ private:
+  // Both sides may see the loss (the stream's thread and the one installing the notice): the first to
+  // claim it gives the notice.
+  void giveLostNotice() {
+    const ZRAudioStreamLostNotice notice = lostNotice_.load();
+    if (notice != nullptr && !lostNoticeGiven_.exchange(true)) notice(lostData_.load());
+  }
+
+  std::atomic<bool> lost_{false};
+  std::atomic<bool> lostNoticeGiven_{false};
+  std::atomic<ZRAudioStreamLostNotice> lostNotice_{nullptr};
+  std::atomic<void*> lostData_{nullptr};
 };
 
 // Opens row's device with all its channels for bufferFrames-frame buffers (already clamped to the row's

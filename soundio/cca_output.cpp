@@ -135,6 +135,14 @@ void CCAoutput::enterRealtime() {
                       std::memory_order_release);
 }
 
+bool CCAoutput::isLost() const {
+  return stream != nullptr && stream->lost();
+}
+
+void CCAoutput::setLostNotice(void (*notice)(void* data), void* data) {
+  if (stream) stream->setLostNotice(notice, data);
+}
+
 unsigned CCAoutput::xruns() const {
   return stream ? stream->xruns() : 0;
 }

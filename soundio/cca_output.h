@@ -58,6 +58,11 @@ class CCAoutput {
   // The buffer size in frames that the device accepted; 0 when it could not be opened.
   int GetLatency() const { return latency; }
   bool isRunning() const { return running; }
+  // Whether the device went away under the open stream (its server quit): it calls back no more.
+  bool isLost() const;
+  // Installs the notice given (on the sound system's thread, once) when the device goes away; a device
+  // already gone is told at once. Nothing happens for an output that did not open.
+  void setLostNotice(void (*notice)(void* data), void* data);
   // Channel counts of the stream opened (0 when closed).
   int getInputChannels() const { return static_cast<int>(inputChannels); }
   int getOutputChannels() const { return static_cast<int>(outputChannels); }

@@ -12,6 +12,7 @@
 #include "common/zr_logging.h"
 #include "soundio/alsa_messages.h"
 #include "soundio/audio_backend.h"
+#include "soundio/jack_audio_backend.h"
 
 namespace {
 
@@ -52,10 +53,7 @@ char* copyText(const char* text) {
   return out;
 }
 
-// Whether the JACK server this process reaches (JACK_DEFAULT_SERVER, as PortAudio reached it) is gone.
-// PortAudio's JACK host API can neither close a stream nor end its session once its server has gone
-// (both fail an assertion, which aborts the process), so what belongs to a gone server is left as it is
-// until the process exits.
+// Whether the JACK server this process reaches (JACK_DEFAULT_SERVER, as the session reached it) is gone.
 bool jackServerGone() {
   jack_status_t status;
   jack_client_t* probe = jack_client_open("orvel-check", JackNoStartServer, &status);
@@ -64,12 +62,26 @@ bool jackServerGone() {
   return false;
 }
 
+// The session's own JACK client dies with its server and cannot be closed afterwards (ending the session
+// would hang), so a client of ours watches the same server for the whole session.
+jack_client_t* sessionWatch = nullptr;
+
+void watchedServerShutdown(jack_status_t, const char*, void*) {
+  noteJackServerWentAway();
+}
+
+void watchJackServer() {
+  if (Pa_HostApiTypeIdToHostApiIndex(paJACK) < 0) return;
+  jack_status_t status;
+  sessionWatch = jack_client_open("orvel-watch", JackNoStartServer, &status);
+  if (sessionWatch != nullptr) jack_on_info_shutdown(sessionWatch, &watchedServerShutdown, nullptr);
+}
+
 class PortAudioStream : public ZRAudioBackendStream {
  public:
   PortAudioStream(ZRAudioStreamProc proc, void* client) : proc_(proc), client_(client) {}
   ~PortAudioStream() override {
     stop();
-    abandonIfServerGone();
     if (stream_ != nullptr) Pa_CloseStream(stream_);
     audioSystemRelease();
   }
@@ -81,11 +93,7 @@ class PortAudioStream : public ZRAudioBackendStream {
       ZRLOG("error: sound device '%s' is no longer there", row.name ? row.name : "");
       return false;
     }
-    // A JACK server sets the period for every client: the stream follows it (one callback per period)
-    // instead of buffering it into the requested size, which would add latency and bunch the callbacks.
-    serverPeriod_ = hostApiType(info->hostApi) == paJACK;
-    const unsigned long framesPerBuffer =
-        serverPeriod_ ? paFramesPerBufferUnspecified : static_cast<unsigned long>(bufferFrames);
+    const auto framesPerBuffer = static_cast<unsigned long>(bufferFrames);
     PaStreamParameters out{};
     out.device = index;
     out.sampleFormat = paFloat32;
@@ -127,9 +135,6 @@ class PortAudioStream : public ZRAudioBackendStream {
     const PaStreamInfo* si = Pa_GetStreamInfo(stream_);
     rate_ = si != nullptr && si->sampleRate > 0 ? si->sampleRate : 44100.0;
     bufferFrames_ = bufferFrames;
-    if (serverPeriod_ && si != nullptr && si->outputLatency > 0) {
-      bufferFrames_ = std::max(1, static_cast<int>(std::lround(si->outputLatency * rate_)));
-    }
     inputChannels_ = withInput ? row.inputChannels : 0;
     outputChannels_ = out.channelCount;
     return true;
@@ -147,18 +152,11 @@ class PortAudioStream : public ZRAudioBackendStream {
   }
 
   void stop() override {
-    if (started_) abandonIfServerGone();
     if (stream_ != nullptr && started_) Pa_StopStream(stream_);
     started_ = false;
   }
 
  private:
-  void abandonIfServerGone() {
-    if (!serverPeriod_ || stream_ == nullptr || !jackServerGone()) return;
-    ZRLOG("warning: the JACK server has gone away; its sound stream stays open until Orvel quits");
-    stream_ = nullptr;
-  }
-
   static int callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                       PaStreamCallbackFlags flags, void* user) {
     auto* self = static_cast<PortAudioStream*>(user);
@@ -173,7 +171,6 @@ class PortAudioStream : public ZRAudioBackendStream {
   void* client_;
   PaStream* stream_ = nullptr;
   bool started_ = false;
-  bool serverPeriod_ = false;  // a JACK stream
 };
 
 }  // namespace
@@ -185,6 +182,7 @@ bool audioSystemAcquire() {
     jack_set_error_function(&quietJackMessages);
     jack_set_info_function(&quietJackMessages);
     if (Pa_Initialize() != paNoError) return false;
+    watchJackServer();
   }
   ++sessionUsers;
   return true;
@@ -194,7 +192,10 @@ void audioSystemRelease() {
   std::lock_guard<std::mutex> guard(sessionMutex);
   if (sessionUsers <= 0) return;
   if (--sessionUsers > 0) return;
-  if (Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0 && jackServerGone()) {
+  // A watch whose server has gone is left open, as our streams' clients are (jack_audio_backend.cpp).
+  if (sessionWatch != nullptr && !jackServerWentAway()) jack_client_close(sessionWatch);
+  sessionWatch = nullptr;
+  if (Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0 && (jackServerWentAway() || jackServerGone())) {
     ZRLOG("warning: the JACK server has gone away; the sound system stays open until Orvel quits");
     return;
   }
@@ -258,6 +259,13 @@ std::unique_ptr<ZRAudioBackendStream> openPortAudioStream(const TCAdevice& row, 
   if (!audioSystemAcquire()) {
     ZRLOG("error: the system's sound layer does not start");
     return nullptr;
+  }
+  // The session's own JACK streams cannot be stopped or closed once their server has gone: JACK devices
+  // are played through the server's library instead.
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(static_cast<PaDeviceIndex>(row.deviceId));
+  if (info != nullptr && hostApiType(info->hostApi) == paJACK) {
+    audioSystemRelease();
+    return openJackAudioStream(row, bufferFrames, proc, client);
   }
   // The stream releases the session in its destructor, also when opening fails.
   auto stream = std::make_unique<PortAudioStream>(proc, client);

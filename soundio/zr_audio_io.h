@@ -42,6 +42,11 @@ class ZRAudioIO {
   int getLatency() const;
   // Whether the device opened and runs.
   bool isRunning() const { return output_ != nullptr && output_->isRunning(); }
+  // Whether the open device went away under it (see CCAoutput::isLost).
+  bool isLost() const { return output_ != nullptr && output_->isLost(); }
+  void setLostNotice(void (*notice)(void* data), void* data) {
+    if (output_) output_->setLostNotice(notice, data);
+  }
   // The table row in use (clamped), -1 without devices.
   int getDeviceIndex() const { return device_; }
   // Channel counts of the stream opened, 0 when it did not open.

@@ -35,8 +35,10 @@ ZRAudioMultiOutput::~ZRAudioMultiOutput() {
 
 int ZRAudioMultiOutput::updateAudioDevices(int dev, int second, int frames, void* handle, int force) {
   if (second == dev) second = -1;
-  if (force != 0 || dev != deviceIndex || second != secondDeviceIndex || frames != bufferFrames) {
+  if (force != 0 || lostDevice || dev != deviceIndex || second != secondDeviceIndex ||
+      frames != bufferFrames) {
     device.reset();
+    lostDevice = false;
     deviceIndex = dev;
     secondDeviceIndex = second;
     openDevice(dev, second, frames, handle);
@@ -53,7 +55,10 @@ void ZRAudioMultiOutput::openDevice(int dev, int second, int frames, void* handl
   device = std::make_unique<ZRAudioIO>(dev, &ZRAudioMultiOutput::callbackSamplesRecorded,
                                        &ZRAudioMultiOutput::callbackSamplesToBePlayed, frames, this, handle,
                                        0, second);
-  if (device->isRunning()) return;
+  if (device->isRunning()) {
+    device->setLostNotice(&ZRAudioMultiOutput::deviceLostNotice, this);
+    return;
+  }
   // The choice stays as the user made it (a re-open tries it again); meanwhile the engine runs on the
   // device that always opens, so decks, meters and recordings keep going.
   char failed[kAudioDeviceNameBytes] = "";
@@ -78,6 +83,43 @@ void ZRAudioMultiOutput::openDevice(int dev, int second, int frames, void* handl
 
 void ZRAudioMultiOutput::setDeviceProblemHandler(ZRAudioDeviceProblemHandler handler) {
   problemHandler = std::move(handler);
+}
+
+void ZRAudioMultiOutput::setDeviceLostHandler(ZRAudioDeviceLostHandler handler) {
+  std::lock_guard<std::mutex> guard(lostHandlerMutex);
+  lostHandler = std::move(handler);
+}
+
+void ZRAudioMultiOutput::deviceLostNotice(void* self) {
+  auto* output = static_cast<ZRAudioMultiOutput*>(self);
+  std::lock_guard<std::mutex> guard(output->lostHandlerMutex);
+  if (output->lostHandler) output->lostHandler();
+}
+
+bool ZRAudioMultiOutput::handleLostDevice() {
+  if (!device || !device->isLost()) return false;
+  char lost[kAudioDeviceNameBytes] = "";
+  getAudioDeviceNameFromIndex(device->getDeviceIndex(), lost);
+  const int frames = bufferFrames;
+  device.reset();
+  const int fallback = getNullAudioDeviceIndex();
+  if (fallback >= 0) {
+    device = std::make_unique<ZRAudioIO>(fallback, &ZRAudioMultiOutput::callbackSamplesRecorded,
+                                         &ZRAudioMultiOutput::callbackSamplesToBePlayed, frames, this,
+                                         platformHandle, 0, -1);
+    if (!device->isRunning()) device.reset();
+  }
+  lostDevice = true;
+  // The routes keep their selectors' channels; a channel the fallback lacks is simply not written.
+  outputChannels.store(device ? device->getOutputChannels() : 0, kRelaxed);
+  inputChannels.store(device ? device->getInputChannels() : 0, kRelaxed);
+  if (device) {
+    ZRLOG("warning: sound device '%s' has gone away; playing on 'Null output' until it is chosen again",
+          lost);
+  } else {
+    ZRLOG("warning: sound device '%s' has gone away and no other device opens: no audio", lost);
+  }
+  return true;
 }
 
 int ZRAudioMultiOutput::reinitAudioDevices() {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CEffectDynamics;
 class CLiveInputSource;
@@ -33,6 +34,10 @@ using ZRAudioRecordingCallback = int (*)(float* master, int frames, int channels
 // instead ("Null output"), or null when none could be opened. Called once per failed choice, on the thread
 // that chose the device (the main thread in the application), which may show the user a message.
 using ZRAudioDeviceProblemHandler = std::function<void(const char* failedDevice, const char* usedDevice)>;
+
+// Told when the open device goes away under the engine (its sound server quit). Called on the sound
+// system's own thread: it should only post handleLostDevice() to the thread that changes devices.
+using ZRAudioDeviceLostHandler = std::function<void()>;
 
 class ZRAudioMultiOutput {
  public:
@@ -67,6 +72,15 @@ class ZRAudioMultiOutput {
   int reinitAudioDevices();
   // Installs (or, with an empty function, removes) the handler told about devices that fail.
   void setDeviceProblemHandler(ZRAudioDeviceProblemHandler handler);
+  // Installs (or, with an empty function, removes) the handler told when the open device goes away.
+  void setDeviceLostHandler(ZRAudioDeviceLostHandler handler);
+  // When the open device has gone away: closes its stream, logs it, and plays on "Null output" so the
+  // engine keeps running; the choice is kept, and the next updateAudioDevices (even with the same
+  // settings) or reinitAudioDevices opens the device again. True when it did that, false when the device
+  // is still there (nothing changes).
+  bool handleLostDevice();
+  // Whether the engine plays on "Null output" because the chosen device went away.
+  bool isPlayingInsteadOfLostDevice() const { return lostDevice; }
   // The open device's buffer size in frames, 0 without a device.
   int getLatency();
 
@@ -117,8 +131,15 @@ class ZRAudioMultiOutput {
   // Opens row dev into `device` (or nothing for a negative row).
   void openDevice(int dev, int second, int frames, void* handle);
 
+  // Sound system's thread: the open device went away.
+  static void deviceLostNotice(void* self);
+
   std::unique_ptr<ZRAudioIO> device;
   ZRAudioDeviceProblemHandler problemHandler;
+  // Read on the sound system's thread when a device goes away, so it is guarded.
+  std::mutex lostHandlerMutex;
+  ZRAudioDeviceLostHandler lostHandler;
+  bool lostDevice = false;  // main thread
   ZRMixer* mixer;
   CLiveInputSource** deckInputs;
   CLiveInputSource* microphoneInput;

@@ -1,14 +1,18 @@
 // The system-device path for real: a private JACK server with its dummy driver is a sound device paced in
 // real time. The whole engine plays two generated tones through it, chosen by name from the device table as
 // the application does, and a JACK client of the test records what reaches the server's playback ports.
-// Also: a device that fails is replaced by "Null output" and reported once, and routing follows the channels
-// of the stream actually opened.
+// Also: a device that fails is replaced by "Null output" and reported once, a server that quits is replaced
+// by "Null output" until the device is chosen again, and routing follows the channels of the stream actually
+// opened.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -225,32 +229,84 @@ INSTANTIATE_TEST_SUITE_P(JackDummy, SystemDeviceTest,
                                          SystemDeviceCase{"AlsaJackDevice48000", "jack", 48000}),
                          caseName);
 
-// The JACK server stops while the engine plays through it (the user quits it): closing the device and ending
-// the sound system afterwards must neither hang nor take the application down with it.
-TEST(SoundDeviceFailureTest, ServerGoneWhilePlayingClosesCleanly) {
-  orvel_test::JackDummyServer server(44100, 256);
-  if (!server.running()) GTEST_SKIP() << "no JACK server can run here: " << server.failure();
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+uint64_t callbacksOf(const ZRAudioMultiOutput& output) {
+  const ZRAudioIO* io = output.getDevice();
+  return io != nullptr && io->output() != nullptr ? io->output()->callbackStats().count() : 0;
+}
+
+// The JACK server quits while the engine plays through it, and comes back: the engine is told, goes on on
+// "Null output" (the decks keep their time), says so in the log, and plays through the server again when
+// the device is chosen again. Nothing on the way may hang, and ending the sound system after its JACK
+// client died must not hang either.
+TEST(SoundDeviceFailureTest, ServerGoneFallsBackToNullOutputAndTheDeviceReopensWhenChosenAgain) {
+  auto server = std::make_unique<orvel_test::JackDummyServer>(44100, 256);
+  if (!server->running()) GTEST_SKIP() << "no JACK server can run here: " << server->failure();
+  orvel_test::LogCapture log;
+  std::unique_ptr<orvel_test::JackDummyServer> again;
   {
     DeviceScan scan;
     const int row = getAudioDeviceIndexFromName("system");
     ASSERT_GE(row, 0);
     ZRMixer mixer(22050);
     ZRAudioMultiOutput output(&mixer, nullptr, nullptr, nullptr);
+    std::atomic<int> told{0};
+    output.setDeviceLostHandler([&] { told.fetch_add(1); });
     output.updateAudioDevices(row, -1, 256, nullptr, 0);
     ASSERT_TRUE(output.getDevice() != nullptr && output.getDevice()->isRunning());
-    const CCAoutput* device = output.getDevice()->output();
-    const uint64_t before = device->callbackStats().count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GT(device->callbackStats().count(), before);
-    server.stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    orvel_test::LogCapture log;
-    const auto began = std::chrono::steady_clock::now();
+    const uint64_t before = callbacksOf(output);
+    ASSERT_TRUE(waitFor([&] { return callbacksOf(output) > before + 10; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(output.handleLostDevice()) << "a device that is there is not lost";
+    EXPECT_EQ(output.getDevice()->getDeviceIndex(), row);
+
+    server->stop();
+    ASSERT_TRUE(waitFor([&] { return told.load() > 0; }, std::chrono::seconds(10)))
+        << "the engine was not told that the server went away";
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(output.handleLostDevice());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_EQ(told.load(), 1);
+    EXPECT_EQ(log.count("sound device 'system' has gone away; playing on 'Null output' until it is chosen "
+                        "again"),
+              1);
+    ASSERT_NE(output.getDevice(), nullptr);
+    EXPECT_EQ(output.getDevice()->getDeviceIndex(), getNullAudioDeviceIndex());
+    EXPECT_TRUE(output.isPlayingInsteadOfLostDevice());
+    EXPECT_EQ(output.getOutputChannels(), 2);
+    const uint64_t onNull = callbacksOf(output);
+    EXPECT_TRUE(waitFor([&] { return callbacksOf(output) > onNull + 3; }, std::chrono::seconds(5)))
+        << "the engine stopped with the server";
+
+    // The server comes back under the same name; the same choice opens it again.
+    again = std::make_unique<orvel_test::JackDummyServer>(44100, 256);
+    ASSERT_TRUE(again->running()) << again->failure();
+    ASSERT_EQ(again->name(), server->name());
+    orvel_test::JackPlaybackCapture capture;
+    ASSERT_TRUE(capture.open(again->name(), 44100));
+    output.updateAudioDevices(row, -1, 256, nullptr, 0);
+    ASSERT_NE(output.getDevice(), nullptr);
+    EXPECT_EQ(output.getDevice()->getDeviceIndex(), row);
+    EXPECT_TRUE(output.getDevice()->isRunning());
+    EXPECT_FALSE(output.isPlayingInsteadOfLostDevice());
+    const uint64_t reopened = callbacksOf(output);
+    EXPECT_TRUE(waitFor([&] { return callbacksOf(output) > reopened + 10; }, std::chrono::seconds(5)));
+    EXPECT_GT(capture.connectPlaybackSources(3000), 0) << "the engine's ports feed no playback port";
+
+    began = std::chrono::steady_clock::now();
     output.updateAudioDevices(-1, -1, 256, nullptr, 0);
     EXPECT_EQ(output.getLatency(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
-    EXPECT_EQ(log.count("the JACK server has gone away; its sound stream stays open"), 1);
   }
+  // The scan's session ended above: its own client of the first server is dead, so it stays open.
+  EXPECT_EQ(log.count("the sound system stays open until Orvel quits"), 1);
 }
 
 TEST(SoundDeviceFailureTest, FailedDeviceFallsBackToNullOutputAndIsReportedOnce) {
