@@ -361,6 +361,7 @@ def main():
     lirra_reply_seeds()
     streaming_service_seeds()
     singer_seeds()
+    image_seeds()
     put("https_url", "login", b"https://example.com/login?next=%2Fhome#top")
     put("https_url", "ipv6-port", b"HTTPS://[::1]:8443/")
     put("https_url", "user-part", b"https://name@example.com/")
@@ -442,6 +443,32 @@ def singer_seeds():
         b"<singer id=\"2\" name=\"\xc3\x89lodie\" />\n</singers>\n")
     put("singers_file", "int-max.xml", header + b"<singers idnext=\"-5\">\n"
         b"<singer id=\"2147483647\" name=\"x\" />\n<singer name=\"no id\" />\n<other/>\n</singers>\n")
+
+
+def image_seeds():
+    """Pictures for the image readers, each after the harness's option byte (first frame, 32 Ki pixels)."""
+    def png(width, height):
+        rows = b"".join(b"\x00" + bytes([255, 0, 0] * width) for _ in range(height))
+        chunk = lambda kind, body: (struct.pack(">I", len(body)) + kind + body
+                                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+    def bmp(width, height):
+        row = bytes([0, 0, 255] * width)
+        row += b"\x00" * ((4 - len(row) % 4) % 4)
+        pixels = row * height
+        return (b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+                + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+                + pixels)
+
+    gif = (b"GIF89a" + struct.pack("<HHBBB", 2, 2, 0x80, 0, 0) + bytes([255, 0, 0, 0, 0, 255])
+           + b"\x2c" + struct.pack("<HHHHB", 0, 0, 2, 2, 0) + b"\x02\x02\x84\x51\x00\x3b")
+    option = bytes([3 << 1])
+    put("image_codecs", "red.png", option + png(4, 3))
+    put("image_codecs", "red.bmp", option + bmp(5, 2))
+    put("image_codecs", "red.ppm", option + b"P6\n# comment\n3 2\n255\n" + bytes([255, 0, 0] * 6))
+    put("image_codecs", "two.gif", bytes([1 | (3 << 1)]) + gif)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,13 @@
 #include "platform/graphics/image_codecs.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gif_lib.h>
 #include <png.h>
 #include <setjmp.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -394,6 +396,114 @@ ImageDecodeResult decodeTiff(const uint8_t* data, size_t size, const ImageDecode
   return ImageDecodeResult::Ok;
 }
 
+// ---- BMP and PNM (gdk-pixbuf) ---------------------------------------------------------------------------
+// The size is read from the header here first: a loader takes the pixel memory for whatever size the file
+// declares before it could be refused.
+
+uint32_t littleEndian(const uint8_t* p, int bytes) {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
+
+// The size a BMP declares: 16-bit in the old core header, signed 32-bit (negative height: rows top down)
+// in the others. False when the header is cut short.
+bool bmpDeclaredSize(const uint8_t* data, size_t size, int64_t& width, int64_t& height) {
+  if (size < 26) return false;
+  if (littleEndian(data + 14, 4) == 12) {
+    width = littleEndian(data + 18, 2);
+    height = littleEndian(data + 20, 2);
+    return true;
+  }
+  width = static_cast<int32_t>(littleEndian(data + 18, 4));
+  height = static_cast<int32_t>(littleEndian(data + 22, 4));
+  if (height < 0) height = -height;
+  return width >= 0;
+}
+
+// A PNM header: "P1" to "P6", then the width and the height in decimal, with blanks and "#" comments
+// between. False when it is not one, or a number is cut short or too long to be a size.
+bool pnmDeclaredSize(const uint8_t* data, size_t size, int64_t& width, int64_t& height) {
+  size_t i = 2;
+  auto number = [&](int64_t& value) {
+    while (i < size && (std::isspace(data[i]) != 0 || data[i] == '#')) {
+      if (data[i] == '#') {
+        while (i < size && data[i] != '\n') ++i;
+      } else {
+        ++i;
+      }
+    }
+    const size_t start = i;
+    value = 0;
+    while (i < size && std::isdigit(data[i]) != 0 && i - start < 10) value = value * 10 + (data[i++] - '0');
+    return i > start && i < size && std::isdigit(data[i]) == 0;
+  };
+  return number(width) && number(height);
+}
+
+bool isPnm(const uint8_t* data, size_t size) {
+  return size >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6' && std::isspace(data[2]) != 0;
+}
+
+ImageDecodeResult decodeWithPixbuf(const char* type, bool sized, int64_t width, int64_t height,
+                                   const uint8_t* data, size_t size, const ImageDecodeOptions& options,
+                                   DecodedImage& out) {
+  if (!sized || width == 0 || height == 0) return ImageDecodeResult::Corrupt;
+  if (!withinBudget(width, height, 0, options.pixelBudget)) return ImageDecodeResult::TooLarge;
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, &error);
+  g_clear_error(&error);
+  // Without the loader (a machine without gdk-pixbuf's modules) the format cannot be read here.
+  if (loader == nullptr) return ImageDecodeResult::NotAnImage;
+  // These loaders close without complaint on a file cut short (they serve pictures shown while they
+  // arrive): the rows they report decoded tell a whole picture from a part of one.
+  int64_t rowsDecoded = 0;
+  g_signal_connect(loader, "area-updated",
+                   G_CALLBACK(+[](GdkPixbufLoader*, int, int, int, int height, gpointer rows) {
+                     *static_cast<int64_t*>(rows) += height;
+                   }),
+                   &rowsDecoded);
+  const bool written = gdk_pixbuf_loader_write(loader, data, size, &error) != 0;
+  g_clear_error(&error);
+  // Closing is needed even after a failed write; it fails for a file cut short.
+  const bool closed = gdk_pixbuf_loader_close(loader, &error) != 0;
+  g_clear_error(&error);
+  GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  ImageDecodeResult result = ImageDecodeResult::Corrupt;
+  const int channels = pixbuf != nullptr ? gdk_pixbuf_get_n_channels(pixbuf) : 0;
+  if (pixbuf != nullptr && rowsDecoded >= gdk_pixbuf_get_height(pixbuf) &&
+      gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 && (channels == 3 || channels == 4)) {
+    const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    DecodedImageFrame frame;
+    frame.hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf) != 0;
+    if (!withinBudget(w, h, 0, options.pixelBudget)) {
+      result = ImageDecodeResult::TooLarge;
+    } else if (!allocate(frame, w, h)) {
+      result = ImageDecodeResult::OutOfMemory;
+    } else {
+      // gdk-pixbuf's pixels are straight (not premultiplied) R, G, B[, A], as ours.
+      for (int y = 0; y < h; ++y) {
+        const guint8* row = pixels + static_cast<size_t>(y) * stride;
+        uint8_t* to = frame.rgba.data() + static_cast<size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x, row += channels, to += 4) {
+          to[0] = row[0];
+          to[1] = row[1];
+          to[2] = row[2];
+          to[3] = channels == 4 ? row[3] : 255;
+        }
+      }
+      out.width = w;
+      out.height = h;
+      out.frames.push_back(std::move(frame));
+      result = ImageDecodeResult::Ok;
+    }
+  }
+  g_object_unref(loader);
+  return result;
+}
+
 bool startsWith(const uint8_t* data, size_t size, const char* magic, size_t length) {
   return size >= length && std::memcmp(data, magic, length) == 0;
 }
@@ -413,6 +523,14 @@ ImageDecodeResult decodeImage(const uint8_t* data, size_t size, const ImageDecod
     result = decodeGif(data, size, options, out);
   } else if (startsWith(data, size, "II*\0", 4) || startsWith(data, size, "MM\0*", 4)) {
     result = decodeTiff(data, size, options, out);
+  } else if (startsWith(data, size, "BM", 2)) {
+    int64_t width = 0, height = 0;
+    const bool sized = bmpDeclaredSize(data, size, width, height);
+    result = decodeWithPixbuf("bmp", sized, width, height, data, size, options, out);
+  } else if (isPnm(data, size)) {
+    int64_t width = 0, height = 0;
+    const bool sized = pnmDeclaredSize(data, size, width, height);
+    result = decodeWithPixbuf("pnm", sized, width, height, data, size, options, out);
   }
   if (result != ImageDecodeResult::Ok) out = DecodedImage();
   return result;

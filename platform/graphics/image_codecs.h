@@ -1,6 +1,7 @@
 #pragma once
-// Image readers: PNG (libpng), JPEG (libjpeg-turbo), GIF with every frame of an animation (giflib) and
-// TIFF (libtiff, its first page), decoded from memory into straight (not premultiplied) R, G, B, A bytes.
+// Image readers: PNG (libpng), JPEG (libjpeg-turbo), GIF with every frame of an animation (giflib), TIFF
+// (libtiff, its first page), and BMP and PNM (gdk-pixbuf's loaders), decoded from memory into straight (not
+// premultiplied) R, G, B, A bytes.
 // They stand in for the toolkit's image readers, which must not run off the main thread; these run on any
 // thread, any number at once.
 //

@@ -49,6 +49,9 @@ TEST(ImageCodecs, EachFormatDecodesItsColoursAndAlpha) {
       {"jpeg", orvel_test::encodeJpeg(orvel_test::quadrantPicture(16, 16), 100), false, 40},
       {"tiff rgb", orvel_test::encodeTiff(q, false), false, 0},
       {"tiff rgba", orvel_test::encodeTiff(translucent, true), true, 1},
+      {"bmp rgb", orvel_test::encodeBmp(q, false), false, 0},
+      {"bmp rgba", orvel_test::encodeBmp(translucent, true), true, 0},
+      {"pnm", orvel_test::encodePnm(q), false, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -114,6 +117,8 @@ std::vector<BadInput> badInputs() {
   const std::string jpeg = orvel_test::encodeJpeg(p);
   const std::string tiff = orvel_test::encodeTiff(p, false);
   const std::string gif = threeFrameGif();
+  const std::string bmp = orvel_test::encodeBmp(p, false);
+  const std::string pnm = orvel_test::encodePnm(p);
   std::vector<BadInput> rows = {
       {"empty", "", ImageDecodeResult::NotAnImage},
       {"wrong_magic", "\x89PNX\r\n\x1a\n" + png.substr(8), ImageDecodeResult::NotAnImage},
@@ -130,6 +135,15 @@ std::vector<BadInput> badInputs() {
       {"jpeg_50000", orvel_test::withDeclaredSize(jpeg, 50000, 50000), ImageDecodeResult::TooLarge},
       {"gif_50000", orvel_test::withDeclaredSize(gif, 50000, 50000), ImageDecodeResult::TooLarge},
       {"tiff_50000", orvel_test::withDeclaredSize(tiff, 50000, 50000), ImageDecodeResult::TooLarge},
+      {"bmp_truncated", cut(bmp, bmp.size() / 2), ImageDecodeResult::Corrupt},
+      {"bmp_header_only", cut(bmp, 20), ImageDecodeResult::Corrupt},
+      {"bmp_zero_width", orvel_test::withDeclaredSize(bmp, 0, 64), ImageDecodeResult::Corrupt},
+      {"bmp_50000", orvel_test::withDeclaredSize(bmp, 50000, 50000), ImageDecodeResult::TooLarge},
+      {"bmp_top_down_50000", orvel_test::withDeclaredSize(bmp, 50000, -50000), ImageDecodeResult::TooLarge},
+      {"pnm_truncated", cut(pnm, pnm.size() / 2), ImageDecodeResult::Corrupt},
+      {"pnm_no_size", "P6\n# only a comment\n", ImageDecodeResult::Corrupt},
+      {"pnm_50000", orvel_test::withDeclaredSize(pnm, 50000, 50000), ImageDecodeResult::TooLarge},
+      {"pnm_size_too_long", "P6 99999999999999 2 255\n", ImageDecodeResult::Corrupt},
   };
   return rows;
 }

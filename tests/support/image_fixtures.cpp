@@ -132,6 +132,63 @@ std::string encodeTiff(const TestPicture& picture, bool withAlpha) {
   return out;
 }
 
+std::string encodeBmp(const TestPicture& picture, bool withAlpha) {
+  // 24-bit rows bottom up, padded to 4 bytes; with alpha 32-bit rows and a header naming the four masks.
+  const int bytes = withAlpha ? 4 : 3;
+  const int rowSize = (picture.width * bytes + 3) / 4 * 4;
+  const uint32_t header = withAlpha ? 108 : 40;  // BITMAPV4HEADER, BITMAPINFOHEADER
+  const uint32_t offset = 14 + header;
+  std::string out;
+  auto put = [&out](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  out += "BM";
+  put(offset + static_cast<uint32_t>(rowSize) * picture.height, 4);
+  put(0, 4);
+  put(offset, 4);
+  put(header, 4);
+  put(static_cast<uint32_t>(picture.width), 4);
+  put(static_cast<uint32_t>(picture.height), 4);
+  put(1, 2);
+  put(8 * bytes, 2);
+  put(withAlpha ? 3 : 0, 4);  // BI_BITFIELDS, BI_RGB
+  put(static_cast<uint32_t>(rowSize) * picture.height, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  if (withAlpha) {
+    put(0x00ff0000, 4);
+    put(0x0000ff00, 4);
+    put(0x000000ff, 4);
+    put(0xff000000, 4);
+    put(0x73524742, 4);    // "sRGB"
+    out.append(48, '\0');  // end points and gamma
+  }
+  for (int y = picture.height - 1; y >= 0; --y) {
+    const uint8_t* src = picture.rgba.data() + static_cast<size_t>(y) * picture.width * 4;
+    std::string row;
+    for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* p = src + 4 * x;
+      row.push_back(static_cast<char>(p[2]));
+      row.push_back(static_cast<char>(p[1]));
+      row.push_back(static_cast<char>(p[0]));
+      if (withAlpha) row.push_back(static_cast<char>(p[3]));
+    }
+    row.resize(static_cast<size_t>(rowSize), '\0');
+    out += row;
+  }
+  return out;
+}
+
+std::string encodePnm(const TestPicture& picture) {
+  std::string out = "P6\n# made by a test\n" + std::to_string(picture.width) + " " +
+                    std::to_string(picture.height) + "\n255\n";
+  for (size_t i = 0; i < picture.rgba.size(); i += 4)
+    out.append(reinterpret_cast<const char*>(&picture.rgba[i]), 3);
+  return out;
+}
+
 namespace {
 
 int gifWrite(GifFileType* gif, const GifByteType* data, int length) {
@@ -226,6 +283,16 @@ std::string withDeclaredSize(const std::string& file, int width, int height) {
       putLittleEndian16(s, i + 5, width);
       putLittleEndian16(s, i + 7, height);
     }
+  } else if (s.compare(0, 2, "BM") == 0) {
+    for (int b = 0; b < 4; ++b) {
+      s[18 + b] = static_cast<char>((static_cast<uint32_t>(width) >> (8 * b)) & 0xff);
+      s[22 + b] = static_cast<char>((static_cast<uint32_t>(height) >> (8 * b)) & 0xff);
+    }
+  } else if (s.compare(0, 3, "P6\n") == 0) {
+    // The header's text ends after the third number's line; the pixel bytes follow unchanged.
+    size_t at = 0;
+    for (int lines = 0; lines < 4 && at != std::string::npos; ++lines) at = s.find('\n', at) + 1;
+    s = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" + s.substr(at);
   } else if (s.compare(0, 4, std::string("II*\0", 4)) == 0) {
     const size_t ifd = littleEndian(s, 4, 4);
     const int entries = static_cast<int>(littleEndian(s, ifd, 2));

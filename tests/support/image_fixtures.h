@@ -1,6 +1,6 @@
 #pragma once
-// Pictures made in the tests: PNG, JPEG, GIF and TIFF files encoded from pixels given by the test, and
-// damaged ones (files that declare a huge size). Nothing is committed.
+// Pictures made in the tests: PNG, JPEG, GIF, TIFF, BMP and PNM files encoded from pixels given by the test,
+// and damaged ones (files that declare a huge size). Nothing is committed.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +24,10 @@ TestPicture quadrantPicture(int width, int height, uint8_t alpha = 255);
 std::string encodePng(const TestPicture& picture, bool withAlpha);
 std::string encodeJpeg(const TestPicture& picture, int quality = 95);
 std::string encodeTiff(const TestPicture& picture, bool withAlpha);
+// BMP: 24-bit, or 32-bit with an alpha mask.
+std::string encodeBmp(const TestPicture& picture, bool withAlpha);
+// PNM: binary RGB ("P6"), with a comment in its header.
+std::string encodePnm(const TestPicture& picture);
 
 // A GIF frame: palette indexes (width x height) placed at (left, top) of the canvas.
 struct TestGifFrame {
