@@ -104,6 +104,16 @@ TEST_F(PreviewPlayerTest, WithoutPlayAfterOpenItWaitsForPlay) {
   EXPECT_EQ(player.GetCurrentPos(), 1000);
 }
 
+// The clock-only mode is left out: a player asked for it says so and streams the file like any other.
+TEST_F(PreviewPlayerTest, AskedForTheTimerOnlyModeItSaysSoAndStreams) {
+  orvel_test::LogCapture log(true);
+  ZRPreviewPlayer player(0, true, true);
+  EXPECT_EQ(log.count("ZRPreviewPlayer: the timer-only mode is left out; the player streams"), 1);
+  ASSERT_TRUE(player.OpenFileName(ZRString(patternFile(20000))));
+  const std::vector<float> out = pull(player, 1000);
+  for (long i : {0L, 1L, 500L, 999L}) EXPECT_NEAR(out[2 * i], patternAt(i), 1e-4f) << i;
+}
+
 TEST_F(PreviewPlayerTest, FilesThatCannotPlayAreRefusedWithALogLine) {
   orvel_test::LogCapture log(true);
   ZRPreviewPlayer player(0, true, false);
