@@ -18,6 +18,7 @@
 #include "e2e_support.h"
 #include "support/media_encoder.h"
 #include "support/test_support.h"
+#include "video_pictures.h"
 #include "wav_tones.h"
 #include "xdnd_drop.h"
 
@@ -88,6 +89,13 @@ std::map<std::string, std::string> trackRecord(const std::string& database, cons
     return attributes;
   }
   return attributes;
+}
+
+// How often text occurs in log.
+size_t count(const std::string& log, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
 }
 
 size_t countIn(const std::vector<double>& times, double from, double to) {
@@ -183,10 +191,17 @@ class SetRun {
     const Rect r = onScreen("deck_titlename", deck);
     return crop(image, r.x, r.y, r.width, r.height).rgb;
   }
-  void saveScreenshot(const char* name, const Rect& area);
+  // The area of the screen as a picture where the environment variable says (scripts/make-screenshot.sh
+  // makes the README's pictures so).
+  void saveScreenshot(const char* variable, const Rect& area);
 
   bool firstStart();
-  bool dropTheFolder();
+  bool dropOnTheTable(const std::string& folder);
+  // The video window out of the main window's way (mostly off the screen), or shown over the main
+  // window moved down.
+  void videoWindowAside();
+  void lookAtTheVideoWindow();
+  void videoPart();
   bool analyseEverything();
   bool findAndLoad(const std::string& typed, int deck);
   bool startRecording();
@@ -197,7 +212,8 @@ class SetRun {
 
   DjSet& f_;
   SetRig& rig_;
-  std::string songs_;
+  std::string songs_, videos_;
+  unsigned long videoWindow_ = 0;
   std::string recording_;
   Rect window_;
   unsigned long mainWindow_ = 0;
@@ -207,13 +223,12 @@ class SetRun {
       stopB_, pad_, recTo_;
 };
 
-void SetRun::saveScreenshot(const char* name, const Rect& area) {
-  const char* folder = std::getenv("ORVEL_SCREENSHOTS");
-  if (folder == nullptr || *folder == '\0') return;
+void SetRun::saveScreenshot(const char* variable, const Rect& area) {
+  const char* path = std::getenv(variable);
+  if (path == nullptr || *path == '\0') return;
   const RgbImage image = f_.shot("screenshot");
-  EXPECT_TRUE(
-      writePng(std::string(folder) + "/" + name, crop(image, area.x, area.y, area.width, area.height)))
-      << name;
+  EXPECT_TRUE(writePng(path, crop(image, area.x, area.y, area.width, area.height)))
+      << variable << "=" << path;
 }
 
 bool SetRun::firstStart() {
@@ -221,13 +236,20 @@ bool SetRun::firstStart() {
   EXPECT_TRUE(writeText(f_.data + "Settings/preferences.xml",
                         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
                         "<preferences version=\"100\">\n" +
-                            rig_.devicePreferences() + "</preferences>\n"));
+                            rig_.devicePreferences() +
+                            "\t<pref name=\"VideoEnabled\" value=\"1\" type=\"1\" />\n</preferences>\n"));
   f_.languageByClick = true;
   const std::optional<unsigned long> main = f_.start();
   if (!main) return false;
   EXPECT_TRUE(f_.languageAsked) << "a first start did not ask for the language";
   EXPECT_TRUE(fs::exists(f_.data + "Settings/language.xml")) << "the chosen language was not installed";
   mainWindow_ = *main;
+  // The video window, kept open, stays out of the way while the DJ works in the main window.
+  const std::optional<unsigned long> video = desktop().waitForWindow("^Karaoke$", 100, 100, 30000);
+  EXPECT_TRUE(video) << "the video window did not open";
+  if (!video) return false;
+  videoWindow_ = *video;
+  videoWindowAside();
   const std::optional<Rect> first = desktop().geometry(mainWindow_);
   if (!first || !f_.waitForSkin(*first)) return false;
   const std::optional<Rect> settled = f_.settledGeometry(mainWindow_);
@@ -240,17 +262,23 @@ bool SetRun::firstStart() {
   return true;
 }
 
-bool SetRun::dropTheFolder() {
+bool SetRun::dropOnTheTable(const std::string& folder) {
   const Rect table = onScreen("playlist", -1);
   std::string error;
+  const size_t told = count(f_.logOfLatestStart(), "MyFileDropTarget::OnDropFiles");
   const bool dropped =
-      dropFiles(f_.display->name(), table.centerX(), table.centerY(), {songs_}, 20000, &error);
-  EXPECT_TRUE(dropped) << "the folder's drop: " << error;
+      dropFiles(f_.display->name(), table.centerX(), table.centerY(), {folder}, 20000, &error);
+  EXPECT_TRUE(dropped) << "the drop of " << folder << ": " << error;
   if (!dropped) return false;
-  EXPECT_TRUE(f_.waitForLog("MyFileDropTarget::OnDropFiles", 5000)) << "the program did not tell of the drop";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (count(f_.logOfLatestStart(), "MyFileDropTarget::OnDropFiles") == told &&
+         std::chrono::steady_clock::now() < deadline)
+    sleepMs(200);
+  EXPECT_GT(count(f_.logOfLatestStart(), "MyFileDropTarget::OnDropFiles"), told)
+      << "the program did not tell of the drop";
   // The table shows its first three rows once the folder's songs are in.
   if (!f_.waitForRows(layout_, window_, 3, 30000)) return false;
-  f_.phase("the folder was dropped on the track table");
+  f_.phase("a folder was dropped on the track table");
   return true;
 }
 
@@ -281,14 +309,7 @@ bool SetRun::analyseEverything() {
   EXPECT_TRUE(question && answered) << "no question before analysing the whole list";
   if (!answered) return false;
   // The analyser tells each song's stored result: the pass is over once all five are told.
-  const auto analysed = [&] {
-    const std::string log = f_.logOfLatestStart();
-    size_t count = 0;
-    for (size_t at = log.find("updating trackId="); at != std::string::npos;
-         at = log.find("updating trackId=", at + 1))
-      ++count;
-    return count;
-  };
+  const auto analysed = [&] { return count(f_.logOfLatestStart(), "updating trackId="); };
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   while (analysed() < std::size(kSongs) && std::chrono::steady_clock::now() < end) sleepMs(500);
   EXPECT_EQ(analysed(), std::size(kSongs)) << "the background analysis did not get through the folder";
@@ -354,7 +375,7 @@ void SetRun::playTheSet() {
   sync_ = pressTimed("deck_sync", 1);
   sleepMs(3000);
   f_.phase("deck B synced");
-  saveScreenshot("orvel.png", window_);
+  saveScreenshot("ORVEL_E2E_SCREENSHOT", window_);
   loop_ = pressTimed("deck_loop_4", 0);
   sleepMs(4500);
   fxOn_ = pressTimed("deck_fx1_toggle", 0);
@@ -398,7 +419,7 @@ void SetRun::checkWhatWasHeard() {
   EXPECT_EQ(countIn(alphaStarts, 0, playA_.first), 0u) << "deck A's song before its PLAY";
   EXPECT_EQ(countIn(bravoStarts, 0, playB_.first), 0u) << "deck B's song before its PLAY";
   EXPECT_GE(countIn(bravoStarts, playB_.second, stopB_.first), 10u) << "deck B's song after its PLAY";
-  EXPECT_EQ(countIn(alphaStarts, stopA_.second + 0.5, 1e9), 0u) << "deck A's song after it stopped";
+  EXPECT_EQ(countIn(alphaStarts, stopA_.second + 0.5, pad_.first), 0u) << "deck A's song after it stopped";
   // (The pad's tone, later, is high enough to be taken for deck B's.)
   EXPECT_EQ(countIn(bravoStarts, stopB_.second + 0.5, pad_.first), 0u) << "deck B's song after it stopped";
 
@@ -542,8 +563,15 @@ void SetRun::secondStart() {
   const std::optional<unsigned long> main = f_.start();
   ASSERT_TRUE(main);
   EXPECT_FALSE(f_.languageAsked) << "the second start asked for the language again";
-  EXPECT_NE(f_.logOfLatestStart().find("start-up: the track table shows 5 rows"), std::string::npos)
-      << "the second start's table does not show the five songs";
+  const size_t tracks = count(readText(f_.data + "Database/database.xml"), "<track ");
+  EXPECT_EQ(tracks, std::size(kSongs) + 2) << "the songs, the video and the karaoke song in the library";
+  EXPECT_NE(f_.logOfLatestStart().find("start-up: the track table shows " + std::to_string(tracks) + " rows"),
+            std::string::npos)
+      << "the second start's table does not show the library's " << tracks << " tracks";
+  const std::optional<unsigned long> video = desktop().waitForWindow("^Karaoke$", 100, 100, 30000);
+  EXPECT_TRUE(video) << "the video window was not kept open";
+  if (video) desktop().moveWindow(*video, 860, f_.display->height() - 40);
+  desktop().moveWindow(*main, 0, 0);
   const std::optional<Rect> first = desktop().geometry(*main);
   ASSERT_TRUE(first && f_.waitForSkin(*first));
   const std::optional<Rect> settled = f_.settledGeometry(*main);
@@ -555,6 +583,59 @@ void SetRun::secondStart() {
   f_.phase("the second start found the library");
 }
 
+void SetRun::videoWindowAside() {
+  desktop().moveWindow(mainWindow_, 0, 0);
+  desktop().moveWindow(videoWindow_, 860, f_.display->height() - 40);
+  sleepMs(300);
+}
+
+void SetRun::lookAtTheVideoWindow() {
+  desktop().moveWindow(mainWindow_, 0, 420);
+  desktop().moveWindow(videoWindow_, 20, 20);
+  sleepMs(300);
+}
+
+void SetRun::videoPart() {
+  // The video into deck A, which plays, and the karaoke song into deck B, which plays too.
+  ASSERT_TRUE(findAndLoad("golf", 0));
+  press("deck_playlive", 0);
+  ASSERT_TRUE(findAndLoad("hotel", 1));
+  press("deck_playlive", 1);
+  const auto playing = std::chrono::steady_clock::now();
+  const auto secondsPlayed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - playing).count();
+  };
+  // The crossfader over to deck A: the video window shows the video, later frames as time goes on.
+  const Rect fader = onScreen("crossfader", -1);
+  const int leftEnd = fader.x + 1, rightEnd = fader.x + fader.width - 2;
+  desktop().drag(fader.centerX(), fader.centerY(), leftEnd, fader.centerY());
+  lookAtTheVideoWindow();
+  const std::optional<Rect> area = desktop().geometry(videoWindow_);
+  ASSERT_TRUE(area);
+  const auto shoot = [this] { return f_.shot("wait"); };
+  const FramesSeen frames = watchVideoFrames(shoot, *area, secondsPlayed, 12000);
+  EXPECT_GE(frames.first, 0) << "no frame of the video in the video window";
+  EXPECT_GT(frames.later, frames.first) << "the video does not move on";
+  f_.phase("the video window shows the video");
+
+  // Over to deck B: the karaoke graphics, in the colour of the song's stretch.
+  videoWindowAside();
+  desktop().drag(leftEnd, fader.centerY(), rightEnd, fader.centerY());
+  lookAtTheVideoWindow();
+  const SegmentSeen cdg = watchCdgSegment(shoot, *area, secondsPlayed, 12000);
+  EXPECT_GE(cdg.segment, 0) << "no karaoke graphics in the video window";
+  EXPECT_FALSE(cdg.videoToo) << "the video is still shown";
+  EXPECT_LE(std::abs(cdg.segment - static_cast<int>(cdg.at) / kSegmentSeconds), 1)
+      << "segment " << cdg.segment << " at " << cdg.at << " s";
+  saveScreenshot("ORVEL_E2E_VIDEO_SCREENSHOT", *area);
+  f_.phase("the video window shows the karaoke graphics");
+
+  videoWindowAside();
+  desktop().drag(rightEnd, fader.centerY(), fader.centerX(), fader.centerY());
+  press("deck_playlive", 0);
+  press("deck_playlive", 1);
+}
+
 void SetRun::run() {
   songs_ = f_.home->path() + "/Music/Set Songs";
   fs::create_directories(songs_);
@@ -562,13 +643,22 @@ void SetRun::run() {
     const std::string made = songMedia(*song, songs_);
     ASSERT_EQ(made, "") << song->file;
   }
+  videos_ = f_.home->path() + "/Music/Set Videos";
+  fs::create_directories(videos_);
+  ASSERT_EQ(orvel_test::encodeGreyVideo(videos_ + "/Golf Clip.mp4", kPictureSongSeconds, kVideoFps), "");
+  ASSERT_EQ(orvel_test::encodeAudio(videos_ + "/Hotel Song.mp3", "mp3", "libmp3lame",
+                                    tone(kPictureSongSeconds), 2, 44100),
+            "");
+  ASSERT_TRUE(makeSegmentsCdg(videos_ + "/Hotel Song.cdg"));
   const std::string samples = f_.home->path() + "/Music/Samples";
   fs::create_directories(samples);
   ASSERT_TRUE(writeSample(samples + "/Foxtrot Hit.wav"));
 
   ASSERT_TRUE(firstStart());
-  ASSERT_TRUE(dropTheFolder());
+  ASSERT_TRUE(dropOnTheTable(songs_));
   ASSERT_TRUE(analyseEverything());
+  // The video and the karaoke song come in afterwards: only the songs were analysed.
+  ASSERT_TRUE(dropOnTheTable(videos_));
 
   // The sample dropped on the second pad.
   const Rect pad = onScreen("sampler2_name", -1);
@@ -585,6 +675,7 @@ void SetRun::run() {
   rig_.at(SetStep::DecksLoaded);
   f_.phase("both decks are loaded");
   playTheSet();
+  videoPart();
   rig_.at(SetStep::BeforeClose);
   ASSERT_TRUE(f_.quit(layout_, window_));
   f_.phase("the close");
