@@ -15,10 +15,28 @@ ZRDispatchQueueSimple::~ZRDispatchQueueSimple() {
 bool ZRDispatchQueueSimple::addTask(const ZRTask& fn, std::chrono::microseconds, ZRSystemTimePoint, bool,
                                     bool, ZRDispatchQueueBase*) {
   if (addDisabled_.load(std::memory_order_acquire)) return false;
-  return queue_.enqueue(fn);
+  if (!queue_.enqueue(fn)) return false;
+  wake();
+  return true;
+}
+
+void ZRDispatchQueueSimple::wake() {
+  // The task is queued before the flag is taken: a drain that clears the flag after this point either
+  // runs the task or leaves the flag clear for this call to wake it again.
+  const WakeUp wakeUp = wakeUp_.load();
+  if (wakeUp != nullptr && !wakePending_.exchange(true)) wakeUp();
+}
+
+void ZRDispatchQueueSimple::setWakeUp(WakeUp wakeUp) {
+  wakeUp_.store(wakeUp);
+  wakePending_.store(false);
+  if (!isEmpty()) wake();
 }
 
 void ZRDispatchQueueSimple::execute() {
+  // An exchange, not a store: it reads the flag a poster set after queueing, so that poster's task is seen
+  // by the drain below.
+  wakePending_.exchange(false);
   ZRTask task;
   while (queue_.try_dequeue(task)) {
     if (task) task();

@@ -1,6 +1,7 @@
 #include "main_dj/zr_main_frame.h"
 
 #include <X11/Xlib.h>
+#include <wx/app.h>
 #include <wx/menu.h>
 
 #include <chrono>
@@ -26,6 +27,16 @@ ZRMainFrame* MainFrame = nullptr;
 namespace {
 
 constexpr int kCloseStepMs = 5;
+
+// Main windows alive (main thread): the "main" queue wakes the event loop while there is one.
+int mainWindowsAlive = 0;
+
+// The "main" queue's wake-up, on the posting thread: the application's event loop drains the queue once
+// it gets to it.
+void drainMainQueueSoon() {
+  if (wxTheApp != nullptr)
+    wxTheApp->CallAfter([] { ZRGlobalTaskDispatch::getInstance()->syncQueueMainThread(); });
+}
 
 // The node manager's fallback for keys no node took.
 void defaultKeyHandler(int key, int modifiers, ZRDrawNode* node) {
@@ -64,7 +75,6 @@ ZRMainFrame::ZRMainFrame(const wxString& title, const wxPoint& position, const w
                          bool openGLEngine, AppCallback init, AppCallback deinit, ZRNodeClassFactory* classes)
     : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS),
       openGL(openGLEngine),
-      timer(this),
       deinitCallback(deinit) {
   SetBackgroundColour(*wxBLACK);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -82,7 +92,6 @@ ZRMainFrame::ZRMainFrame(const wxString& title, const wxPoint& position, const w
   }
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &ZRMainFrame::OnMouseCaptureLost, this);
   Bind(wxEVT_CHAR, &ZRMainFrame::OnChar, this);
-  Bind(wxEVT_TIMER, &ZRMainFrame::OnTimer, this);
   Bind(wxEVT_MENU, &ZRMainFrame::OnAsyncFunctionRequest, this, kAsyncFunctionRequestId);
   Bind(wxEVT_MENU, &ZRMainFrame::OnMenuSelected, this, kFirstMenuId, kFirstMenuId + kMenuIdCount - 1);
 
@@ -98,12 +107,12 @@ ZRMainFrame::ZRMainFrame(const wxString& title, const wxPoint& position, const w
   manager = new ZRNodeManager(this, classes);
   manager->defaultKeyHandler = &defaultKeyHandler;
   setMenuHost(this);
-  timer.Start(kTimerIntervalMs);
+  if (mainWindowsAlive++ == 0) ZRGlobalTaskDispatch::getInstance()->mainQueue.setWakeUp(&drainMainQueueSoon);
   if (init != nullptr) init(this, false);
 }
 
 ZRMainFrame::~ZRMainFrame() {
-  timer.Stop();
+  if (--mainWindowsAlive == 0) ZRGlobalTaskDispatch::getInstance()->mainQueue.setWakeUp(nullptr);
   stopRenderingSystem();
   if (getMenuHost() == this) setMenuHost(nullptr);
   if (MainFrame == this) MainFrame = nullptr;
@@ -393,10 +402,6 @@ void ZRMainFrame::setSkinCursor(int kind) {
 }
 
 // ---- main-thread calls ------------------------------------------------------------------------------------
-
-void ZRMainFrame::OnTimer(wxTimerEvent&) {
-  ZRGlobalTaskDispatch::getInstance()->syncQueueMainThread();
-}
 
 void ZRMainFrame::callAsyncInMainThreadFunction(int type) {
   auto* event = new wxCommandEvent(wxEVT_MENU, kAsyncFunctionRequestId);

@@ -5,8 +5,10 @@
 //   (opengl_directx/zr_video_preview_frame.h), whose skin canvas covers this window's client area.
 // - Mouse and key events of the window become the node manager's input routing, positions scaled from
 //   window pixels to skin points; keys no node takes go to the shortcut tables (FOnCharDefaultHandler).
-// - A 100 ms timer runs the tasks waiting on the dispatcher's "main" queue; any thread may post a call to
-//   the main thread (callAsyncInMainThreadFunction), which reaches the async call handler.
+// - The tasks posted to the dispatcher's "main" queue run on the main thread as soon as its event loop is
+//   free: the first post after a drain wakes the loop (the queue's wake-up), which then drains the queue;
+//   with nothing posted the main thread sleeps. Any thread may also post a call to the main thread
+//   (callAsyncInMainThreadFunction), which reaches the async call handler.
 // - It hands out the toolkit ids of popup-menu items (ZRMenuHost): ids from 6000 upwards, given back when a
 //   menu is refilled and handed out again, and routes a chosen id to the menu that owns it.
 // - Closing asks for confirmation, then asks the render thread to free the skin's GPU resources and waits
@@ -20,7 +22,6 @@
 // callAsyncInMainThreadFunction (any thread). The close state is the one field both threads write.
 
 #include <wx/frame.h>
-#include <wx/timer.h>
 
 #include <atomic>
 #include <map>
@@ -51,7 +52,6 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   static constexpr int kFirstMenuId = 6000;
   static constexpr int kMenuIdCount = 4096;  // ids 6000 .. 10095 may be in use at once
   static constexpr int kRenderStopTimeoutMs = 3000;
-  static constexpr int kTimerIntervalMs = 100;
 
   // Close states.
   enum : int { closeRunning = 0, closeExitRequested = 1, closeGraphicsReleased = 2 };
@@ -126,7 +126,6 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   void OnMouseEvent(wxMouseEvent& event);
   void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
   void OnChar(wxKeyEvent& event);
-  void OnTimer(wxTimerEvent& event);
   void OnAsyncFunctionRequest(wxCommandEvent& event);
   void OnMenuSelected(wxCommandEvent& event);
   void routeMouse(int code, float x, float y, int button, float wheel, int modifiers);
@@ -147,7 +146,6 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   // The close confirmation is open; a forced close came while it was.
   bool confirmingClose = false;
   bool forcedDuringConfirmation = false;
-  wxTimer timer;
   ZRString lastSkinXml, lastSkinImage;
   int lastSkinWidth = 0, lastSkinHeight = 0, lastSkinParts = 0;
   ZRVideoPreviewFrame* renderWindow = nullptr;

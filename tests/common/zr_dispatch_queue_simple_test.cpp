@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,4 +108,89 @@ TEST(ZRDispatchQueueSimpleTest, ManyPostersOneDrainer) {
     queue.execute();
   }));
   EXPECT_EQ(runs.load(), kPosters * kEach);
+}
+
+namespace {
+
+std::atomic<int> g_wakeUps{0};
+std::mutex g_wakeLock;
+std::condition_variable g_wakeSignal;
+
+void countWakeUp() {
+  std::lock_guard<std::mutex> guard(g_wakeLock);
+  g_wakeUps.fetch_add(1);
+  g_wakeSignal.notify_all();
+}
+
+}  // namespace
+
+TEST(ZRDispatchQueueSimpleTest, TheFirstPostAfterADrainWakesTheOwnerOnce) {
+  g_wakeUps = 0;
+  ZRDispatchQueueSimple queue("main");
+  int runs = 0;
+  auto task = [&] {
+    ++runs;
+    return true;
+  };
+  post(queue, task);
+  EXPECT_EQ(g_wakeUps.load(), 0);  // no wake-up yet
+  queue.setWakeUp(&countWakeUp);
+  EXPECT_EQ(g_wakeUps.load(), 1);  // a task was waiting
+  post(queue, task);
+  post(queue, task);
+  EXPECT_EQ(g_wakeUps.load(), 1);  // the owner is already due to drain
+  queue.execute();
+  EXPECT_EQ(runs, 3);
+  queue.execute();  // an empty drain wakes nobody
+  EXPECT_EQ(g_wakeUps.load(), 1);
+  post(queue, task);
+  EXPECT_EQ(g_wakeUps.load(), 2);
+  queue.disableAddTask();
+  EXPECT_FALSE(post(queue, task));  // refused: nobody to wake
+  EXPECT_EQ(g_wakeUps.load(), 2);
+  queue.setWakeUp(nullptr);
+  queue.execute();
+  EXPECT_EQ(runs, 4);
+}
+
+// An owner that drains only when woken, against posters on other threads: every task runs, none is left
+// behind a wake-up that a drain swallowed.
+TEST(ZRDispatchQueueSimpleTest, AnOwnerThatSleepsUntilWokenRunsEveryTask) {
+  g_wakeUps = 0;
+  ZRDispatchQueueSimple queue("main");
+  queue.setWakeUp(&countWakeUp);
+  constexpr int kPosters = 4, kEach = 3000;
+  std::atomic<int> runs{0};
+  std::atomic<bool> stop{false};
+  std::thread owner([&] {
+    int seen = 0;
+    while (!stop.load()) {
+      std::unique_lock<std::mutex> guard(g_wakeLock);
+      g_wakeSignal.wait_for(guard, std::chrono::milliseconds(20), [&] { return g_wakeUps.load() != seen; });
+      if (g_wakeUps.load() == seen) continue;
+      seen = g_wakeUps.load();
+      guard.unlock();
+      queue.execute();
+    }
+  });
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i)
+        post(queue, [&] {
+          runs.fetch_add(1);
+          return true;
+        });
+    });
+  }
+  for (auto& t : posters) t.join();
+  const auto deadline = std::chrono::steady_clock::now() + orvel_test::kBound;
+  while (runs.load() < kPosters * kEach && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop = true;
+  owner.join();
+  EXPECT_EQ(runs.load(), kPosters * kEach);
+  EXPECT_GE(g_wakeUps.load(), 1);
+  EXPECT_LT(g_wakeUps.load(), kPosters * kEach);  // wake-ups are shared by the posts between two drains
+  queue.setWakeUp(nullptr);
 }

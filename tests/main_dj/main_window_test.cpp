@@ -548,7 +548,7 @@ TEST_F(MainWindow, CallsPostedFromAnyThreadRunOnTheMainThread) {
   ASSERT_TRUE(pumpUntil([] { return received.load() >= 0; }, 2000));
   EXPECT_EQ(received.load(), 49);  // type 5, param -1
   EXPECT_TRUE(onMainThread.load());
-  // The 100 ms timer runs the "main" queue's tasks.
+  // A task posted to the "main" queue wakes the event loop, which runs it.
   std::atomic<bool> ran{false};
   ZRGlobalTaskDispatch* dispatch = ZRGlobalTaskDispatch::getInstance();
   dispatch->async(
