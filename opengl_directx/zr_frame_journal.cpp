@@ -156,6 +156,15 @@ void ZRFrameJournal::addQuad(ZRTextureOpenGL* texture, const ZRTextureOpenGL::Qu
   e.blend = blend_;
   e.blendAlpha = blendAlpha_;
   e.bounds = quadBounds(quad, e.textureScale);
+  if (quad.mask1 == nullptr && quad.rotation == 0 && (e.blend == 1 || e.blend == 2) && e.blendAlpha == 1) {
+    const float inset = texture->opaqueInset(quad.sx, quad.sy, quad.sw, quad.sh);
+    if (inset >= 0) {
+      // The inset is in the part's points; the quad may stretch the part.
+      const float dx = inset / quad.sw * (e.bounds.x1 - e.bounds.x0);
+      const float dy = inset / quad.sh * (e.bounds.y1 - e.bounds.y0);
+      e.opaque = {e.bounds.x0 + dx, e.bounds.y0 + dy, e.bounds.x1 - dx, e.bounds.y1 - dy};
+    }
+  }
   entries_.push_back(e);
 }
 

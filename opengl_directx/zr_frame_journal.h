@@ -47,6 +47,10 @@ class ZRFrameJournal {
     float lineWidth = 1;
     float rgba[4] = {0, 0, 0, 0};
     ZRFrameRect bounds;
+    // Where the draw paints every pixel fully opaque, hiding what was drawn there before (empty when it
+    // does not, or when that is not known): a picture known to be opaque, drawn unturned and unmasked at
+    // full strength.
+    ZRFrameRect opaque;
   };
 
   // What changed from one frame to the next.

@@ -15,13 +15,32 @@ namespace {
 // Filtering reaches a pixel past a quad's edge, and rounding to whole pixels another.
 constexpr int kPixelMargin = 2;
 
+template <typename Rect>
+bool intersects(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+template <typename Rect>
+bool contains(const Rect& outer, const Rect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
+template <typename Rect>
+Rect intersection(const Rect& a, const Rect& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 }  // namespace
 
 void ZRSkinRedraw::beginFrame() {
   current_.startRecording();
 }
 
-ZRSkinRedraw::PixelRect ZRSkinRedraw::toPixels(const ZRFrameRect& r) const {
+void ZRSkinRedraw::toWindow(const ZRFrameRect& r, double& left, double& bottom, double& right,
+                            double& top) const {
   const double* p = projection_;
   auto window = [&](double x, double y, double& wx, double& wy) {
     const double cx = p[0] * x + p[4] * y + p[12], cy = p[1] * x + p[5] * y + p[13];
@@ -33,12 +52,36 @@ ZRSkinRedraw::PixelRect ZRSkinRedraw::toPixels(const ZRFrameRect& r) const {
   double ax = 0, ay = 0, bx = 0, by = 0;
   window(r.x0, r.y0, ax, ay);
   window(r.x1, r.y1, bx, by);
-  const double left = std::clamp(std::floor(std::min(ax, bx)) - kPixelMargin, 0.0, double(viewport_[2]));
-  const double right = std::clamp(std::ceil(std::max(ax, bx)) + kPixelMargin, 0.0, double(viewport_[2]));
-  const double bottom = std::clamp(std::floor(std::min(ay, by)) - kPixelMargin, 0.0, double(viewport_[3]));
-  const double top = std::clamp(std::ceil(std::max(ay, by)) + kPixelMargin, 0.0, double(viewport_[3]));
+  left = std::min(ax, bx);
+  right = std::max(ax, bx);
+  bottom = std::min(ay, by);
+  top = std::max(ay, by);
+}
+
+ZRSkinRedraw::PixelRect ZRSkinRedraw::toPixels(const ZRFrameRect& r) const {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  toWindow(r, x0, y0, x1, y1);
+  const double left = std::clamp(std::floor(x0) - kPixelMargin, 0.0, double(viewport_[2]));
+  const double right = std::clamp(std::ceil(x1) + kPixelMargin, 0.0, double(viewport_[2]));
+  const double bottom = std::clamp(std::floor(y0) - kPixelMargin, 0.0, double(viewport_[3]));
+  const double top = std::clamp(std::ceil(y1) + kPixelMargin, 0.0, double(viewport_[3]));
   return {static_cast<int>(left), static_cast<int>(bottom), static_cast<int>(right - left),
           static_cast<int>(top - bottom)};
+}
+
+ZRSkinRedraw::PixelRect ZRSkinRedraw::toCentredPixels(const ZRFrameRect& r, bool surely) const {
+  // A quad paints the pixels whose centres it holds; a centre right on an edge may go either way, so it
+  // counts for what a draw may paint and not for what it surely paints.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  toWindow(r, x0, y0, x1, y1);
+  auto first = [&](double edge) { return surely ? std::floor(edge - 0.5) + 1 : std::ceil(edge - 0.5); };
+  auto end = [&](double edge) { return surely ? std::ceil(edge - 0.5) : std::floor(edge - 0.5) + 1; };
+  const double left = std::clamp(first(x0), 0.0, double(viewport_[2]));
+  const double right = std::clamp(end(x1), 0.0, double(viewport_[2]));
+  const double bottom = std::clamp(first(y0), 0.0, double(viewport_[3]));
+  const double top = std::clamp(end(y1), 0.0, double(viewport_[3]));
+  return {static_cast<int>(left), static_cast<int>(bottom), static_cast<int>(std::max(0.0, right - left)),
+          static_cast<int>(std::max(0.0, top - bottom))};
 }
 
 bool ZRSkinRedraw::ensureTarget(int width, int height, bool& remade) {
@@ -56,11 +99,14 @@ bool ZRSkinRedraw::ensureTarget(int width, int height, bool& remade) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+  // The drawing's own target stays bound: the frame goes there once drawn.
+  GLint previousFramebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
   glGenFramebuffers(1, &framebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture_, 0);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
   if (!complete) {
     ZRLOG("error: the skin canvas cannot keep its picture; every changed frame is drawn whole");
     release();
@@ -114,28 +160,80 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged) {
   report.rectangles = static_cast<int>(rects.size());
 
   const std::vector<ZRFrameJournal::Entry>& entries = current_.entries();
-  std::vector<PixelRect> entryPixels;
-  if (!whole) {
-    entryPixels.reserve(entries.size());
-    for (const ZRFrameJournal::Entry& e : entries) entryPixels.push_back(toPixels(e.bounds));
+  std::vector<PixelRect> entryPixels, paintedPixels;
+  entryPixels.reserve(entries.size());
+  paintedPixels.reserve(entries.size());
+  // The draws that hide what lies under them, with the pixels they paint opaque.
+  std::vector<std::pair<size_t, PixelRect>> opaque;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entryPixels.push_back(toPixels(entries[i].bounds));
+    paintedPixels.push_back(toCentredPixels(entries[i].bounds, false));
+    if (entries[i].opaque.empty()) continue;
+    const PixelRect inner = toCentredPixels(entries[i].opaque, true);
+    if (inner.w > 0 && inner.h > 0) opaque.emplace_back(i, inner);
   }
+  std::vector<std::pair<size_t, PixelRect>> opaqueHere;
   std::unordered_set<const void*> drawnOwners;
+  // Draws the entries from first on that reach into area, clipped to it. A draw that a later opaque draw
+  // covers there is not drawn, nor the clear under one that covers all of it: the software renderer pays
+  // for every pixel of every layer.
+  auto drawIn = [&](const PixelRect& area, size_t first, bool clear) {
+    if (area.w <= 0 || area.h <= 0) return;
+    glScissor(area.x, area.y, area.w, area.h);
+    opaqueHere.clear();
+    bool covered = false;
+    for (const auto& [index, inner] : opaque) {
+      if (index < first || !intersects(inner, area)) continue;
+      opaqueHere.emplace_back(index, intersection(inner, area));
+      covered = covered || contains(inner, area);
+    }
+    if (clear && !covered) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (size_t i = first; i < entries.size(); ++i) {
+      if (!intersects(entryPixels[i], area)) continue;
+      const PixelRect here = intersection(paintedPixels[i], area);
+      bool hidden = false;
+      for (const auto& [index, inner] : opaqueHere) {
+        if (index > i && contains(inner, here)) {
+          hidden = true;
+          break;
+        }
+      }
+      if (hidden) continue;
+      current_.replay(i);
+      if (drawnOwners.insert(entries[i].owner).second) report.drawn.push_back(entries[i].owner);
+    }
+  };
   // The frame goes where drawing went before (the window's back buffer, or a caller's own target).
   GLint destination = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &destination);
   if (kept) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glEnable(GL_SCISSOR_TEST);
   for (const PixelRect& r : rects) {
-    glScissor(r.x, r.y, r.w, r.h);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (!whole) {
-        const PixelRect& e = entryPixels[i];
-        if (e.x >= r.x + r.w || r.x >= e.x + e.w || e.y >= r.y + r.h || r.y >= e.y + e.h) continue;
+    // The opaque draw that covers the most of the rectangle (the later of equals): nothing before it shows
+    // where it covers, so there only it and what follows are drawn, and the rest of the rectangle (the
+    // strips around it, often a picture's soft edge) is drawn in full.
+    size_t cover = entries.size();
+    PixelRect covered{};
+    long coveredArea = 0;
+    for (const auto& [index, inner] : opaque) {
+      const PixelRect part = intersection(inner, r);
+      const long area = static_cast<long>(part.w) * part.h;
+      if (area > 0 && area >= coveredArea) {
+        cover = index;
+        covered = part;
+        coveredArea = area;
       }
-      current_.replay(i);
-      if (drawnOwners.insert(entries[i].owner).second) report.drawn.push_back(entries[i].owner);
     }
+    if (cover == entries.size()) {
+      drawIn(r, 0, true);
+      continue;
+    }
+    drawIn(covered, cover, false);
+    const int coveredTop = covered.y + covered.h, top = r.y + r.h;
+    drawIn({r.x, r.y, r.w, covered.y - r.y}, 0, true);
+    drawIn({r.x, coveredTop, r.w, top - coveredTop}, 0, true);
+    drawIn({r.x, covered.y, covered.x - r.x, covered.h}, 0, true);
+    drawIn({covered.x + covered.w, covered.y, r.x + r.w - covered.x - covered.w, covered.h}, 0, true);
   }
   glDisable(GL_SCISSOR_TEST);
   if (kept) {

@@ -9,6 +9,8 @@
 //   goes to the back buffer and is presented;
 // - the window lost its picture (first frame, resize, expose), the projection changed or the owners'
 //   order changed: everything is drawn.
+// Either way a draw hidden where it is drawn again, under a later draw known to paint those pixels opaque
+// (ZRFrameJournal::Entry::opaque), is skipped there: the software renderer pays for every layer's pixels.
 // The kept picture is a framebuffer texture of the canvas's size: after a swap the back buffer's content
 // is undefined, so partial drawing needs a picture of its own. Where the GL cannot render into textures,
 // a changed frame is drawn whole into the back buffer (unchanged frames are still skipped).
@@ -59,7 +61,10 @@ class ZRSkinRedraw {
   };
 
   bool ensureTarget(int width, int height, bool& remade);
-  PixelRect toPixels(const ZRFrameRect& rect) const;
+  void toWindow(const ZRFrameRect& rect, double& left, double& bottom, double& right, double& top) const;
+  PixelRect toPixels(const ZRFrameRect& rect) const;  // every pixel a draw there may touch
+  // The pixels a quad of the rectangle paints: surely (every one of them), or possibly.
+  PixelRect toCentredPixels(const ZRFrameRect& rect, bool surely) const;
   void publish(ZRSkinFrameReport report);
 
   ZRFrameJournal shown_, current_;

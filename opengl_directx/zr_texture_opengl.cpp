@@ -123,6 +123,75 @@ bool ZRTextureOpenGL::decideCapabilities() {
 
 void ZRTextureOpenGL::noteNewContent() {
   generation_ = lastGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+  opacity_ = Opacity::unknown;
+}
+
+void ZRTextureOpenGL::learnOpacity(const void* data, ZRPixelFormat format) {
+  translucent_.clear();
+  if (ZRFrameJournal::recording() == nullptr) return;
+  if (format == ZRPixelFormatBGR) {
+    opacity_ = Opacity::opaque;
+    return;
+  }
+  if (format != ZRPixelFormatBGRA) return;
+  const size_t stride = static_cast<size_t>(dataWidth_) + 1;
+  translucent_.assign(stride * (static_cast<size_t>(dataHeight_) + 1), 0);
+  const auto* pixels = static_cast<const uint8_t*>(data);
+  for (int y = 0; y < dataHeight_; ++y) {
+    const uint8_t* alpha = pixels + static_cast<size_t>(y) * static_cast<size_t>(dataWidth_) * 4 + 3;
+    const uint32_t* above = &translucent_[static_cast<size_t>(y) * stride];
+    uint32_t* row = &translucent_[static_cast<size_t>(y + 1) * stride];
+    uint32_t count = 0;
+    for (int x = 0; x < dataWidth_; ++x) {
+      count += alpha[static_cast<size_t>(x) * 4] != 255 ? 1u : 0u;
+      row[x + 1] = above[x + 1] + count;
+    }
+  }
+  opacity_ = Opacity::counted;
+}
+
+bool ZRTextureOpenGL::opaqueTexels(long x0, long y0, long x1, long y1) const {
+  if (x0 < 0 || y0 < 0 || x1 > dataWidth_ || y1 > dataHeight_ || x1 <= x0 || y1 <= y0) return false;
+  if (opacity_ == Opacity::opaque) return true;
+  // The texels beside the part that filtering blends in at its edges too: past the picture's edge the
+  // texture repeats the edge, unless it is a larger square holding the picture (whatever lies beyond).
+  const bool edgesRepeat = allocatedWidth_ == dataWidth_ && allocatedHeight_ == dataHeight_;
+  const long width = dataWidth_, height = dataHeight_;
+  x0 = x0 > 0 ? x0 - 1 : (edgesRepeat ? 0 : -1);
+  y0 = y0 > 0 ? y0 - 1 : (edgesRepeat ? 0 : -1);
+  x1 = x1 < width ? x1 + 1 : (edgesRepeat ? width : width + 1);
+  y1 = y1 < height ? y1 + 1 : (edgesRepeat ? height : height + 1);
+  if (x0 < 0 || y0 < 0 || x1 > width || y1 > height) return false;
+  const auto stride = static_cast<size_t>(dataWidth_) + 1;
+  auto at = [&](long x, long y) {
+    return translucent_[static_cast<size_t>(y) * stride + static_cast<size_t>(x)];
+  };
+  return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0) == 0;
+}
+
+float ZRTextureOpenGL::opaqueInset(float sx, float sy, float sw, float sh) const {
+  if (opacity_ == Opacity::unknown || program_ != 0 || pending_ || !(sw > 0) || !(sh > 0)) return -1;
+  const float k = scale_;
+  const auto x0 = static_cast<long>(std::floor(sx * k)), y0 = static_cast<long>(std::floor(sy * k));
+  const auto x1 = static_cast<long>(std::ceil((sx + sw) * k)),
+             y1 = static_cast<long>(std::ceil((sy + sh) * k));
+  if (opaqueTexels(x0, y0, x1, y1)) return 0;
+  // Pictures with soft edges or round corners (a panel, a smoothed rectangle) are opaque within: the
+  // least inset that is (the larger the inset, the more surely), found by halving.
+  long low = 0, high = std::min(x1 - x0, y1 - y0) / 2;
+  if (high <= 1 || !opaqueTexels(x0 + high - 1, y0 + high - 1, x1 - high + 1, y1 - high + 1)) return -1;
+  high -= 1;
+  while (high - low > 1) {
+    const long middle = (low + high) / 2;
+    if (opaqueTexels(x0 + middle, y0 + middle, x1 - middle, y1 - middle)) {
+      high = middle;
+    } else {
+      low = middle;
+    }
+  }
+  // A part that does not start and end on whole texels reaches into the texels the inset counts from.
+  const bool whole = x0 == sx * k && y0 == sy * k && x1 == (sx + sw) * k && y1 == (sy + sh) * k;
+  return static_cast<float>(high + (whole ? 0 : 1)) / k;
 }
 
 void ZRTextureOpenGL::deinitTexture() {
@@ -208,6 +277,7 @@ bool ZRTextureOpenGL::initWithOrRefreshData(const void* data, int width, int hei
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   noteNewContent();
+  learnOpacity(data, format);
   return true;
 }
 

@@ -17,6 +17,7 @@
 // Threads: render thread, with a GL context current. A texture deleted when no context is current
 // releases nothing on the GPU (the context and its objects are gone or not ours to touch).
 
+#include <cstdint>
 #include <vector>
 
 #include "common/zr_texture.h"
@@ -71,6 +72,14 @@ class ZRTextureOpenGL : public ZRTexture {
   bool scalesNearest() const { return scalingNone_; }
   // Draws the quad now, even while the frame is being recorded (the recording's replay).
   void drawQuadNow(const Quad& q);
+  // Where a draw of the part (points, as a Quad's source part) shows only opaque pixels: the least inset,
+  // in points and the same on every side, of the part within which every pixel is opaque (0 for the whole
+  // part), or a negative value when no inset is. The texels beside the part that filtering blends in at its
+  // edges count too. Known for pictures uploaded from memory while a frame is recorded (three-byte ones
+  // always, four-byte ones from their alpha): the render loop skips what such a part covers. Unknown, and
+  // negative, for a picture drawn on the GPU, one with a pixel shader, a part reaching past the picture,
+  // or one uploaded outside a recording (the video output's frames, whose scan would cost every frame).
+  float opaqueInset(float sx, float sy, float sw, float sh) const;
   // The pixel shader's program (0 when none compiled).
   unsigned getShaderProgram() const { return program_; }
 
@@ -86,8 +95,14 @@ class ZRTextureOpenGL : public ZRTexture {
   void compilePendingShader();
 
   void noteNewContent();
+  void learnOpacity(const void* data, ZRPixelFormat format);
+  bool opaqueTexels(long x0, long y0, long x1, long y1) const;  // the rows and columns [x0, x1) x [y0, y1)
 
   int capabilities_ = -1;  // -1 not decided yet, 0 without, 1 with
+  enum class Opacity { unknown, opaque, counted };
+  Opacity opacity_ = Opacity::unknown;
+  // counted: the summed-area table of pixels whose alpha is below full, (width + 1) x (height + 1).
+  std::vector<uint32_t> translucent_;
   unsigned long long generation_ = 0;
   unsigned pixelBuffer_ = 0;
   unsigned texture_ = 0;

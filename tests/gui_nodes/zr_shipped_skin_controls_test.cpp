@@ -18,6 +18,8 @@
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_sound_display.h"
+#include "gui_nodes/zr_node_text.h"
+#include "opengl_directx/zr_skin_redraw.h"
 #include "support/display_required.h"
 
 namespace orvel_test {
@@ -186,6 +188,54 @@ TEST_F(ShippedSkin, TheWindowsEdgesShowTheBackgroundOnly) {
     check(skinWidth - 1, y);
   }
   EXPECT_EQ(wrong, 0) << "first at " << first;
+}
+
+// The render loop draws only what changed, and skips what later opaque pictures hide: the picture it shows
+// is the one drawing every node shows, whole (as after an expose) and after a tick that changed every
+// caption, every slider and both waveforms. Frames of no time: what animates stands still.
+TEST_F(ShippedSkin, DrawingOnlyWhatShowsGivesTheSamePictureAsDrawingEverything) {
+  if (!ensureGLContext()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display for OpenGL";
+  load();
+  ASSERT_TRUE(needGL());
+  LoudDeck deck;
+  std::vector<ZRDrawNode*> nodes;
+  collect(manager->getRootNode(), nodes);
+  for (int d : {0, 1}) control<ZRNodeSoundDisplay>("sd_deck", d)->setDisplaySource(&deck);
+  ZRSkinRedraw redraw;
+  // The redraw goes first: the pictures are made while it records, as in the running window.
+  auto redrawn = [&](bool windowDamaged) {
+    target->begin(0, 0, 0, 1);
+    redraw.beginFrame();
+    manager->render(0, [&] { redraw.finishFrame(windowDamaged); });
+    target->end();
+    return target->read();
+  };
+  auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < std::min(a.size(), b.size()); i += 4) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++count;
+    }
+    return count + (a.size() != b.size() ? 1 : 0);
+  };
+  const std::vector<uint8_t> whole = redrawn(true);
+  ASSERT_TRUE(redraw.lastPass().whole);
+  frame(0);
+  EXPECT_EQ(differing(whole, pixels), 0u) << "drawn whole";
+
+  for (ZRDrawNode* node : nodes) {
+    if (auto* label = dynamic_cast<ZRNodeText*>(node)) label->setCaption(ZRString("12:34.5"));
+    if (auto* slider = dynamic_cast<ZRNodeSliderKnob*>(node)) slider->SetPos(80, false);
+  }
+  for (float& v : deck.values) v = 0.4f;
+  const std::vector<uint8_t> changed = redrawn(false);
+  const ZRSkinFrameReport report = redraw.lastPass();
+  ASSERT_TRUE(report.presented);
+  EXPECT_FALSE(report.whole);
+  frame(0);
+  EXPECT_EQ(differing(changed, pixels), 0u) << "drawn again where it changed";
+  ASSERT_FALSE(differing(changed, whole) == 0) << "the tick changed nothing";
+  for (int d : {0, 1}) control<ZRNodeSoundDisplay>("sd_deck", d)->setDisplaySource(nullptr);
+  redraw.release();
 }
 
 TEST_F(ShippedSkin, EventsOnEveryNodeLeaveASkinThatDraws) {

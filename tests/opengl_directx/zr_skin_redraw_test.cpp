@@ -1,0 +1,187 @@
+// The skin canvas's partial redraw, drawn into a framebuffer of the test's own: the frame lands where the
+// caller drew before, an unchanged frame is not drawn, a changed layer is drawn again in its place, and a
+// layer hidden under a later opaque one is not drawn at all (with the same picture as drawing it).
+
+#include "opengl_directx/zr_skin_redraw.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "gl_test_context.h"
+#include "gui/zr_draw_owner.h"
+#include "support/display_required.h"
+
+namespace {
+
+using orvel_test::RenderTarget;
+using Pixel = std::vector<uint8_t>;
+
+constexpr int kWidth = 48, kHeight = 32;
+
+// One draw of a frame: a solid square of a colour, by an owner.
+struct Layer {
+  const void* owner;
+  int x, y, w, h;
+  uint8_t r, g, b, a;
+  int edgeAlpha = -1;  // the outermost pixels' alpha (a soft edge); -1: as the rest
+};
+
+class SkinRedraw : public ::testing::Test {
+ protected:
+  using Key = std::tuple<int, int, uint8_t, uint8_t, uint8_t, uint8_t, int>;
+
+  void SetUp() override {
+    if (!orvel_test::ensureGLContext()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display for OpenGL";
+    target = std::make_unique<RenderTarget>(kWidth, kHeight);
+  }
+  void TearDown() override {
+    if (target) redraw.release();
+  }
+
+  // The texture of a solid colour, made once per colour and size and kept for the test.
+  ZRTextureOpenGL* solid(const Layer& l) {
+    const std::tuple<int, int, uint8_t, uint8_t, uint8_t, uint8_t, int> key{l.w, l.h, l.r,        l.g,
+                                                                            l.b, l.a, l.edgeAlpha};
+    if (auto found = textures.find(key); found != textures.end()) return found->second.get();
+    auto* t = static_cast<ZRTextureOpenGL*>(
+        ZRTexture::createTexture(false, 1.0f, ZRRenderEngineOpenGL, nullptr, nullptr));
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < l.h; ++y) {
+      for (int x = 0; x < l.w; ++x) {
+        const bool edge = x == 0 || y == 0 || x == l.w - 1 || y == l.h - 1;
+        const auto a = static_cast<uint8_t>(edge && l.edgeAlpha >= 0 ? l.edgeAlpha : l.a);
+        pixels.insert(pixels.end(), {l.b, l.g, l.r, a});
+      }
+    }
+    t->initWithOrRefreshData(pixels.data(), l.w, l.h, ZRPixelFormatBGRA);
+    textures[key].reset(t);
+    return t;
+  }
+
+  // Records the layers as one skin frame and lets the redraw draw it; whether it presented.
+  bool frame(const std::vector<Layer>& layers, bool damaged = false) {
+    target->begin(0, 0, 0, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    redraw.beginFrame();
+    // Made while the frame records, as the skin's nodes make their pictures while they draw.
+    std::vector<ZRTextureOpenGL*> made;
+    for (const Layer& l : layers) made.push_back(solid(l));
+    for (size_t i = 0; i < layers.size(); ++i) {
+      ZRDrawOwnerScope owner(layers[i].owner);
+      made[i]->drawRect(0, 0, static_cast<float>(layers[i].w), static_cast<float>(layers[i].h),
+                        static_cast<float>(layers[i].x), static_cast<float>(layers[i].y), 1, 1, 1, 0, 1);
+    }
+    const bool presented = redraw.finishFrame(damaged);
+    target->end();
+    return presented;
+  }
+
+  std::unique_ptr<RenderTarget> target;
+  ZRSkinRedraw redraw;
+  std::map<Key, std::unique_ptr<ZRTextureOpenGL>> textures;
+};
+
+// Owners are told apart by their addresses.
+char kBackground, kButton;
+
+TEST_F(SkinRedraw, TheFrameLandsInTheCallersFramebufferAndAnUnchangedOneIsNotDrawn) {
+  const Layer background{&kBackground, 0, 0, kWidth, kHeight, 0, 0, 255, 255};
+  const Layer button{&kButton, 8, 8, 10, 10, 0, 255, 0, 255};
+  // The first frame is drawn whole, into the caller's own target (not the context's window).
+  ASSERT_TRUE(frame({background, button}));
+  EXPECT_TRUE(redraw.lastPass().whole);
+  EXPECT_EQ(target->pixel(12, 12), (Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(target->pixel(30, 20), (Pixel{0, 0, 255, 255}));
+
+  // The same frame again: nothing drawn, nothing to present.
+  EXPECT_FALSE(frame({background, button}));
+  EXPECT_TRUE(redraw.lastPass().drawn.empty());
+
+  // The button moves: only it changed, drawn again where it was and is, over the background.
+  Layer moved = button;
+  moved.x = 28;
+  ASSERT_TRUE(frame({background, moved}));
+  const ZRSkinFrameReport report = redraw.lastPass();
+  EXPECT_FALSE(report.whole);
+  EXPECT_EQ(report.changed, std::vector<const void*>{&kButton});
+  EXPECT_EQ(target->pixel(12, 12), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(target->pixel(32, 12), (Pixel{0, 255, 0, 255}));
+}
+
+// Layers of a frame drawn whole, and which of them are drawn: those a later opaque layer covers are not.
+struct HiddenCase {
+  const char* name;
+  std::vector<Layer> layers;
+  std::vector<const void*> drawn;
+  int x, y;      // a pixel
+  Pixel colour;  // ... and its colour
+};
+
+char kCover, kLabel;
+const Layer kBlue{&kBackground, 0, 0, kWidth, kHeight, 0, 0, 255, 255};
+const Layer kGreenCover{&kCover, 0, 0, kWidth, kHeight, 0, 255, 0, 255};
+const Layer kRedLabel{&kLabel, 10, 10, 12, 8, 255, 0, 0, 255};
+
+TEST_F(SkinRedraw, ALayerUnderALaterOpaqueOneIsNotDrawn) {
+  Layer translucentCover = kGreenCover;
+  translucentCover.a = 128;
+  Layer smallCover = kGreenCover;
+  smallCover.x = 4;
+  smallCover.w = 30;
+  Layer softCover = kGreenCover;
+  softCover.edgeAlpha = 0;
+  Layer translucentLabel = kRedLabel;
+  translucentLabel.owner = &kCover;
+  translucentLabel.a = 254;
+  const HiddenCase cases[] = {
+      {"an opaque cover hides the background", {kBlue, kGreenCover}, {&kCover}, 30, 20, {0, 255, 0, 255}},
+      {"a translucent cover does not",
+       {kBlue, translucentCover},
+       {&kBackground, &kCover},
+       30,
+       20,
+       {0, 128, 127, 255}},
+      {"a cover with a soft edge hides only within it",
+       {kBlue, softCover},
+       {&kBackground, &kCover},
+       0,
+       0,
+       {0, 0, 255, 255}},
+      {"a smaller cover does not", {kBlue, smallCover}, {&kBackground, &kCover}, 40, 20, {0, 0, 255, 255}},
+      {"a cover hides a label and the background",
+       {kBlue, kRedLabel, kGreenCover},
+       {&kCover},
+       12,
+       12,
+       {0, 255, 0, 255}},
+      {"a label over the cover is drawn",
+       {kBlue, kGreenCover, kRedLabel},
+       {&kCover, &kLabel},
+       12,
+       12,
+       {255, 0, 0, 255}},
+      {"a translucent layer under an opaque one of its size",
+       {kBlue, translucentLabel, kRedLabel},
+       {&kBackground, &kLabel},
+       12,
+       12,
+       {255, 0, 0, 255}},
+  };
+  for (const HiddenCase& c : cases) {
+    redraw.release();
+    ASSERT_TRUE(frame(c.layers)) << c.name;
+    const ZRSkinFrameReport report = redraw.lastPass();
+    EXPECT_TRUE(report.whole) << c.name;
+    EXPECT_EQ(report.drawn, c.drawn) << c.name;
+    const Pixel got = target->pixel(c.x, c.y);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.colour[i], 1) << c.name << " channel " << i;
+  }
+}
+
+}  // namespace
