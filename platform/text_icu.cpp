@@ -52,9 +52,11 @@ class CollatorCache {
   std::unique_ptr<icu::Collator> noCase_;
 };
 
+// Never destroyed: threads the program does not stop before it exits (the artwork worker, a library
+// search) may still compare texts while the exit runs the static destructors.
 const CollatorCache& collators() {
-  static const CollatorCache cache;
-  return cache;
+  static const CollatorCache* const cache = new CollatorCache;
+  return *cache;
 }
 
 int sign(int v) {
