@@ -143,8 +143,9 @@ bool JackPlaybackCapture::open(const std::string& serverName, long maxFrames) {
   if (client_ == nullptr) return false;
   rate_ = static_cast<int>(jack_get_sample_rate(client_));
   period_ = static_cast<int>(jack_get_buffer_size(client_));
+  capacity_ = maxFrames;
   for (int c = 0; c < 2; ++c) {
-    data_[c].assign(static_cast<size_t>(maxFrames), 0.0f);
+    data_[c].reset(new float[static_cast<size_t>(maxFrames)]);
     ports_[c] =
         jack_port_register(client_, c == 0 ? "in_1" : "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     if (ports_[c] == nullptr) return false;
@@ -156,38 +157,45 @@ bool JackPlaybackCapture::open(const std::string& serverName, long maxFrames) {
 
 int JackPlaybackCapture::connectPlaybackSources(int boundMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  int connected = 0;
+  int connected = connectNewPlaybackSources();
   while (connected == 0 && std::chrono::steady_clock::now() < deadline) {
-    for (int c = 0; c < 2; ++c) {
-      const std::string playback = c == 0 ? "system:playback_1" : "system:playback_2";
-      jack_port_t* port = jack_port_by_name(client_, playback.c_str());
-      if (port == nullptr) continue;
-      const char** sources = jack_port_get_all_connections(client_, port);
-      if (sources == nullptr) continue;
-      for (int i = 0; sources[i] != nullptr; ++i) {
-        if (jack_connect(client_, sources[i], jack_port_name(ports_[c])) == 0) ++connected;
-      }
-      jack_free(sources);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    connected = connectNewPlaybackSources();
+  }
+  return connected;
+}
+
+int JackPlaybackCapture::connectNewPlaybackSources() {
+  int connected = 0;
+  for (int c = 0; c < 2; ++c) {
+    const std::string playback = c == 0 ? "system:playback_1" : "system:playback_2";
+    jack_port_t* port = jack_port_by_name(client_, playback.c_str());
+    if (port == nullptr) continue;
+    const char** sources = jack_port_get_all_connections(client_, port);
+    if (sources == nullptr) continue;
+    for (int i = 0; sources[i] != nullptr; ++i) {
+      // An existing connection answers EEXIST: only new ones count.
+      if (jack_connect(client_, sources[i], jack_port_name(ports_[c])) == 0) ++connected;
     }
-    if (connected == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    jack_free(sources);
   }
   return connected;
 }
 
 std::vector<float> JackPlaybackCapture::channel(int c) const {
   const long n = frames();
-  return std::vector<float>(data_[c].begin(), data_[c].begin() + n);
+  return std::vector<float>(data_[c].get(), data_[c].get() + n);
 }
 
 int JackPlaybackCapture::process(jack_nframes_t frames, void* user) {
   auto* self = static_cast<JackPlaybackCapture*>(user);
   self->cycles_.fetch_add(1, std::memory_order_relaxed);
   const long at = self->frames_.load(std::memory_order_relaxed);
-  const long n = std::min<long>(frames, static_cast<long>(self->data_[0].size()) - at);
+  const long n = std::min<long>(frames, self->capacity_ - at);
   if (n <= 0) return 0;
   for (int c = 0; c < 2; ++c) {
     const auto* in = static_cast<const float*>(jack_port_get_buffer(self->ports_[c], frames));
-    std::memcpy(self->data_[c].data() + at, in, sizeof(float) * n);
+    std::memcpy(self->data_[c].get() + at, in, sizeof(float) * n);
   }
   self->frames_.store(at + n, std::memory_order_release);
   return 0;

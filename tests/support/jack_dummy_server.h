@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class JackPlaybackCapture {
   // Connects every port that feeds the playback ports to this client; retries until some source is found
   // or the bound passes. Returns how many sources were connected. Recording runs from open() on.
   int connectPlaybackSources(int boundMs);
+  // One pass of the above without waiting: connects the sources not connected yet (a client that opened
+  // its ports since), returns how many.
+  int connectNewPlaybackSources();
   long frames() const { return frames_.load(std::memory_order_acquire); }
   // Copies of what was recorded so far.
   std::vector<float> channel(int c) const;
@@ -70,7 +74,10 @@ class JackPlaybackCapture {
 
   jack_client_t* client_ = nullptr;
   jack_port_t* ports_[2] = {};
-  std::vector<float> data_[2];
+  // Left uninitialised up front so that only the pages a run records into take memory: a long run may
+  // make room for many minutes.
+  std::unique_ptr<float[]> data_[2];
+  long capacity_ = 0;
   std::atomic<long> frames_{0};
   std::atomic<unsigned> xruns_{0};
   std::atomic<unsigned long> cycles_{0};
