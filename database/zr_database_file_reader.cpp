@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,10 +36,16 @@ namespace {
 using namespace database_file;
 
 struct LoadedLibrary {
-  // A deque: the records are large and their number is known only at the end, so a growing vector would
-  // move them all again and again.
-  std::deque<TZRDatabaseTrack> tracks;
+  // Each record is made in the node of the library's own table that will
+  // hold it, keyed by its place in the file until the ids are settled; the
+  // nodes then move into the library whole. The records are large: a copy
+  // or move of each costs the load as much again.
+  std::unordered_map<int32_t, TZRDatabaseTrack> tracks;
   std::vector<ListInFile> lists;
+
+  TZRDatabaseTrack& newTrack() { return tracks[static_cast<int32_t>(tracks.size())]; }
+  // Track number at of the file (0 .. tracks.size() - 1).
+  TZRDatabaseTrack& track(int32_t at) { return tracks.find(at)->second; }
 };
 
 enum class ReadResult { kOk, kCannotOpen, kParseError, kNotALibrary };
@@ -412,8 +417,7 @@ void startElement(void* context, const xmlChar* name, const xmlChar*, const xmlC
     }
   } else if (depth == 2 && r.inTracks && is(name, "track")) {
     r.track.read(attributeCount, attributes);
-    r.out->tracks.emplace_back();
-    readTrack(r.track, &r.out->tracks.back(), r.now);
+    readTrack(r.track, &r.out->newTrack(), r.now);
   } else if (depth == 2 && r.inLists && is(name, "list")) {
     r.list.read(attributeCount, attributes);
     ListInFile loaded;
@@ -567,7 +571,7 @@ Recovered recoverRecords(const std::string& content) {
           LoadedLibrary one;
           if (readRecord("<database><tracks>", element, "</tracks></database>", &one) &&
               one.tracks.size() == 1) {
-            r.library.tracks.push_back(std::move(one.tracks.front()));
+            r.library.newTrack() = std::move(one.track(0));
           } else {
             lose(&r.lostTracks, "track", at);
           }
@@ -702,8 +706,9 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   // without a usable id, or with one an earlier track of the file took, gets
   // a new id above every id of the file and of the library.
   lock_.enterExclusive();
+  const int32_t count = static_cast<int32_t>(loaded.tracks.size());
   int32_t largest = lastId_;
-  for (const TZRDatabaseTrack& t : loaded.tracks) {
+  for (const auto& [at, t] : loaded.tracks) {
     if (t.id >= 0 && t.id <= kMaxTrackId) largest = std::max(largest, t.id);
   }
   int32_t next = largest + 1;
@@ -712,14 +717,17 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   taken.reserve(loaded.tracks.size());
   tracks_.reserve(tracks_.size() + loaded.tracks.size());
   paths_.reserve(paths_.size() + loaded.tracks.size());
-  for (TZRDatabaseTrack& t : loaded.tracks) {
+  for (int32_t at = 0; at < count; ++at) {
+    auto node = loaded.tracks.extract(at);
+    TZRDatabaseTrack& t = node.mapped();
     if (t.id < 0 || t.id > kMaxTrackId || !taken.insert(t.id).second) {
       t.id = next++;
       ++renumbered;
     }
     paths_[t.tags[kTagFileName]] = t.id;
-    const int32_t id = t.id;
-    if (auto [at, added] = tracks_.try_emplace(id, std::move(t)); !added) at->second = std::move(t);
+    node.key() = t.id;
+    if (auto stored = tracks_.insert(std::move(node)); !stored.inserted)
+      stored.position->second = std::move(stored.node.mapped());
   }
   lastId_ = std::max(largest, next - 1);
   ++changeCount_;
@@ -737,9 +745,11 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
     if (!target) continue;
     ++listCount;
     lock_.enterShared();
-    std::vector<TZRListTrack> rows;
-    rows.reserve(l.rows.size());
-    for (TZRListTrack& r : l.rows) {
+    // Kept rows close up in place: the rows of a large list are many.
+    std::vector<TZRListTrack>& rows = l.rows;
+    size_t kept = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      TZRListTrack& r = rows[i];
       if (r.trackId != -1 && !tracks_.count(r.trackId)) {
         ++droppedRows;
         continue;
@@ -748,8 +758,10 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
           std::remove_if(r.additionalTracks.begin(), r.additionalTracks.end(),
                          [this](const TZRAdditionalTrack& a) { return !tracks_.count(a.trackId); }),
           r.additionalTracks.end());
-      rows.push_back(std::move(r));
+      if (kept != i) rows[kept] = std::move(r);
+      ++kept;
     }
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
     lock_.leaveShared();
     target->addLines(std::move(rows), false);
     target->setMainCursor(l.cursor, true);
@@ -757,7 +769,7 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   }
   if (droppedRows > 0)
     ZRLOG("warning: %d list rows of the library file named no track and were dropped", droppedRows);
-  ZRLOG("finish reading db (%d tracks, %d lists)[2]", static_cast<int>(loaded.tracks.size()), listCount);
+  ZRLOG("finish reading db (%d tracks, %d lists)[2]", count, listCount);
   return true;
 }
 

@@ -367,13 +367,20 @@ bool ZRList::addLineUnlessTrackIsIn(const TZRListTrack& row, bool notify) {
 
 void ZRList::addLines(std::vector<TZRListTrack>&& rows, bool notify) {
   lock_.enterExclusive();
-  ZRDatabase* db = filtered_ ? database() : nullptr;
-  if (db) db->lockDatabaseForReading();
-  for (TZRListTrack& row : rows) {
-    const bool passes = passesFilterLocked(row);
-    insertRowLocked(std::move(row), -1, passes);
+  if (!filtered_ && rows_.empty()) {
+    // An empty list without a filter takes the rows as they come.
+    markCount_.fetch_add(static_cast<int32_t>(
+        std::count_if(rows.begin(), rows.end(), [](const TZRListTrack& r) { return r.marked; })));
+    rows_ = std::move(rows);
+  } else {
+    ZRDatabase* db = filtered_ ? database() : nullptr;
+    if (db) db->lockDatabaseForReading();
+    for (TZRListTrack& row : rows) {
+      const bool passes = passesFilterLocked(row);
+      insertRowLocked(std::move(row), -1, passes);
+    }
+    if (db) db->unlockDatabaseForReading();
   }
-  if (db) db->unlockDatabaseForReading();
   savedOrder_.clear();
   lock_.leaveExclusive();
   finishChange(notify);
