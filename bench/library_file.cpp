@@ -4,7 +4,8 @@
 // Measured: saving the library with its lists, and loading it into an empty
 // library; beside each (counter reference_ms, ratio = the figure / the
 // reference) the time libxml2 takes merely to parse the same file, reporting
-// nothing. Adding: 1,000 generated short WAV files added as a
+// nothing. The load also apart: the process's first (its memory new from the
+// system) and the later ones. Adding: 1,000 generated short WAV files added as a
 // folder on the adding thread, in tracks per second; its reference is a
 // plain loop reading the same files' tags and audio properties.
 // Targets: save within 1 s, load within 1 s.
@@ -12,7 +13,10 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,8 +80,22 @@ struct SavedLibrary {
   }
 };
 
+// The generated files are removed when the program ends.
+void removeAtExit(const std::string& folder) {
+  static std::vector<std::string> folders;
+  if (folders.empty())
+    std::atexit([] {
+      for (const std::string& f : folders) std::filesystem::remove_all(f);
+    });
+  folders.push_back(folder);
+}
+
 SavedLibrary& savedLibrary() {
-  static SavedLibrary* instance = new SavedLibrary();
+  static SavedLibrary* instance = [] {
+    auto* made = new SavedLibrary();
+    removeAtExit(made->folder);
+    return made;
+  }();
   return *instance;
 }
 
@@ -120,26 +138,77 @@ void BM_SaveLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Resident memory of this process, in bytes.
+double residentBytes() {
+  long pages = 0, resident = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  fclose(f);
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// What memory new to the process costs on this machine: the time to map
+// and touch that many bytes.
+double freshMemoryMs(double bytes) {
+  const size_t size = static_cast<size_t>(bytes);
+  if (size == 0) return 0;
+  const auto start = Clock::now();
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return 0;
+  volatile char* bytesOf = static_cast<char*>(memory);
+  for (size_t i = 0; i < size; i += 4096) bytesOf[i] = 1;
+  munmap(memory, size);
+  return msSince(start);
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The first load of the process takes its memory new from the system, as
+// the program's start-up does; the later ones reuse what the one before
+// gave back. Counters beside the mean: first_ms and first_ratio (that load
+// beside its parse), warm_ms and warm_ratio (medians of the others),
+// fresh_MB (what the first load added to the process) and fresh_touch_ms
+// (mapping and touching as many new bytes, this machine's price of them).
 void BM_LoadLibrary(benchmark::State& state) {
   SavedLibrary& lib = savedLibrary();
   double ours = 0;
   double reference = 0;
+  std::vector<double> oursEach;
+  std::vector<double> referenceEach;
+  double freshBytes = 0;
   for (auto _ : state) {
     auto db = std::make_unique<ZRDatabase>();
     Lists lists;
     std::pair<Lists*, ZRDatabase*> target(&lists, db.get());
+    const double residentBefore = residentBytes();
     const auto start = Clock::now();
     if (!db->load(ZRString(lib.path), &Lists::factory, &target)) state.SkipWithError("load failed");
     const double ms = msSince(start);
+    if (oursEach.empty()) freshBytes = residentBytes() - residentBefore;
     ours += ms;
+    oursEach.push_back(ms);
     state.SetIterationTime(ms / 1000);
     state.counters["tracks"] = db->getTrackCount();
     state.counters["lists"] = static_cast<double>(lists.owned.size());
-    reference += plainParseMs(lib.path);
+    referenceEach.push_back(plainParseMs(lib.path));
+    reference += referenceEach.back();
   }
   setRatio(state, ours, reference);
+  state.counters["first_ms"] = oursEach.front();
+  state.counters["first_ratio"] = oursEach.front() / referenceEach.front();
+  const std::vector<double> warm(oursEach.begin() + 1, oursEach.end());
+  const std::vector<double> warmReference(referenceEach.begin() + 1, referenceEach.end());
+  state.counters["warm_ms"] = median(warm);
+  state.counters["warm_ratio"] = median(warm) / median(warmReference);
+  state.counters["fresh_MB"] = freshBytes / 1e6;
+  state.counters["fresh_touch_ms"] = freshMemoryMs(freshBytes);
 }
-BENCHMARK(BM_LoadLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // 1,000 WAV files of half a second, "Artist NN - Title NNNN.wav".
 const std::string& mediaFolder() {
@@ -159,6 +228,7 @@ const std::string& mediaFolder() {
       fwrite(silence.data(), 1, silence.size(), f);
       fclose(f);
     }
+    removeAtExit(dir);
     return dir;
   }();
   return folder;
