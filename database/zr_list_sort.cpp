@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "common/zr_logging.h"
 #include "database/zr_database.h"
@@ -15,6 +17,10 @@
 #include "platform/text_icu.h"
 
 namespace {
+
+// Collation keys of lists longer than this are made by more than one thread.
+constexpr size_t kRowsPerKeyThread = 20000;
+constexpr size_t kMaxKeyThreads = 4;
 
 std::mt19937& shuffleRandom() {
   thread_local std::mt19937 random{std::random_device{}()};
@@ -52,18 +58,56 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   }
   // Each text is collated once into a key here; comparing two keys is then
   // a comparison of bytes, where collating the two texts of every
-  // comparison took most of a sort's time.
-  keyStarts_.reserve(rows.size() + 1);
-  keys_.reserve(rows.size() * 24);
-  for (const TZRListTrack& row : rows) {
-    keyStarts_.push_back(static_cast<uint32_t>(keys_.size()));
-    if (!platformCollationKey(textOf(row).utf16(), true, keys_) || keys_.size() > UINT32_MAX) {
-      keys_.clear();
-      keyStarts_.clear();
-      break;
+  // comparison took most of a sort's time. A large list shares the work out
+  // to a few threads, each with its own part of the rows; the records are
+  // read under the read lock the caller holds.
+  const size_t n = rows.size();
+  const size_t parts = n < kRowsPerKeyThread
+                           ? 1
+                           : std::min<size_t>({kMaxKeyThreads, n / kRowsPerKeyThread,
+                                               std::max(1u, std::thread::hardware_concurrency())});
+  struct Part {
+    std::string keys;
+    std::vector<uint32_t> starts;
+    bool ok = true;
+  };
+  std::vector<Part> made(parts);
+  const auto collate = [&](size_t p) {
+    Part& part = made[p];
+    const size_t from = n * p / parts;
+    const size_t to = n * (p + 1) / parts;
+    part.starts.reserve(to - from);
+    part.keys.reserve((to - from) * 24);
+    for (size_t i = from; i < to && part.ok; ++i) {
+      part.starts.push_back(static_cast<uint32_t>(part.keys.size()));
+      part.ok =
+          platformCollationKey(textOf(rows[i]).utf16(), true, part.keys) && part.keys.size() <= UINT32_MAX;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t p = 1; p < parts; ++p) {
+    try {
+      helpers.emplace_back(collate, p);
+    } catch (const std::system_error&) {
+      collate(p);  // no thread to be had: this one does that part too
     }
   }
-  if (!keyStarts_.empty()) {
+  collate(0);
+  for (std::thread& t : helpers) t.join();
+  size_t total = 0;
+  bool ok = true;
+  for (const Part& part : made) {
+    total += part.keys.size();
+    ok = ok && part.ok;
+  }
+  if (ok && total <= UINT32_MAX) {
+    keys_.reserve(total);
+    keyStarts_.reserve(n + 1);
+    for (const Part& part : made) {
+      const uint32_t offset = static_cast<uint32_t>(keys_.size());
+      for (const uint32_t start : part.starts) keyStarts_.push_back(offset + start);
+      keys_ += part.keys;
+    }
     keyStarts_.push_back(static_cast<uint32_t>(keys_.size()));
     return;
   }

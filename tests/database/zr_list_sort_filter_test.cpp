@@ -148,7 +148,8 @@ TEST(ListSortKeysTest, OrderIsThePairwiseComparisonsInBothDirections) {
   ZRDatabase db;
   ScopedList list(&db);
   std::vector<TZRListTrack> rows;
-  for (int i = 0; i < 3000; ++i) {
+  // Long enough for the keys to be made by several threads.
+  for (int i = 0; i < 45000; ++i) {
     std::string title;
     for (uint32_t n = random() % 7; n > 0; --n) title += pieces[random() % std::size(pieces)];
     TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "", title.c_str());
