@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/engine_globals.h"
@@ -85,6 +86,20 @@ int deviceSelection(int choiceId, const char* key) {
   return fallback + 1;
 }
 
+// The chosen device's channels, and after them the second device's when one is chosen (the aggregate of
+// both that the output opens).
+int chosenChannels(bool output) {
+  auto count = [output](int row) {
+    return output ? getAudioDeviceOutputChannels(row) : getAudioDeviceInputChannels(row);
+  };
+  const int first = deviceSelection(ID_CFG_AUDIO_DEVICE, "AudioDevice") - 1;
+  const int second = deviceSelection(ID_CFG_AUDIO_DEVICE2, "AudioDevice2") - 1;
+  if (first < 0) return 0;
+  return count(first) + (second >= 0 && second != first ? count(second) : 0);
+}
+
+void applyDefaultRoutings(bool deviceChosen);
+
 void reopenAudioDevices() {
   if (audioOutput == nullptr) return;
   audioOutput->updateAudioDevices(deviceSelection(ID_CFG_AUDIO_DEVICE, "AudioDevice") - 1,
@@ -107,18 +122,35 @@ void applyAudioDevice(ZRPreferences::NotificationSource source) {
   const int selected = deviceSelection(ID_CFG_AUDIO_DEVICE, "AudioDevice");
   ZRLOG("sound device '%s' chosen",
         std::string(deviceChoice->GetString(std::max(selected, 0)).utf8_str()).c_str());
-  ZRDeviceRoutings routings;
-  if (selected >= 1) {
-    routings = defaultRoutingsForDevice(getAudioDeviceOutputChannels(selected - 1),
-                                        getAudioDeviceInputChannels(selected - 1));
-  }
   reopenAudioDevices();
   if (auto* panel = dialogControl<wxButton>(ID_CFG_ASIO_PANEL)) panel->Hide();
   if (auto* latency = dialogControl<wxSlider>(ID_CFG_LATENCY_SLIDER)) latency->Enable(true);
   updateLatencyTextAndSlider(1);
 
   // Loading keeps the saved routings; a device chosen now gets routings that fit it.
-  if (source == ZRPreferences::NotificationLoaded) return;
+  if (source != ZRPreferences::NotificationLoaded) applyDefaultRoutings(selected >= 1);
+}
+
+void applySecondAudioDevice(ZRPreferences::NotificationSource source) {
+  if (preferencesDialog == nullptr) return;
+  populateComboBox_AudioDevice_Routings(dialogControl<wxChoice>(ID_CFG_AUDIO_DEVICE));
+  auto channels = [] {
+    return audioOutput != nullptr
+               ? std::make_pair(audioOutput->getOutputChannels(), audioOutput->getInputChannels())
+               : std::make_pair(0, 0);
+  };
+  const auto before = channels();
+  reopenAudioDevices();
+  // The second device's channels come after the first's: with a stereo first device the headphones'
+  // default, the second pair, is the second device. Routings saved for the same channels are kept (the
+  // default "none" announced at start-up changes nothing).
+  if (source != ZRPreferences::NotificationLoaded && channels() != before)
+    applyDefaultRoutings(deviceSelection(ID_CFG_AUDIO_DEVICE, "AudioDevice") >= 1);
+}
+
+void applyDefaultRoutings(bool deviceChosen) {
+  ZRDeviceRoutings routings;
+  if (deviceChosen) routings = defaultRoutingsForDevice(chosenChannels(true), chosenChannels(false));
   for (const char* key : kOutputRoutingKeys) setRoutingKey(key, routings.out);
   setRoutingKey("RoutingOutHeadphones", routings.headphones);
   for (const char* key : kZoneKeys) setRoutingKey(key, routings.out);
@@ -208,8 +240,13 @@ std::vector<ZRString> routingChoiceEntries(int channels, const std::vector<ZRStr
 void populateComboBox_AudioDevice_Routings(wxChoice* deviceChoice) {
   if (deviceChoice == nullptr || preferencesDialog == nullptr) return;
   const int device = deviceChoice->GetSelection() - 1;
+  const int second = deviceSelection(ID_CFG_AUDIO_DEVICE2, "AudioDevice2") - 1;
   auto fill = [&](const int* ids, int count, bool output) {
-    const int channels = output ? getAudioDeviceOutputChannels(device) : getAudioDeviceInputChannels(device);
+    auto channelsOf = [output](int row) {
+      return output ? getAudioDeviceOutputChannels(row) : getAudioDeviceInputChannels(row);
+    };
+    const int channels =
+        device < 0 ? 0 : channelsOf(device) + (second >= 0 && second != device ? channelsOf(second) : 0);
     std::vector<ZRString> names;
     for (int c = 0; c < channels; ++c) {
       char name[kAudioDeviceNameBytes];
@@ -361,7 +398,7 @@ bool applyAudioSettingChange(const char* key, int value, const char*,
     return true;
   }
   if (k == "AudioDevice2") {
-    if (preferencesDialog != nullptr) reopenAudioDevices();
+    applySecondAudioDevice(source);
     return true;
   }
   if (k == "ALatency") {

@@ -1,9 +1,13 @@
 #include "soundio/audio_device_table.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
+#include "common/zr_logging.h"
+#include "soundio/aggregate_audio_device.h"
 #include "soundio/audio_backend.h"
 #include "soundio/clocked_audio_device.h"
 #include "soundio/portaudio_backend.h"
@@ -40,6 +44,7 @@ void addOwnDevice(const char* name, ZRAudioDeviceKind kind, int inputs, int outp
   if (CA_DEVs >= kAudioDeviceTableRows - 1) return;
   TCAdevice& row = CA_DEVICE[CA_DEVs];
   freeRow(row);
+  row.deviceId = kOwnAudioDeviceIds + static_cast<uint32_t>(kind);
   row.name = copyText(name);
   row.maker = copyText("Orvel");
   row.kind = kind;
@@ -129,13 +134,61 @@ void CAFreeSearchForDevices() {
   }
 }
 
-int CA_CreateAggregateDevice(uint32_t, uint32_t, uint32_t& aggregateId) {
-  aggregateId = 0;
+int audioDeviceRowFromId(uint32_t id) {
+  for (int i = 0; i <= CA_DEVs && i < kAudioDeviceTableRows; ++i) {
+    const bool used = i < CA_DEVs || CA_DEVICE[i].kind == ZRAudioDeviceKind::Aggregate;
+    if (used && CA_DEVICE[i].name != nullptr && CA_DEVICE[i].deviceId == id) return i;
+  }
   return -1;
 }
 
-int CA_DestroyAggregateDevice(uint32_t) {
-  return -1;
+int CA_CreateAggregateDevice(uint32_t firstId, uint32_t secondId, uint32_t& aggregateId) {
+  aggregateId = 0;
+  int rows[2] = {-1, -1};
+  for (int i = 0; i < CA_DEVs; ++i) {
+    if (CA_DEVICE[i].deviceId == firstId && rows[0] < 0)
+      rows[0] = i;
+    else if (CA_DEVICE[i].deviceId == secondId && rows[1] < 0)
+      rows[1] = i;
+  }
+  if (rows[0] < 0 || rows[1] < 0 || firstId == secondId) {
+    ZRLOG("error CA_CreateAggregateDevice - 3 no second audio device to aggregate");
+    return -3;
+  }
+  if (CA_DEVs >= kAudioDeviceTableRows || CA_DEVICE[CA_DEVs].kind == ZRAudioDeviceKind::Aggregate) {
+    ZRLOG("error CA_CreateAggregateDevice - 6 an aggregate audio device is already in use");
+    return -6;
+  }
+  const int n = std::rand() % 512 + 1;
+  ZRLOG("CA_CreateAggregateDevice - starting id %d", n);
+  const TCAdevice& first = CA_DEVICE[rows[0]];
+  const TCAdevice& second = CA_DEVICE[rows[1]];
+  TCAdevice& row = CA_DEVICE[CA_DEVs];
+  freeRow(row);
+  row.kind = ZRAudioDeviceKind::Aggregate;
+  row.deviceId = kAggregateAudioDeviceIds + static_cast<uint32_t>(n);
+  row.name = copyText(("ZRAggregateAudio" + std::to_string(n)).c_str());
+  row.maker = copyText("Orvel");
+  row.aggregateOf[0] = rows[0];
+  row.aggregateOf[1] = rows[1];
+  row.inputChannels = first.inputChannels + second.inputChannels;
+  row.outputChannels = first.outputChannels + second.outputChannels;
+  std::copy(std::begin(first.supportedRates), std::end(first.supportedRates), row.supportedRates);
+  row.defaultRate = first.defaultRate;
+  row.minimumBufferFrames = first.minimumBufferFrames;
+  row.maximumBufferFrames = first.maximumBufferFrames;
+  row.currentBufferFrames = first.currentBufferFrames;
+  aggregateId = row.deviceId;
+  return 0;
+}
+
+int CA_DestroyAggregateDevice(uint32_t aggregateId) {
+  if (CA_DEVs >= kAudioDeviceTableRows) return -1;
+  TCAdevice& row = CA_DEVICE[CA_DEVs];
+  if (row.kind != ZRAudioDeviceKind::Aggregate || row.deviceId != aggregateId) return -1;
+  freeRow(row);
+  ZRLOG("CA_DestroyAggregateDevice - finishing");
+  return 0;
 }
 
 std::unique_ptr<ZRAudioBackendStream> openAudioBackendStream(const TCAdevice& row, int bufferFrames,
@@ -148,6 +201,10 @@ std::unique_ptr<ZRAudioBackendStream> openAudioBackendStream(const TCAdevice& ro
       return openClockedAudioStream(row, bufferFrames, proc, client);
     case ZRAudioDeviceKind::Manual:
       return openManualAudioStream(row, bufferFrames, proc, client);
+    case ZRAudioDeviceKind::Aggregate:
+      if (row.aggregateOf[0] < 0 || row.aggregateOf[1] < 0) return nullptr;
+      return openAggregateAudioStream(CA_DEVICE[row.aggregateOf[0]], CA_DEVICE[row.aggregateOf[1]],
+                                      bufferFrames, proc, client);
   }
   return nullptr;
 }

@@ -12,17 +12,19 @@
 //   makes whole-engine tests deterministic. Listed when enabled.
 // When no system device is the default output, the null output is flagged as the default.
 //
-// The row after the last device is kept free for an aggregate of two devices; aggregates cannot be made
-// here, so it stays empty (CA_CreateAggregateDevice always fails).
+// The row after the last device is kept free for an aggregate of two devices (aggregate_audio_device.h),
+// made while an output uses it: the first device's channels, then the second's, at the first's rate.
 
 #include <cstdint>
 #include <string>
 
-enum class ZRAudioDeviceKind { System, Null, File, Manual };
+enum class ZRAudioDeviceKind { System, Null, File, Manual, Aggregate };
 
 // One row of the device table.
 struct TCAdevice {
-  uint32_t deviceId = 0;  // the backend's device index (system devices), 0 for our own devices
+  // The backend's device index (system devices); our own devices and an aggregate have ids of their own
+  // (kOwnAudioDeviceIds, kAggregateAudioDeviceIds and up), so an id names one row.
+  uint32_t deviceId = 0;
   char* name = nullptr;   // owned
   char* maker = nullptr;  // owned
   int inputChannels = 0;
@@ -37,7 +39,12 @@ struct TCAdevice {
   // Where the row comes from, and the rate the device runs at when it refuses 44100 Hz.
   ZRAudioDeviceKind kind = ZRAudioDeviceKind::System;
   double defaultRate = 44100.0;
+  // An aggregate's two rows (first, second); -1 for other rows.
+  int aggregateOf[2] = {-1, -1};
 };
+
+constexpr uint32_t kOwnAudioDeviceIds = 0x7f000000u;
+constexpr uint32_t kAggregateAudioDeviceIds = 0x7f100000u;
 
 constexpr int kAudioDeviceTableRows = 100;
 extern TCAdevice CA_DEVICE[kAudioDeviceTableRows];
@@ -78,9 +85,14 @@ bool CA_GetDeviceDetails(uint32_t id, TCAdevice* row, int index);
 // Whether the system device accepts float audio on its output (or input) side at rate with channels
 // channels (0: the device's own count).
 bool CA_DeviceCanSample(uint32_t id, uint32_t channel, bool isInput, uint32_t rate, uint32_t channels);
-// Aggregates of two devices do not exist here: both answer a failure status (non-zero).
+// Makes an aggregate of the two devices with these ids in the row after the last device (its name
+// "ZRAggregateAudio<n>"), or fails (non-zero, the reason logged): an id the table lacks, one device twice,
+// or an aggregate already made. aggregateId receives the new row's id. Main thread.
 int CA_CreateAggregateDevice(uint32_t firstId, uint32_t secondId, uint32_t& aggregateId);
+// Empties the aggregate's row; non-zero when no such aggregate exists.
 int CA_DestroyAggregateDevice(uint32_t aggregateId);
+// The row of the device with this id, -1 when none has it (the aggregate row included).
+int audioDeviceRowFromId(uint32_t id);
 
 // The system layer's session is shared with the opened streams: the table keeps it alive while a stream is
 // open. Used by the backends only.

@@ -36,19 +36,39 @@ CCAoutput::CCAoutput(int device, int secondDevice, uint32_t rate, uint32_t& inCh
       deviceIndex(device) {
   inChannels = outChannels = 0;
   if (device < 0 || device >= CA_DEVs) return;
+  int openRow = device;
   if (secondDevice >= 0) {
     uint32_t aggregate = 0;
     const uint32_t secondId = secondDevice < CA_DEVs ? CA_DEVICE[secondDevice].deviceId : 0;
     if (CA_CreateAggregateDevice(CA_DEVICE[device].deviceId, secondId, aggregate) != 0) {
       ZRLOG("error creating aggregate audio device - using only the first initial device instead");
+    } else {
+      openRow = audioDeviceRowFromId(aggregate);
+      aggregateId = aggregate;
     }
   }
-  TCAdevice& row = CA_DEVICE[device];
-  const char* name = row.name != nullptr ? row.name : "";
-
-  const int frames = std::clamp(bufferFrames, row.minimumBufferFrames, row.maximumBufferFrames);
-  stream = openAudioBackendStream(row, frames, &CCAoutput::ioProc, this);
+  // The first device's name in messages, also for an aggregate.
+  const char* name = CA_DEVICE[device].name != nullptr ? CA_DEVICE[device].name : "";
+  if (openRow >= 0 && aggregateId != 0) {
+    TCAdevice& row = CA_DEVICE[openRow];
+    stream = openAudioBackendStream(
+        row, std::clamp(bufferFrames, row.minimumBufferFrames, row.maximumBufferFrames), &CCAoutput::ioProc,
+        this);
+    if (!stream) {
+      ZRLOG("error opening aggregate audio device - using only the first initial device instead");
+      CA_DestroyAggregateDevice(aggregateId);
+      aggregateId = 0;
+    }
+  }
+  if (!stream) {
+    openRow = device;
+    TCAdevice& row = CA_DEVICE[device];
+    stream = openAudioBackendStream(
+        row, std::clamp(bufferFrames, row.minimumBufferFrames, row.maximumBufferFrames), &CCAoutput::ioProc,
+        this);
+  }
   if (!stream) return;
+  TCAdevice& row = CA_DEVICE[openRow];
   latency = stream->bufferFrames();
   row.currentBufferFrames = latency;
   outputRate = inputRate = stream->rate();
@@ -66,6 +86,7 @@ CCAoutput::CCAoutput(int device, int secondDevice, uint32_t rate, uint32_t& inCh
     if (outConverter == nullptr || (inputChannels > 0 && inConverter == nullptr)) {
       ZRLOG("error: no sample-rate converter for the sound device (%s)", src_strerror(error));
       stream.reset();
+      destroyAggregate();
       latency = 0;
       inputChannels = outputChannels = 0;
       return;
@@ -87,6 +108,7 @@ CCAoutput::CCAoutput(int device, int secondDevice, uint32_t rate, uint32_t& inCh
   if (!stream->start()) {
     ZRLOG("error: sound device '%s' opens but does not start", name);
     stream.reset();
+    destroyAggregate();
     latency = 0;
     inputChannels = outputChannels = 0;
     return;
@@ -147,9 +169,16 @@ unsigned CCAoutput::xruns() const {
   return stream ? stream->xruns() : 0;
 }
 
+void CCAoutput::destroyAggregate() {
+  if (aggregateId == 0) return;
+  CA_DestroyAggregateDevice(aggregateId);
+  aggregateId = 0;
+}
+
 CCAoutput::~CCAoutput() {
   if (stream) stream->stop();
   stream.reset();
+  destroyAggregate();
   if (ownsThread) reportRealtime();
   if (outConverter != nullptr) src_delete(outConverter);
   if (inConverter != nullptr) src_delete(inConverter);

@@ -43,8 +43,9 @@ class CCAoutput {
   // interrupt and audio server threads.
   static constexpr int kRealtimePriority = 70;
 
-  // Opens and starts row `device`. A second device asks for an aggregate of both, which this system cannot
-  // make: the first device is used alone and the reason logged. inChannels and outChannels receive the
+  // Opens and starts row `device`. A second device asks for an aggregate of both (the first device's
+  // channels, then the second's; aggregate_audio_device.h); when it cannot be made or opened the first
+  // device is used alone and the reason logged. inChannels and outChannels receive the
   // channel counts of the stream actually opened (a device may open as stereo or without its input). When
   // the device cannot be opened or started the output stays closed (isRunning false, latency 0) and the
   // reason is logged. Waits (briefly) for the first callback so a refused real-time priority is logged now.
@@ -58,6 +59,8 @@ class CCAoutput {
   // The buffer size in frames that the device accepted; 0 when it could not be opened.
   int GetLatency() const { return latency; }
   bool isRunning() const { return running; }
+  // Whether it runs on an aggregate of two devices (the second device's channels after the first's).
+  bool isAggregate() const { return aggregateId != 0; }
   // Whether the device went away under the open stream (its server quit): it calls back no more.
   bool isLost() const;
   // Installs the notice given (on the sound system's thread, once) when the device goes away; a device
@@ -85,6 +88,8 @@ class CCAoutput {
   void enterRealtime();
   // Main thread: logs the real-time outcome once it is known, once.
   void reportRealtime();
+  // Empties the aggregate's table row, when this output made one.
+  void destroyAggregate();
 
   void* userData;
   double outputRate = kEngineRate;
@@ -96,6 +101,7 @@ class CCAoutput {
   Callback recorded;
   Callback toBePlayed;
   int deviceIndex;
+  uint32_t aggregateId = 0;  // of the aggregate this output made, 0 for none
   bool running = false;
   bool ownsThread = false;
   std::atomic<Realtime> realtimeState{Realtime::kUnknown};

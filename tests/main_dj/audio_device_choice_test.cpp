@@ -10,10 +10,14 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/language_tables.h"
+#include "common/text_ids.h"
 #include "gui/tarvo_wdr.h"
-#include "shell_engine_rig.h"
-#include "support/log_capture.h"
 #include "main_window_rig.h"
+#include "shell_engine_rig.h"
+#include "soundio/cca_output.h"
+#include "soundio/zr_audio_io.h"
+#include "support/log_capture.h"
 
 namespace fs = std::filesystem;
 using orvel_test::LogCapture;
@@ -120,6 +124,36 @@ TEST_F(AudioDeviceChoice, NullOutputAndTheFileDeviceApplyTheMomentTheyAreChosen)
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(fs::file_size(fileOutput()), closed);
   EXPECT_TRUE(audioOutput->getDevice()->isRunning());
+}
+
+// A second device makes an aggregate: its channels come after the first's in the routing choices and the
+// output, and the headphones go to it (the second pair) by default; choosing none again plays the first
+// device alone.
+TEST_F(AudioDeviceChoice, ASecondDeviceAddsItsChannelsAndTakesTheHeadphones) {
+  ASSERT_EQ(rig->start(), 1);
+  choose("Null output", ZRPreferences::NotificationProgram);
+  preferences->setValue("AudioDevice2", "File output", 0, ZRPreferences::NotificationProgram);
+  ASSERT_NE(audioOutput->getDevice(), nullptr);
+  ASSERT_NE(audioOutput->getDevice()->output(), nullptr);
+  EXPECT_TRUE(audioOutput->getDevice()->output()->isAggregate());
+  EXPECT_EQ(audioOutput->getOutputChannels(), 4);
+  int headphones = -1;
+  ASSERT_TRUE(preferences->getValue("RoutingOutHeadphones", headphones));
+  EXPECT_EQ(headphones, 2);
+  EXPECT_EQ(audioOutput->getRoute(6), 2);
+  EXPECT_EQ(audioOutput->getRoute(7), 3);
+  EXPECT_EQ(audioOutput->getRoute(0), 0);
+  // "none", two pairs and four single channels.
+  EXPECT_EQ(ShellRig::control<wxChoice>(10018)->GetCount(), 7u);
+  // The second device plays: the file device writes.
+  EXPECT_GT(waitForSize(fileOutput(), 44 + 4096 * 8), 44u + 4096 * 8);
+
+  preferences->setValue("AudioDevice2", getTextName(txt_no_audio), 0, ZRPreferences::NotificationProgram);
+  EXPECT_FALSE(audioOutput->getDevice()->output()->isAggregate());
+  EXPECT_EQ(audioOutput->getOutputChannels(), 2);
+  ASSERT_TRUE(preferences->getValue("RoutingOutHeadphones", headphones));
+  EXPECT_EQ(headphones, 0);
+  EXPECT_EQ(ShellRig::control<wxChoice>(10018)->GetCount(), 4u);
 }
 
 TEST_F(AudioDeviceChoice, TheLatencyReopensTheDeviceAndIsShown) {
