@@ -26,6 +26,7 @@
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"
 #include "dsp/engine/zr_mixer_channel.h"
+#include "soundio/clock_bridge.h"
 #include "soundio/engine_test_rig.h"
 #include "soundio/zr_audio_multi_output.h"
 #include "support/test_support.h"
@@ -277,6 +278,30 @@ TEST(AudioThread, WholeCallbackAllocatesNothingAndTakesNoLock) {
     deckB.PlayPause(0);
   }
   DeinitializeMixerChannels();
+}
+
+// What crosses between the two devices of an aggregate: each device's thread puts its buffers into a clock
+// bridge and takes the other's, converted and steered, without allocating or locking (here both roles on
+// one watched thread, at two rates and buffer sizes, through the start, steady play and running dry).
+TEST(AudioThread, ClockBridgeMovesAudioWithoutAllocatingOrLocking) {
+  if (!ORVEL_REALTIME_PROBE) GTEST_SKIP() << "a sanitizer replaces the allocator in this build";
+  ZRClockBridge bridge(2, 44100, 48000, 256, 278);
+  std::vector<float> block(2 * 256, 0.25f), taken(2 * 278);
+  for (auto& c : counts) c.store(0);
+  haveStack.store(false);
+  std::thread device([&] {
+    double now = 0;
+    for (int step = 0; step < 4000; ++step) {
+      Watch watch;
+      // A second of steady play, then the producer stops and the consumer runs dry.
+      if (step < 2000) bridge.put(block.data(), 256, now);
+      bridge.take(taken.data(), 278, now);
+      now += 256 / 44100.0;
+    }
+  });
+  device.join();
+  for (int k = 0; k < kKinds; ++k) EXPECT_EQ(counts[k].load(), 0) << report();
+  EXPECT_GT(bridge.underruns(), 0u) << "the bridge never ran dry: the test did not reach that path";
 }
 
 // The probe itself sees what it is meant to see: an allocation, a free and a lock of the watched thread,
