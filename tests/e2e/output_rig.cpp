@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "wav_tones.h"
 
@@ -17,12 +18,17 @@ class FileOutputRig : public OutputRig {
   std::string name() const override { return "FileOutput"; }
   bool prepare(std::string*) override { return true; }
   std::string device() const override { return "File output"; }
-  bool programStarted(int) override { return true; }
+  // The device opens its file once the engine runs.
+  bool programStarted(int boundMs) override {
+    return orvel_test::waitFor(boundMs, [&] { return std::filesystem::exists(path()); });
+  }
+  double heardSoFar() override { return wavSecondsOnDisk(path()); }
   bool heard(std::vector<float>& mono, int& rate, std::string* error) override {
-    return readWavMono(data_ + "Recordings/File output.wav", mono, rate, error);
+    return readWavMono(path(), mono, rate, error);
   }
 
  private:
+  std::string path() const { return data_ + "Recordings/File output.wav"; }
   std::string data_;
 };
 
@@ -67,6 +73,8 @@ class JackRig : public OutputRig {
     });
     return true;
   }
+
+  double heardSoFar() override { return static_cast<double>(capture_.frames()) / capture_.rate(); }
 
   bool heard(std::vector<float>& mono, int& rate, std::string* error) override {
     const std::vector<float> left = capture_.channel(0), right = capture_.channel(1);

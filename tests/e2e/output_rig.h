@@ -80,6 +80,9 @@ class OutputRig {
   // Once the program's main window is up: the rig starts hearing the program. false when it cannot (the
   // program opened no device on it within boundMs).
   virtual bool programStarted(int boundMs) = 0;
+  // Seconds of the master heard so far, in heard()'s own timeline: a test notes it around a press to
+  // find the press in what was heard.
+  virtual double heardSoFar() = 0;
   // What the program's master played (the first two channels mixed to mono) and its rate; false with the
   // reason in error. Read it after the program ended and before it starts again (a new start of the
   // program begins a new "File output" file).

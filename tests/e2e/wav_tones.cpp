@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -273,6 +274,31 @@ std::optional<Likeness> recordingInMaster(const std::vector<float>& master,
   const size_t at = bestOffset(master, recorded, probeAt, guess > slack ? guess - slack : 0, guess + slack);
   if (offset != nullptr) *offset = at;
   return likeness(master, recorded, at, rate);
+}
+
+double wavSecondsOnDisk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[512] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  const size_t got = static_cast<size_t>(in.gcount());
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || got < 44 || std::memcmp(head, "RIFF", 4) != 0) return 0;
+  const auto le16 = [&](size_t at) { return head[at] | (head[at + 1] << 8); };
+  const auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(head[at] | (head[at + 1] << 8) | (head[at + 2] << 16)) |
+           (static_cast<uint32_t>(head[at + 3]) << 24);
+  };
+  double bytesPerSecond = 0;
+  for (size_t at = 12; at + 8 <= got;) {
+    const uint32_t chunk = le32(at + 4);
+    if (std::memcmp(head + at, "fmt ", 4) == 0 && at + 24 <= got)
+      bytesPerSecond = static_cast<double>(le32(at + 8 + 4)) * le16(at + 8 + 2) * (le16(at + 8 + 14) / 8);
+    if (std::memcmp(head + at, "data", 4) == 0)
+      return bytesPerSecond > 0 ? static_cast<double>(size - (at + 8)) / bytesPerSecond : 0;
+    at += 8 + chunk + (chunk & 1);
+  }
+  return 0;
 }
 
 }  // namespace orvel_e2e

@@ -44,6 +44,10 @@ std::string describeRuns(const std::vector<ToneRun>& runs);
 // windows and the silence before and after dropped: e.g. {"A", "AB", "B"}.
 std::vector<std::string> foldRuns(const std::vector<std::string>& windows, size_t minRun);
 
+// Seconds of sound a WAV file being written holds so far, from its header and its size (0 while it has
+// no header yet).
+double wavSecondsOnDisk(const std::string& path);
+
 // The stretches of samples[] that sound (10 ms windows louder than threshold in RMS, gaps shorter than
 // 50 ms bridged), as [first, end) sample positions.
 std::vector<std::pair<size_t, size_t>> soundingStretches(const std::vector<float>& samples, int rate,
