@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <unordered_set>
 
 #include "common/zr_logging.h"
@@ -14,6 +15,10 @@ namespace {
 
 // Filtering reaches a pixel past a quad's edge, and rounding to whole pixels another.
 constexpr int kPixelMargin = 2;
+
+// How far a damage rectangle is split by the opaque draws that cover parts of it.
+constexpr int kSplitDepth = 3;
+constexpr long kSmallestSplitArea = 32 * 32;
 
 template <typename Rect>
 bool intersects(const Rect& a, const Rect& b) {
@@ -208,33 +213,45 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged) {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &destination);
   if (kept) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glEnable(GL_SCISSOR_TEST);
-  for (const PixelRect& r : rects) {
-    // The opaque draw that covers the most of the rectangle (the later of equals): nothing before it shows
-    // where it covers, so there only it and what follows are drawn, and the rest of the rectangle (the
-    // strips around it, often a picture's soft edge) is drawn in full.
+  // Draws area from the entry first on (those before are hidden there). The opaque draw (from minCover on)
+  // that covers the most of it, the later of equals, hides what comes before it where it covers: there it
+  // and what follows are drawn, split again by later opaque draws, and the strips around it (often a
+  // picture's soft edge) are split the same way. Splitting stops at small areas and at a depth, so that a
+  // frame makes few draw calls; without a cover at all the area is cleared first.
+  std::function<void(const PixelRect&, size_t, size_t, bool, int)> drawArea = [&](const PixelRect& area,
+                                                                                  size_t first,
+                                                                                  size_t minCover, bool clear,
+                                                                                  int depth) {
+    if (area.w <= 0 || area.h <= 0) return;
+    const long whole = static_cast<long>(area.w) * area.h;
     size_t cover = entries.size();
     PixelRect covered{};
     long coveredArea = 0;
-    for (const auto& [index, inner] : opaque) {
-      const PixelRect part = intersection(inner, r);
-      const long area = static_cast<long>(part.w) * part.h;
-      if (area > 0 && area >= coveredArea) {
-        cover = index;
-        covered = part;
-        coveredArea = area;
+    if (depth > 0 && whole >= kSmallestSplitArea) {
+      for (const auto& [index, inner] : opaque) {
+        if (index < minCover || !intersects(inner, area)) continue;
+        const PixelRect part = intersection(inner, area);
+        const long size = static_cast<long>(part.w) * part.h;
+        if (size >= coveredArea) {
+          cover = index;
+          covered = part;
+          coveredArea = size;
+        }
       }
     }
-    if (cover == entries.size()) {
-      drawIn(r, 0, true);
-      continue;
+    if (cover == entries.size() || 2 * coveredArea < whole) {
+      drawIn(area, first, clear);
+      return;
     }
-    drawIn(covered, cover, false);
-    const int coveredTop = covered.y + covered.h, top = r.y + r.h;
-    drawIn({r.x, r.y, r.w, covered.y - r.y}, 0, true);
-    drawIn({r.x, coveredTop, r.w, top - coveredTop}, 0, true);
-    drawIn({r.x, covered.y, covered.x - r.x, covered.h}, 0, true);
-    drawIn({covered.x + covered.w, covered.y, r.x + r.w - covered.x - covered.w, covered.h}, 0, true);
-  }
+    drawArea(covered, cover, cover + 1, false, depth - 1);
+    const int coveredTop = covered.y + covered.h, top = area.y + area.h;
+    const int coveredRight = covered.x + covered.w, right = area.x + area.w;
+    drawArea({area.x, area.y, area.w, covered.y - area.y}, first, minCover, clear, depth - 1);
+    drawArea({area.x, coveredTop, area.w, top - coveredTop}, first, minCover, clear, depth - 1);
+    drawArea({area.x, covered.y, covered.x - area.x, covered.h}, first, minCover, clear, depth - 1);
+    drawArea({coveredRight, covered.y, right - coveredRight, covered.h}, first, minCover, clear, depth - 1);
+  };
+  for (const PixelRect& r : rects) drawArea(r, 0, 0, true, kSplitDepth);
   glDisable(GL_SCISSOR_TEST);
   if (kept) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);

@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -178,7 +179,11 @@ TEST_F(SkinRedraw, ALayerUnderALaterOpaqueOneIsNotDrawn) {
     ASSERT_TRUE(frame(c.layers)) << c.name;
     const ZRSkinFrameReport report = redraw.lastPass();
     EXPECT_TRUE(report.whole) << c.name;
-    EXPECT_EQ(report.drawn, c.drawn) << c.name;
+    // In any order: parts of the frame are drawn one after another.
+    std::vector<const void*> drawn = report.drawn, expected = c.drawn;
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(drawn, expected) << c.name;
     const Pixel got = target->pixel(c.x, c.y);
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.colour[i], 1) << c.name << " channel " << i;
   }
