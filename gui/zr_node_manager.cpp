@@ -132,8 +132,10 @@ void ZRNodeManager::setScale(float scale) {
 // ---- drawing
 // ------------------------------------------------------------------------------------------------
 
-void ZRNodeManager::render(double dt, const std::function<void()>& whileLocked) {
+void ZRNodeManager::render(double dt, const std::function<void()>& whileLocked,
+                           const std::function<void()>& beforeDrawing) {
   TreeLock guard(*this);
+  if (beforeDrawing) beforeDrawing();
   drawTree(dt);
   if (whileLocked) whileLocked();
 }

@@ -138,7 +138,10 @@ class ZRNodeManager {
   // root, the outlines (all controls, or learnable ones in learn mode, and the learn target), then the hint.
   // whileLocked runs last on every call (also when nothing could be drawn), still under the lock: the
   // render loop compares and replays the frame's drawing there, while every texture it names is alive.
-  void render(double dt, const std::function<void()>& whileLocked = {});
+  // beforeDrawing runs first, under the lock: the frame's set-up reads the tree's size and scale, which the
+  // main thread's layout and scale changes write under the same lock.
+  void render(double dt, const std::function<void()>& whileLocked = {},
+              const std::function<void()>& beforeDrawing = {});
   // The part texture holding skin row y (points, or pixels when unscaled) and the row inside it; null
   // outside the image or before the part's texture exists.
   ZRTexture* getMainTexture(int y, int& yInPart, bool unscaled);

@@ -29,15 +29,19 @@ bool drawSkin(double dt, ZRRenderClient& client, const ZRFrameRequest& request) 
     request.skin->beginFrame();
     return request.skin->finishFrame(request.windowDamaged);
   }
-  int width = 0, height = 0;
-  manager->getOptimalWindowSize(width, height);
-  enable2D(1, width, height, manager->uiScale, nullptr, nullptr);
+  // The skin's size and scale are read under the tree lock (a layout or a scale change may be writing them).
+  const auto setUp = [&] {
+    int width = 0, height = 0;
+    manager->getOptimalWindowSize(width, height);
+    enable2D(1, width, height, manager->uiScale, nullptr, nullptr);
+    if (request.skin != nullptr) request.skin->beginFrame();
+  };
   bool present = true;
   if (request.skin == nullptr) {
-    manager->render(dt);
+    manager->render(dt, {}, setUp);
   } else {
-    request.skin->beginFrame();
-    manager->render(dt, [&] { present = request.skin->finishFrame(request.windowDamaged); });
+    manager->render(
+        dt, [&] { present = request.skin->finishFrame(request.windowDamaged); }, setUp);
   }
   disable2D(nullptr, nullptr);
   return present;
