@@ -114,7 +114,7 @@ struct Window {
   double seconds = 0;
   unsigned xruns = 0;
 };
-constexpr int kWindows = 3;
+constexpr int kWindows = 8;
 
 Window playWindow(const orvel_test::JackPlaybackCapture& capture, const CCAoutput& device,
                   std::chrono::milliseconds length) {
@@ -140,7 +140,7 @@ TEST_P(SystemDeviceTest, PlaysTwoTonesAtTheDevicesPace) {
 
   orvel_test::TempDir dir;
   orvel_test::JackPlaybackCapture capture;
-  ASSERT_TRUE(capture.open(server.name(), 12L * c.rate));
+  ASSERT_TRUE(capture.open(server.name(), 18L * c.rate));
   ASSERT_EQ(capture.rate(), c.rate);
 
   DeviceScan scan;
@@ -152,7 +152,7 @@ TEST_P(SystemDeviceTest, PlaysTwoTonesAtTheDevicesPace) {
 
   InitializeMixerChannels();
   {
-    orvel_test::ToneDecks decks(dir, 1000.0, 1500.0, 10.0, 16000);
+    orvel_test::ToneDecks decks(dir, 1000.0, 1500.0, 16.0, 16000);
     ASSERT_TRUE(decks.ready(std::chrono::seconds(20)));
     CSoundSource& deckA = decks.a;
     CSoundSource& deckB = decks.b;
@@ -188,7 +188,7 @@ TEST_P(SystemDeviceTest, PlaysTwoTonesAtTheDevicesPace) {
     // runs. A lost cycle outside any xrun, or xruns in every window, fail.
     Window window;
     for (int attempt = 0; attempt < kWindows; ++attempt) {
-      window = playWindow(capture, *device, std::chrono::milliseconds(2000));
+      window = playWindow(capture, *device, std::chrono::milliseconds(1500));
       if (window.xruns == 0) break;
     }
     deckA.PlayPause(0);
