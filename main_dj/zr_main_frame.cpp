@@ -2,8 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -377,6 +379,21 @@ void ZRMainFrame::OnChar(wxKeyEvent& event) {
 }
 
 void ZRMainFrame::OnSize(wxSizeEvent& event) {
+  if (backFromFullScreen && !IsFullScreen()) {
+    backFromFullScreen = false;
+    // A window that opened full screen has no windowed size of its own: the toolkit brings it back as a
+    // sliver that shows nothing of the skin. It comes back at the skin's size, within the screen.
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize wanted(std::min(manager->skinWidth, area.width * 9 / 10),
+                        std::min(manager->skinHeight, area.height * 9 / 10));
+    const wxSize now = GetClientSize();
+    if (now.x < wanted.x / 2 || now.y < wanted.y / 2) {
+      ZRLOG("* the window came back from full screen at %d x %d: %d x %d", now.x, now.y, wanted.x, wanted.y);
+      SetClientSize(wanted);
+    }
+  }
   if (IsMaximized() && !leavingFullScreen) {
     ZRLOG("ZRMainFrame::OnSize -- ShowFullScreen(true)");
     ShowFullScreen(true, wxFULLSCREEN_ALL);

@@ -100,7 +100,10 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   // ZRNodeManagerWindow (main thread).
   bool isFullScreen() override { return IsFullScreen(); }
   bool isMaximized() override { return IsMaximized(); }
-  void noteLeavingFullScreen() override { leavingFullScreen = true; }
+  void noteLeavingFullScreen() override {
+    leavingFullScreen = true;
+    backFromFullScreen = true;
+  }
   void showFullScreen(bool on, long style) override { ShowFullScreen(on, style); }
   void setSkinCursor(int kind) override;
 
@@ -136,6 +139,7 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   std::unique_ptr<ZRNodeClassFactory> ownClasses;
   ZRNodeManager* manager = nullptr;
   bool leavingFullScreen = false;
+  bool backFromFullScreen = false;  // the next size outside full screen is checked for a usable window
   ZRFileDropCallbacks dropCallbacks;
   std::map<int, TZRMenuItemData> menuItems;  // key: toolkit id - 5999
   std::set<int> freeMenuIds;                 // given back, handed out again first (lowest first)

@@ -298,10 +298,16 @@ void addTracksFromCurrentListToSidelist() {
 
 namespace {
 
+// A double click (or Enter) on a track loads it into the first stopped deck: that is what a DJ at the
+// decks expects of it. Only a karaoke host, whose side table shows the singers' rotation, adds the track
+// to the rotation with it (the singer is asked for). The automix queue is filled by dragging tracks onto
+// the side table or with the table menu's "add to list".
 void queueOrLoadCursorSong(ZRDrawNode* node) {
   // The node table holds a side-list node even for a skin that does not place one.
   ZRNodePlaylist* side = librarySidelist();
-  if (side != nullptr && side->getList() != nullptr && side->getIsShownAndTestParentsToo()) {
+  ZRList* sideList = side != nullptr ? side->getList() : nullptr;
+  if (sideList != nullptr && sideList->getIsKaraokeSingersRotationList() &&
+      side->getIsShownAndTestParentsToo()) {
     addTracksFromCurrentListToSidelist();
     return;
   }

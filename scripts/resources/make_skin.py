@@ -429,14 +429,41 @@ def sampler_panel():
     return panel("samplerpanel", content, art.PANEL, pad=4)
 
 
-def library_row():
-    table = El("list", "playlist", width=500, height=120, fontcolor=art.TEXT, fontcolorsort=art.BLUE,
+def track_table(action, w, h_priorities):
+    table = El("list", action, width=w, height=120, fontcolor=art.TEXT, fontcolorsort=art.BLUE,
                fontcolorloaded="#6b7380", cursorcolor="#4a5261", cursorcoloractive=art.BLUE,
                linecolor1="#121519", linecolor2="#171b20", fontname=FONT, fontsize=12, linesize=36,
-               **priorities(FLEX, FLEX))
-    constraints.append({"action1": "playlist", "deck1": -1, "attr1": "Height", "relation": "ge",
+               **priorities(h_priorities, FLEX))
+    constraints.append({"action1": action, "deck1": -1, "attr1": "Height", "relation": "ge",
                         "constant": 40})
-    return hstack("library", [browser_panel(), table, sampler_panel()], spacing=4, align="Fill", v=FLEX)
+    return table
+
+
+def side_panel():
+    """The side table: the automix queue or, for a karaoke show, the singers' rotation, chosen by its two
+    tabs, with the button that calls the next singer to deck A; below it automix on and off and the fades
+    it makes (to deck A, to the other deck now, to deck B)."""
+    tabs = hstack("sidetabs", [
+        button("sidelist_automix_list", None, 72, 22, lit=art.GREEN, size=10),
+        button("sidelist_rotation_list", None, 66, 22, lit=art.VIOLET, size=10),
+        spacer("sidetabspace"),
+        button("load_next_singer", None, 92, 22, lit=art.VIOLET, size=10),
+    ], h=FIXED)
+    automix = hstack("automix", [
+        button("autodj", None, 72, 22, lit=art.GREEN, switch=True, size=10),
+        spacer("automixspace"),
+        button("autodj_to_left", None, 40, 22, lit=art.DECK_COLOURS[0], size=10),
+        button("autodj_next", None, 52, 22, lit=art.GREEN, size=10),
+        button("autodj_to_right", None, 40, 22, lit=art.DECK_COLOURS[1], size=10),
+    ], h=FIXED)
+    content = vstack("side_in", [tabs, track_table("sidelist", 250, FIXED), automix], spacing=4, h=FIXED,
+                     v=FLEX)
+    return panel("sidepanel", content, art.PANEL, pad=4)
+
+
+def library_row():
+    return hstack("library", [browser_panel(), track_table("playlist", 500, FLEX), side_panel(),
+                              sampler_panel()], spacing=4, align="Fill", v=FLEX)
 
 
 def skin():

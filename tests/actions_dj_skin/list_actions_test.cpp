@@ -40,6 +40,7 @@
 #include "gui_nodes/zr_node_edit_text.h"
 #include "gui_nodes/zr_node_playlist.h"
 #include "gui_nodes/zr_node_text.h"
+#include "gui_nodes/zr_singer_prompt.h"
 #include "list_controls_support.h"
 #include "support/log_capture.h"
 #include "tags/zr_tag.h"
@@ -496,11 +497,56 @@ TEST_F(LibraryActions, DoubleClicksKeysAndMenuCommandsOfTheTables) {
   ZRList* list = userListWith({a, b}, "Tables");
   ZRList* side = sidelist->getList();
   side->clear();
-  list->setMainCursor(1, false);
-  OnDoubleClickPlaylist(1, 0, -1, playlist);
-  EXPECT_EQ(titlesOf(side), std::vector<std::string>{"Beta"});
-  list->setMainCursor(0, false);
-  EXPECT_TRUE(OnCharPlaylist(ZRKeyEnter, 0, playlist));
+  // With the automix queue beside it, a double click or Enter loads a deck (no deck here): the queue
+  // stays as it was. With the singers' rotation beside it, the track goes to the singer asked for: a name
+  // already in the rotation joins that singer's row, whatever its letter case.
+  static std::vector<std::string> singers;
+  singers = {"Anna", "ANNA", "Bob"};
+  setSingerPrompt([](ZRString* name, float*, float) {
+    *name = ZRString(singers.front().c_str());
+    singers.erase(singers.begin());
+    return true;
+  });
+  ZRList* rotation = browser->getSpecialList(kSpecialKaraokeRotation);
+  ASSERT_NE(rotation, nullptr);
+  rotation->clear();
+  const struct {
+    bool karaoke;
+    int cursor;
+    bool enter;
+    int sideRows, rotationRows;
+  } adds[] = {{false, 1, false, 0, 0},
+              {false, 0, true, 0, 0},
+              {true, 1, false, 0, 1},
+              {true, 0, true, 0, 1},
+              {true, 0, false, 0, 2}};
+  for (const auto& add : adds) {
+    if (add.karaoke) FSidelistSwitchToRotationList(0, -1, -1, nullptr);
+    settle();
+    list->setMainCursor(add.cursor, false);
+    if (add.enter) {
+      EXPECT_TRUE(OnCharPlaylist(ZRKeyEnter, 0, playlist));
+    } else {
+      OnDoubleClickPlaylist(1, 0, -1, playlist);
+    }
+    EXPECT_EQ(side->getCount(), add.sideRows);
+    EXPECT_EQ(rotation->getCount(), add.rotationRows) << add.karaoke << add.cursor;
+  }
+  setSingerPrompt(nullptr);
+  EXPECT_TRUE(singers.empty());
+  TZRListTrack anna;
+  ASSERT_TRUE(rotation->getRowData(0, &anna));
+  EXPECT_EQ(anna.singerName.utf8(), "Anna");
+  EXPECT_EQ(anna.additionalTracks.size(), 1u);
+  rotation->clear();
+  // The table menu's "add to list" queues the cursor row.
+  FSidelistSwitchToAutomixList(0, -1, -1, nullptr);
+  settle();
+  ASSERT_EQ(sidelist->getList(), side);
+  for (int cursor : {1, 0}) {
+    list->setMainCursor(cursor, false);
+    runTableMenuCommand(playlist, 120);
+  }
   EXPECT_EQ(titlesOf(side), (std::vector<std::string>{"Beta", "Alpha"}));
   // The side list's double click moves its cursor row to the top.
   click(700, 40 + 24 + 5);  // second row: focus and cursor

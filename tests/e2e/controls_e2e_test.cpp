@@ -30,15 +30,16 @@ namespace {
 
 // How a control is pressed.
 enum class Press {
-  Click,   // one click in its middle
-  Toggle,  // a click, checked, then a second click that puts it back (not checked)
-  Hold,    // held down while the check looks, released after
-  Drag,    // knobs and vertical faders dragged up from the middle, horizontal ones to the right
-  Seek,    // a click three quarters along (the position bar)
-  Circle,  // dragged along the jog wheel's rim
-  Choose,  // a drop-down: opened with a click, the next choice taken with the keys
-  Dialog,  // opens a window, which Escape closes again
-  Search,  // the search field: clicked and typed into
+  Click,    // one click in its middle
+  Toggle,   // a click, checked, then a second click that puts it back (not checked)
+  Hold,     // held down while the check looks, released after
+  Drag,     // knobs and vertical faders dragged up from the middle, horizontal ones to the right
+  Seek,     // a click three quarters along (the position bar)
+  Circle,   // dragged along the jog wheel's rim
+  Choose,   // a drop-down: opened with a click, the next choice taken with the keys
+  Dialog,   // opens a window, which Escape closes again
+  Search,   // the search field: clicked and typed into
+  DropRow,  // the track table's first row dragged onto it
 };
 
 struct ControlCase {
@@ -123,6 +124,18 @@ std::vector<ControlCase> playingCases() {
     cases.push_back({slot[0], -1, Press::Click});
   }
   cases.push_back({"recording_audio", -1, Press::Dialog});
+  // The side table: a track dragged onto the automix queue shows there; each tab takes the selected look
+  // from the other; with no singer in the rotation, the next singer button says so.
+  cases.push_back({"sidelist", -1, Press::DropRow});
+  cases.push_back({"sidelist_rotation_list", -1, Press::Click, "sidelist_automix_list"});
+  cases.push_back({"load_next_singer", -1, Press::Dialog});
+  cases.push_back({"sidelist_automix_list", -1, Press::Click, "sidelist_rotation_list"});
+  // Automix: its switch lights; the fades move the crossfader (from the right half, the next fade goes to
+  // deck A).
+  cases.push_back({"autodj", -1, Press::Toggle});
+  cases.push_back({"autodj_next", -1, Press::Click, "crossfader"});
+  cases.push_back({"autodj_to_right", -1, Press::Click, "crossfader"});
+  cases.push_back({"autodj_to_left", -1, Press::Click, "crossfader"});
   cases.push_back({"playlist", -1, Press::Click});
   cases.push_back({"browser", -1, Press::Click});
   cases.push_back({"et_search", -1, Press::Search, "playlist"});
@@ -256,6 +269,12 @@ class EveryControl : public EndToEnd {
         desktop->key("Return");
         changed = waitForChange(before, watched, kWaitMs);
         break;
+      case Press::DropRow: {
+        const auto [rowX, rowY] = rowPoint(layout, "playlist", window, 0);
+        desktop->drag(rowX, rowY, cx, cy);
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      }
       case Press::Search:
         desktop->click(cx, cy);
         desktop->type("Bravo");
@@ -387,6 +406,11 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   ASSERT_TRUE(first);
   press("maximize");
   EXPECT_TRUE(waitForSize(false, *first)) << "the full-screen button did not change the window's size";
+  // A window that opened full screen comes back at a size that shows the skin, not as a sliver.
+  const std::optional<Rect> windowed = settledGeometry(*mainWindow);
+  ASSERT_TRUE(windowed);
+  EXPECT_TRUE(windowed->width >= first->width / 2 && windowed->height >= first->height / 2)
+      << "out of full screen the window is " << windowed->width << " x " << windowed->height;
   press("maximize");
   EXPECT_TRUE(waitForSize(true, *first)) << "a second press did not bring the first size back";
   // Minimize: the window leaves the screen until the user brings it back.

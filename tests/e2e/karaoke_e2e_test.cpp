@@ -6,16 +6,14 @@
 // on (the songs sound at their own pitch), so the shift reaching the deck is checked by the rotation's own
 // tests.
 //
-// The shipped skin has no side table and no karaoke buttons: the test gives the user a skin of their own,
-// the shipped one with a side table beside the track table and two sampler pads made the "next singer"
-// and "rotation" buttons.
+// The shipped skin's side table shows the rotation through its "singers" tab, and its "next singer"
+// button calls the next singer.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -25,42 +23,6 @@
 
 namespace orvel_e2e {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr const char* kSkinName = "Orvel Karaoke";
-
-// Replaces the first `from` in text by `to`; false when there is none.
-bool replaceOnce(std::string& text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  if (at == std::string::npos) return false;
-  text.replace(at, from.size(), to);
-  return true;
-}
-
-// Writes the user's skin into skins (its pictures are the shipped skin's).
-bool writeKaraokeSkin(const std::string& skins) {
-  std::string xml = readText(orvel_test::sourceFile("resources/skins/orvel.xml"));
-  const size_t table = xml.find("<list action=\"playlist\"");
-  if (table == std::string::npos) return false;
-  const size_t end = xml.find("/>", table);
-  if (end == std::string::npos) return false;
-  std::string side = xml.substr(table, end + 2 - table);
-  if (!replaceOnce(side, "action=\"playlist\"", "action=\"sidelist\"")) return false;
-  xml.insert(end + 2, "\n          " + side);
-  if (!replaceOnce(xml, "skinname=\"Orvel\"", std::string("skinname=\"") + kSkinName + "\"") ||
-      !replaceOnce(xml, "action=\"sampler1_play\"", "action=\"load_next_singer\"") ||
-      !replaceOnce(xml, "action=\"sampler2_play\"", "action=\"sidelist_rotation_list\""))
-    return false;
-  std::error_code error;
-  fs::create_directories(skins + "/orvel", error);
-  for (const auto& picture : fs::directory_iterator(orvel_test::sourceFile("resources/skins/orvel"))) {
-    fs::copy_file(picture.path(), skins + "/orvel/" + picture.path().filename().string(),
-                  fs::copy_options::overwrite_existing, error);
-    if (error) return false;
-  }
-  return writeText(skins + "/orvel-karaoke.xml", xml);
-}
 
 class KaraokeEndToEnd : public EndToEnd {
  protected:
@@ -105,11 +67,7 @@ class KaraokeEndToEnd : public EndToEnd {
                   << ")";
     return false;
   }
-  void pressNextSinger() {
-    const auto [x, y] = slotPadOnScreen(layout, window, "load_next_singer", "sampler1_loop");
-    ASSERT_GE(x, 0) << "the next singer button";
-    desktop->click(x, y);
-  }
+  void pressNextSinger() { click("load_next_singer", -1); }
   void click(const std::string& action, int deck) {
     const Rect r = layout.node(action, deck);
     desktop->click(window.x + r.centerX(), window.y + r.centerY());
@@ -154,18 +112,13 @@ class KaraokeEndToEnd : public EndToEnd {
 };
 
 TEST_F(KaraokeEndToEnd, ThreeSingersAreListedOnTheVideoWindowAndTheRotationTurnsWithEachSongsKey) {
-  const std::string skins = data + "Skins";
-  ASSERT_TRUE(writeKaraokeSkin(skins));
-  ASSERT_TRUE(
-      startWithVideoWindow("\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n"
-                           "\t<pref name=\"UserInterface\" value=\"" +
-                               std::string(kSkinName) + " [u]\" type=\"3\" />\n",
-                           mainWindow, video));
+  ASSERT_TRUE(startWithVideoWindow("\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n",
+                                   mainWindow, video));
   desktop->moveWindow(mainWindow, 0, 0);
   const std::optional<Rect> placed = settledGeometry(mainWindow);
   ASSERT_TRUE(placed);
   window = *placed;
-  ASSERT_TRUE(layoutFor(window, data + "DemoSongs", layout, skins, kSkinName));
+  ASSERT_TRUE(layoutFor(window, data + "DemoSongs", layout));
 
   // ---- the demo songs' folder in the track table ("Morning Run" above "Night Drive"), the rotation in
   // the side table
@@ -173,10 +126,7 @@ TEST_F(KaraokeEndToEnd, ThreeSingersAreListedOnTheVideoWindowAndTheRotationTurns
   desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
   for (const std::string& key : layout.browseKeys) desktop->key(key);
   ASSERT_TRUE(waitForRows(layout, window, 2, 15000)) << "the demo songs' folder in the track table";
-  // The pads' column may still stand where the first layout put it: the buttons are found on screen.
-  const auto [tabX, tabY] = slotPadOnScreen(layout, window, "sidelist_rotation_list", "sampler2_loop");
-  ASSERT_GE(tabX, 0) << "the rotation button";
-  desktop->click(tabX, tabY);
+  click("sidelist_rotation_list", -1);
   sleepMs(500);
   phase("the rotation shows");
 
