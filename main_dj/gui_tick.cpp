@@ -77,11 +77,16 @@ bool deckPlaying(CSoundSource* deck) {
   return deck != nullptr && deck->GetLength() > 0 && deck->IsPlaying();
 }
 
+constexpr float kListsTickCap = 0.05f;
+
 // Step 7: the lists, once, half a second after start-up.
 void initialiseListsOnce(ZRNodeManager* m, float dt) {
   float timer = addNewTracksTimer.load();
   if (timer < 0) return;
-  timer += dt;
+  // A tick counts at most a frame's time: a late first tick (a busy machine, the skin still uploading)
+  // must not end the wait before the browser's first frames have handed the track table its list, or a
+  // full library would be taken for an empty one and the add dialog would open.
+  timer += std::min(dt, kListsTickCap);
   if (timer <= 0.5f) {
     addNewTracksTimer.store(timer);
     return;

@@ -128,6 +128,12 @@ TEST_F(GuiTick, TheListsAreSetUpOnceHalfASecondAfterStartUp) {
   EXPECT_EQ(addNewTracksTimer.load(), -1.0f);
   ticks(50);
   EXPECT_EQ(log.count("load default content"), 1);
+  // A first tick that comes late counts as one frame: the lists still get their frames first.
+  addNewTracksTimer.store(0.0f);
+  runGuiTick(manager.get(), 2.0f);
+  EXPECT_EQ(log.count("load default content"), 1);
+  ticks(30);
+  EXPECT_EQ(log.count("load default content"), 2);
   isFirstRun.store(false);
 }
 
