@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,9 +42,9 @@ struct SetSong {
 };
 const SetSong kAlpha{"Alpha Steps.wav", nullptr, nullptr, {120.0, 0.1, 60.0, 300.0, 10.0, 0.2}};
 const SetSong kBravo{"Bravo Beat.aiff", "aiff", "pcm_s16be", {112.0, 0.2, 60.0, 4000.0, 0.0, 0.2}};
-const SetSong kCello{"Cello Pulse.flac", "flac", "flac", {100.0, 0.1, 40.0, 2200.0, 0.0, 0.3}};
-const SetSong kDelta{"Delta Drive.mp3", "mp3", "libmp3lame", {128.0, 0.1, 40.0, 2600.0, 0.0, 0.25}};
-const SetSong kEcho{"Echo Run.ogg", "ogg", "libvorbis", {125.0, 0.1, 40.0, 3000.0, 0.0, 0.25}};
+const SetSong kCello{"Cello Pulse.flac", "flac", "flac", {100.0, 0.1, 20.0, 2200.0, 0.0, 0.3}};
+const SetSong kDelta{"Delta Drive.mp3", "mp3", "libmp3lame", {128.0, 0.1, 20.0, 2600.0, 0.0, 0.25}};
+const SetSong kEcho{"Echo Run.ogg", "ogg", "libvorbis", {125.0, 0.1, 20.0, 3000.0, 0.0, 0.25}};
 const SetSong* const kSongs[] = {&kAlpha, &kBravo, &kCello, &kDelta, &kEcho};
 // Deck A's bursts are heard below 2 kHz, deck B's above 3.5 kHz.
 constexpr double kAlphaBandTop = 2000, kBravoBandBottom = 3500;
@@ -177,6 +178,15 @@ class SetRun {
   void videoPart();
   bool analyseEverything();
   bool findAndLoad(const std::string& typed, int deck);
+  // Presses a switch until its light says it is on (or off): at most three presses.
+  bool switchTo(const std::string& action, int deck, bool on, double darkLevel);
+  double lightOf(const std::string& action, int deck = -1) {
+    const Rect r = onScreen(action, deck);
+    return meanBrightness(f_.shot("wait"), r);
+  }
+  // Finds the song by typing and sends it to the automix list with its row menu.
+  bool queueForAutomix(const std::string& typed);
+  void automix();
   bool startRecording();
   void playTheSet();
   void checkWhatWasHeard();
@@ -192,8 +202,8 @@ class SetRun {
   unsigned long mainWindow_ = 0;
   SkinLayout layout_;
   // Seconds of the master heard around each press.
-  std::pair<double, double> recFrom_, playA_, cueSet_, cueJump_, playB_, sync_, loop_, fxOn_, fxOff_, stopA_,
-      stopB_, pad_, recTo_;
+  std::pair<double, double> automixFrom_, automixTo_, recFrom_, playA_, cueSet_, cueJump_, playB_, sync_,
+      loop_, fxOn_, fxOff_, stopA_, stopB_, pad_, recTo_;
 };
 
 void SetRun::saveScreenshot(const char* variable, const Rect& area) {
@@ -345,7 +355,11 @@ void SetRun::playTheSet() {
   sleepMs(1500);
   playB_ = pressTimed("deck_playlive", 1);
   sleepMs(3500);
-  sync_ = pressTimed("deck_sync", 1);
+  // SYNC lights while it holds deck B to deck A (deck A's, never pressed, shows it dark). A deck that
+  // was held before (automix left it so) goes free at a press: the DJ sees it and presses again.
+  sync_.first = rig_.heardSoFar();
+  EXPECT_TRUE(switchTo("deck_sync", 1, true, lightOf("deck_sync", 0)));
+  sync_.second = rig_.heardSoFar();
   sleepMs(3000);
   f_.phase("deck B synced");
   saveScreenshot("ORVEL_E2E_SCREENSHOT", window_);
@@ -372,6 +386,46 @@ void SetRun::checkWhatWasHeard() {
   std::string error;
   ASSERT_TRUE(rig_.heard(samples, rate, &error)) << error;
   ASSERT_GT(rate, 0);
+  // Automix: the three songs come in in the list's order, each alone for a while, the next coming in
+  // while the one before still plays (its fade).
+  {
+    const size_t window = static_cast<size_t>(rate);
+    const SetSong* const mixed[] = {&kCello, &kDelta, &kEcho};
+    std::vector<std::array<double, 3>> levels;
+    std::array<double, 3> loudest{};
+    for (size_t at = static_cast<size_t>(automixFrom_.first * rate);
+         at + window <= samples.size() && at < static_cast<size_t>(automixTo_.second * rate);
+         at += window / 2) {
+      std::array<double, 3> l{};
+      for (int k = 0; k < 3; ++k) {
+        l[k] = toneAmplitude(samples, at, window, mixed[k]->track.baseHz, rate);
+        loudest[k] = std::max(loudest[k], l[k]);
+      }
+      levels.push_back(l);
+    }
+    std::string heard;
+    std::vector<std::string> labels;
+    for (const auto& l : levels) {
+      std::string label;
+      for (int k = 0; k < 3; ++k)
+        if (l[k] > 0.2 * loudest[k]) label += static_cast<char>('C' + k);
+      labels.push_back(label.empty() ? "-" : label);
+      heard += labels.back() + " ";
+    }
+    std::cout << "automix, per half second (C Cello, D Delta, E Echo): " << heard << std::endl;
+    const auto firstOf = [&](const std::string& label) {
+      return std::find(labels.begin(), labels.end(), label) - labels.begin();
+    };
+    // The first song may fade out at once: the mix-out cue the analysis finds in a track of bare bursts
+    // may lie early in it.
+    const long firstC = std::min(firstOf("C"), firstOf("CD"));
+    for (const char* label : {"D", "DE", "E"})
+      EXPECT_LT(firstOf(label), static_cast<long>(labels.size())) << label << " never heard: " << heard;
+    EXPECT_LT(firstC, firstOf("D")) << heard;
+    EXPECT_LT(firstOf("D"), firstOf("DE")) << heard;
+    EXPECT_LT(firstOf("DE"), firstOf("E")) << heard;
+  }
+
   const StepTrack& alpha = kAlpha.track;
   const std::vector<double> alphaStarts = burstStarts(samples, rate, 0, kAlphaBandTop);
   const std::vector<HeardBeat> steps = heardBeats(samples, rate, alphaStarts, alpha);
@@ -488,8 +542,13 @@ void SetRun::checkWhatWasHeard() {
   ASSERT_TRUE(readWavMono(recording_, recorded, recordedRate, &error)) << error;
   ASSERT_EQ(recordedRate, rate);
   const double length = static_cast<double>(recorded.size()) / rate;
+  // The master from a second before the REC press: automix played before it.
+  const size_t cut = static_cast<size_t>(std::max(0.0, recFrom_.first - 1.0) * rate);
+  const std::vector<float> fromRec(samples.begin() + static_cast<long>(std::min(cut, samples.size())),
+                                   samples.end());
   size_t offset = 0;
-  const std::optional<Likeness> like = recordingInMaster(samples, recorded, rate, &offset);
+  const std::optional<Likeness> like = recordingInMaster(fromRec, recorded, rate, &offset);
+  offset += cut;
   ASSERT_TRUE(like) << "the set is missing from the recording, or it holds the set before the master";
   std::cout << "the recording starts at " << static_cast<double>(offset) / rate << " s of the master; "
             << like->seconds << " sounding seconds, each the master's within " << like->worstRemainder
@@ -554,6 +613,75 @@ void SetRun::secondStart() {
   EXPECT_TRUE(f_.waitForRows(layout, *settled, 3, 15000)) << "the library's rows at the second start";
   ASSERT_TRUE(f_.quit(layout, *settled));
   f_.phase("the second start found the library");
+}
+
+bool SetRun::queueForAutomix(const std::string& typed) {
+  const Rect search = onScreen("et_search", -1);
+  desktop().click(search.centerX(), search.centerY());
+  for (int i = 0; i < 12; ++i) desktop().key("BackSpace");
+  desktop().type(typed);
+  if (!f_.waitForRows(layout_, window_, 1, 15000)) return false;
+  // The row menu's second item: "Send to Sidelist/Automix".
+  const auto [x, y] = f_.rowPoint(layout_, "playlist", window_, 0);
+  desktop().click(x, y);
+  desktop().click(x, y, 3);
+  sleepMs(800);
+  desktop().key("Down");
+  desktop().key("Down");
+  desktop().key("Return");
+  sleepMs(500);
+  return true;
+}
+
+bool SetRun::switchTo(const std::string& action, int deck, bool on, double darkLevel) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    press(action, deck);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if ((lightOf(action, deck) > darkLevel + 8) == on) return true;
+      sleepMs(200);
+    }
+  }
+  ADD_FAILURE() << action << " did not switch " << (on ? "on" : "off");
+  return false;
+}
+
+void SetRun::automix() {
+  // Three songs in the automix list, shown by the side table.
+  const std::vector<uint8_t> emptySide = [&] {
+    const Rect r = onScreen("sidelist", -1);
+    return crop(f_.shot("wait"), r.x, r.y, r.width, r.height).rgb;
+  }();
+  for (const char* typed : {"cello", "delta", "echo"}) ASSERT_TRUE(queueForAutomix(typed)) << typed;
+  ASSERT_TRUE(f_.waitForText(window_, layout_.node("sidelist", -1), 60, 10000, "the automix list"));
+  const Rect side = onScreen("sidelist", -1);
+  EXPECT_NE(crop(f_.shot("wait"), side.x, side.y, side.width, side.height).rgb, emptySide)
+      << "the side table did not change";
+  f_.phase("three songs are in the automix list");
+  // The crossfader over to deck A (the video, stopped), AUTOMIX on, and NEXT: the fade goes to deck B's
+  // karaoke song; once it is in, the list's first song is loaded on deck A, and so on, each song fading
+  // into the next near its end (or its mix-out cue).
+  const Rect fader = onScreen("crossfader", -1);
+  desktop().drag(fader.centerX(), fader.centerY(), fader.x + 1, fader.centerY());
+  const double dark = lightOf("autodj");
+  ASSERT_TRUE(switchTo("autodj", -1, true, dark));
+  automixFrom_ = pressTimed("autodj_next", -1);
+  // The last song loaded, and ten seconds of it (on a loaded machine the rig's clock says how far the
+  // master got).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  double lastLoaded = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (lastLoaded == 0 && f_.logOfLatestStart().find("requesting loading track '" + songs_ + "/" +
+                                                      kEcho.file) != std::string::npos)
+      lastLoaded = rig_.heardSoFar();
+    if (lastLoaded > 0 && rig_.heardSoFar() > lastLoaded + 16) break;
+    sleepMs(500);
+  }
+  EXPECT_GT(lastLoaded, 0) << "automix did not come to the third song";
+  automixTo_.first = rig_.heardSoFar();
+  EXPECT_TRUE(switchTo("autodj", -1, false, dark));
+  automixTo_.second = rig_.heardSoFar();
+  f_.phase("automix went through three songs");
 }
 
 void SetRun::videoWindowAside() {
@@ -649,6 +777,9 @@ void SetRun::run() {
   f_.phase("both decks are loaded");
   playTheSet();
   videoPart();
+  if (::testing::Test::HasFatalFailure()) return;
+  automix();
+  if (::testing::Test::HasFatalFailure()) return;
   rig_.at(SetStep::BeforeClose);
   ASSERT_TRUE(f_.quit(layout_, window_));
   f_.phase("the close");
