@@ -80,7 +80,7 @@ TEST_F(EndToEnd, AJackMidiControllerPlaysBothDecksAndCrossfadesThroughTheShipped
   phase("the controller pressed play on both decks");
   // The LEDs answer the press: deck A's cue LED goes dark (a playing deck is off its cue point), and from
   // then on its play LED, lit or blinking before, never goes dark (a blink would) and is lit.
-  EXPECT_TRUE(controller.waitForPlayingLeds(0, 10000, kHoldMs, &why)) << why;
+  EXPECT_TRUE(controller.waitForPlayingLeds(0, 10000, kHoldMs, true, &why)) << why;
   // Then the crossfader across to deck B.
   controller.crossfader(127);
   sleepMs(kHoldMs);

@@ -95,7 +95,8 @@ class JackRig : public OutputRig {
   RigController* controller() override { return &controller_; }
 
  private:
-  static constexpr int kRate = 48000;
+  // The engine's own rate: the master reaches the server unconverted, at the rate of the recordings it makes.
+  static constexpr int kRate = 44100;
   const int maxSeconds_;
   std::unique_ptr<orvel_test::JackDummyServer> server_;
   orvel_test::JackPlaybackCapture capture_;
@@ -136,43 +137,48 @@ void RigController::crossfader(int value) {
   keys_.send({0xB0, kControlCrossfader, static_cast<unsigned char>(std::clamp(value, 0, 127))});
 }
 
-bool RigController::waitForPlayingLeds(int deck, int boundMs, int steadyMs, std::string* why) {
-  const size_t from = pressedAt_[deck];
-  size_t cueDark = 0;
-  const bool answered = orvel_test::waitFor(boundMs, [&] {
-    const std::vector<Message> seen = leds_.received();
-    for (size_t i = from; i < seen.size(); ++i) {
-      if (isCueLed(seen[i], deck, false)) {
-        cueDark = i;
-        return true;
+bool RigController::waitForPlayingLeds(int deck, int boundMs, int steadyMs, bool fromCuePoint,
+                                       std::string* why) {
+  const std::string told = "deck " + std::to_string(deck) + "'s ";
+  size_t from = pressedAt_[deck];
+  if (fromCuePoint) {
+    const bool answered = orvel_test::waitFor(boundMs, [&] {
+      const std::vector<Message> seen = leds_.received();
+      for (size_t i = pressedAt_[deck]; i < seen.size(); ++i) {
+        if (isCueLed(seen[i], deck, false)) {
+          from = i;
+          return true;
+        }
       }
-    }
-    return false;
-  });
-  if (!answered) {
-    *why = "deck " + std::to_string(deck) + "'s cue LED did not answer the play key";
-    return false;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(steadyMs));
-  const std::vector<Message> seen = leds_.received();
-  int lastPlay = -1;
-  for (size_t i = cueDark; i < seen.size(); ++i) {
-    if (isPlayLed(seen[i], deck, false)) {
-      *why = "deck " + std::to_string(deck) + "'s play LED went dark while the deck plays";
+      return false;
+    });
+    if (!answered) {
+      *why = told + "cue LED did not answer the play key";
       return false;
     }
-    if (isPlayLed(seen[i], deck, true)) lastPlay = 1;
   }
-  // No play LED message since the cue LED answered: the last one before it must have been lit.
-  for (size_t i = cueDark; lastPlay < 0 && i-- > 0;) {
-    if (isPlayLed(seen[i], deck, true)) lastPlay = 1;
-    if (isPlayLed(seen[i], deck, false)) lastPlay = 0;
-  }
-  if (lastPlay != 1) {
-    *why = "deck " + std::to_string(deck) + "'s play LED is not lit while the deck plays";
-    return false;
-  }
-  return true;
+  // A stopped deck's play LED blinks: a playing one's stays lit. Wait for a stretch of steadyMs in which it
+  // never went dark, its last word lit.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(steadyMs));
+    const std::vector<Message> seen = leds_.received();
+    bool dark = false;
+    for (size_t i = from; i < seen.size(); ++i) dark = dark || isPlayLed(seen[i], deck, false);
+    int last = -1;
+    for (size_t i = seen.size(); last < 0 && i-- > 0;) {
+      if (isPlayLed(seen[i], deck, true)) last = 1;
+      if (isPlayLed(seen[i], deck, false)) last = 0;
+    }
+    if (!dark && last == 1) return true;
+    if (fromCuePoint) {
+      *why = told + "play LED went dark while the deck plays";
+      return false;
+    }
+    from = seen.size();
+  } while (std::chrono::steady_clock::now() < deadline);
+  *why = told + "play LED does not stay lit after the play key";
+  return false;
 }
 
 bool RigController::isPlayLed(const Message& m, int deck, bool lit) {

@@ -43,10 +43,10 @@ class RigController {
   // The crossfader control at value (0 deck A .. 127 deck B).
   void crossfader(int value);
   // Waits (at most boundMs) until the LEDs answered the latest press of deck's play key as for a deck
-  // that plays: its cue LED went dark (a playing deck is off its cue point), and from then on, for
-  // steadyMs, its play LED never went dark (a stopped deck's blinks) and ends lit. false with what was
-  // seen in why.
-  bool waitForPlayingLeds(int deck, int boundMs, int steadyMs, std::string* why);
+  // that plays: its play LED, blinking while the deck was stopped, stays lit for steadyMs. A deck that was
+  // at its cue point (fromCuePoint) must first turn its cue LED dark (a playing deck is off its cue
+  // point), and its play LED must never go dark from then on. false with what was seen in why.
+  bool waitForPlayingLeds(int deck, int boundMs, int steadyMs, bool fromCuePoint, std::string* why);
   // Everything the program sent to the controller so far, in order.
   std::vector<Message> answers() const { return leds_.received(); }
 
