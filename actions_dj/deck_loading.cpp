@@ -217,8 +217,9 @@ bool closeAllOpenedDecks(bool, bool onlyStreams) {
   for (int deck = 0; deck < 2; ++deck) {
     CSoundSource* d = deckAt(deck);
     if (d == nullptr) break;
-    if (d->GetLength() <= 0 || (onlyStreams && !d->isStream())) continue;
-    d->clearTrackClosed();
+    // A deck between two tracks shows no length while its load is pending, yet it will hold the new track
+    // once the load is through: it is closed like a deck that holds one.
+    if ((d->GetLength() <= 0 && !d->isLoadPending()) || (onlyStreams && !d->isStream())) continue;
     ZRCodecBase::OpenStruct request;
     request.path = ZRString(kUnloadPath);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseAllTimeoutMs);
@@ -228,11 +229,12 @@ bool closeAllOpenedDecks(bool, bool onlyStreams) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       accepted = d->OpenFileName(&request, nullptr);
     }
-    while (accepted && !(d->isTrackClosed() && d->GetLength() == 0) &&
-           std::chrono::steady_clock::now() < deadline) {
+    // Closed once the unload itself has been carried out, not merely once some earlier track was closed.
+    const auto closed = [d] { return !d->isLoadPending() && d->isTrackClosed() && d->GetLength() == 0; };
+    while (accepted && !closed() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (accepted && d->isTrackClosed() && d->GetLength() == 0) {
+    if (accepted && closed()) {
       ZRLOG("deck %d is closed", deck);
     } else {
       ZRLOG("deck %d did not close within %d ms", deck, kCloseAllTimeoutMs);

@@ -40,8 +40,9 @@ void FDeck_Unload(int value, int param, int deck, ZRDrawNode* node);
 // The automix's loader: takes (and removes) the automix list's top row, or a random one while "Random" is
 // on, into deck 0 or 1.
 void FDeck_LoadNext(int value, int param, int deck);
-// Shut-down: empties decks 0 and 1 (only those holding a stream with onlyStreams) and waits for each, at
-// most kCloseAllTimeoutMs per deck. False when a deck refused or did not close in time (logged).
+// Shut-down: empties decks 0 and 1 that hold or are loading a track (only those holding a stream with
+// onlyStreams) and waits for each, at most kCloseAllTimeoutMs per deck, a pending load's end included.
+// False when a deck refused or did not close in time (logged).
 inline constexpr int kCloseAllTimeoutMs = 5000;
 bool closeAllOpenedDecks(bool ignored, bool onlyStreams);
 // The decks' track-played callback: counts a play of path in the library. Returns true.

@@ -180,8 +180,11 @@ class CSoundSource : public ZRAudioSignalSource {
   float getBufferingProgress() const { return bufferingProgress.load(std::memory_order_acquire); }
   ZRString getLoadErrorText();
   void clearLoadErrorText();
+  // Whether the track the last accepted request replaces has been closed (true also when none was open).
   bool isTrackClosed() const { return trackClosed.load(std::memory_order_acquire); }
-  void clearTrackClosed() { trackClosed.store(false, std::memory_order_release); }
+  // Whether an accepted request is still being carried out (the streaming thread clears it once the new
+  // track is open or the load failed); while it is, the deck may show no track between the two.
+  bool isLoadPending() const { return (loadFlag.load(std::memory_order_acquire) & 1) != 0; }
   bool isTrackReady() const { return trackReady.load(std::memory_order_acquire) != 0; }
   int getBlockCount() const { return blockCount.load(std::memory_order_acquire); }
   bool isBlockDecoded(int index) const;

@@ -120,6 +120,9 @@ bool CSoundSource::OpenFileName(const ZRCodecBase::OpenStruct* request, const TZ
   }
   jogSearchSum.store(0);
   jogScratchMode.store(0);
+  // No request is pending, so the streaming thread is not closing anything now: the flag speaks of this
+  // request's close from here on.
+  trackClosed.store(false, std::memory_order_release);
   loadFlag.exchange(1, std::memory_order_acq_rel);
   if (streamingThread) streamingThread->wakeUpNow();
   return true;
@@ -576,7 +579,7 @@ void CSoundSource::ClearBlock(int index, int release) {
 
 void CSoundSource::CloseSource() {
   if (!opened.load(std::memory_order_acquire)) {
-    // The close-all action waits for this flag, also when nothing was open.
+    // Nothing was open: the request's close is done all the same.
     trackClosed.store(true, std::memory_order_release);
     return;
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "soundio/manual_audio_device.h"
 #include "soundio/zr_audio_multi_output.h"
 #include "support/audio_test_sources.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -56,14 +58,18 @@ double toneLevel(const std::vector<float>& stereo, double freq) {
   return 2.0 * std::hypot(re, im) / static_cast<double>(frames);
 }
 
-double dB(double ratio) { return 20.0 * std::log10(std::max(ratio, 1e-12)); }
+double dB(double ratio) {
+  return 20.0 * std::log10(std::max(ratio, 1e-12));
+}
 
 class DeckActionsEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeMixerChannels();
-    ASSERT_TRUE(orvel_test::writeWav16(dir.file("a.wav"), orvel_test::stereoToneTrack(1000.0, 6.0, 12000), 2, 44100));
-    ASSERT_TRUE(orvel_test::writeWav16(dir.file("b.wav"), orvel_test::stereoToneTrack(1500.0, 6.0, 12000), 2, 44100));
+    ASSERT_TRUE(
+        orvel_test::writeWav16(dir.file("a.wav"), orvel_test::stereoToneTrack(1000.0, 6.0, 12000), 2, 44100));
+    ASSERT_TRUE(
+        orvel_test::writeWav16(dir.file("b.wav"), orvel_test::stereoToneTrack(1500.0, 6.0, 12000), 2, 44100));
     deckA = std::make_unique<CSoundSource>(0, ZRString(dir.file("Stripes")));
     deckB = std::make_unique<CSoundSource>(1, ZRString(dir.file("Stripes")));
     channelA = std::make_unique<ZRMixerChannel>(deckA.get(), nullptr, 0);
@@ -145,7 +151,8 @@ class DeckActionsEngine : public ::testing::Test {
     const int buffers = static_cast<int>(std::lround(seconds * 44100 / kBuffer));
     for (int b = 0; b < buffers; ++b) {
       EXPECT_TRUE(pumpManualAudioDevice(kBuffer, nullptr, device.data()));
-      const float* from = deviceOutput ? device.data() : engine->output->getBus(ZRAudioMultiOutput::kBusMaster);
+      const float* from =
+          deviceOutput ? device.data() : engine->output->getBus(ZRAudioMultiOutput::kBusMaster);
       kept.insert(kept.end(), from, from + 2 * kBuffer);
     }
     return kept;
@@ -347,7 +354,8 @@ TEST_F(DeckActionsEngine, EventsFasterThanTheTickAreAllApplied) {
   EXPECT_GT(table->get(ACT_deck_pos, 1).dataCount, 0);  // the overview after the analysis
   const TZRDatabaseTrack track = deckB->getCurrentTrack();
   if (track.pgainValid) {
-    EXPECT_EQ(table->getPos(ACT_deck_gain, 1, -999), static_cast<int>(std::lround(10.0 * (track.pgain + 7.5))));
+    EXPECT_EQ(table->getPos(ACT_deck_gain, 1, -999),
+              static_cast<int>(std::lround(10.0 * (track.pgain + 7.5))));
   }
   ZRControllerNotification title;
   ASSERT_TRUE(getCtrlNotif(findCtrlNotif("title", 1), title));
@@ -403,6 +411,47 @@ TEST_F(DeckActionsEngine, CloseAllClosesEveryDeckInBoundedTime) {
   EXPECT_EQ(deckB->GetLength(), 0);
   // Nothing to close: returns at once.
   EXPECT_TRUE(closeAllOpenedDecks(false, false));
+}
+
+// Holds deck A's streaming thread right after it closed the old track of a load, until the close-all has
+// begun: the deck then shows no track although its new one is about to open.
+enum CloseHold { kHoldOff, kHoldArmed, kHolding, kHoldReleased };
+std::atomic<int> closeHold{kHoldOff};
+orvel_test::LogCapture* closeHoldLog = nullptr;
+
+void holdAfterClose(unsigned long code, CSoundSource*) {
+  int armed = kHoldArmed;
+  if (code != 0 || !closeHold.compare_exchange_strong(armed, kHolding)) return;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!closeHoldLog->contains("closeAllOpenedDecks") && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  closeHold = kHoldReleased;
+}
+
+TEST_F(DeckActionsEngine, CloseAllClosesADeckCaughtBetweenTwoTracks) {
+  ASSERT_TRUE(loadBoth());
+  orvel_test::LogCapture log;
+  closeHoldLog = &log;
+  closeHold = kHoldArmed;
+  deckA->setOpenCloseHook(&holdAfterClose);
+  FDeck_LoadFile(ZRString(dir.file("b.wav")), ZRString(), nullptr, 0, 0.0f);
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (closeHold != kHolding && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(closeHold, kHolding);
+  EXPECT_EQ(deckA->GetLength(), 0);
+  EXPECT_TRUE(deckA->isLoadPending());
+  EXPECT_TRUE(closeAllOpenedDecks(false, false));
+  EXPECT_EQ(closeHold, kHoldReleased);
+  // The load went through and was closed after it: the deck stays empty.
+  EXPECT_FALSE(deckA->isLoadPending());
+  EXPECT_TRUE(deckA->isTrackClosed());
+  EXPECT_EQ(deckA->GetLength(), 0);
+  EXPECT_EQ(deckB->GetLength(), 0);
+  EXPECT_TRUE(log.contains("deck 0 is closed")) << log.joined();
+  closeHold = kHoldOff;
+  closeHoldLog = nullptr;
 }
 
 TEST_F(DeckActionsEngine, FastSearchAndSeeks) {

@@ -64,8 +64,7 @@ TEST_F(DeckTest, EventSequenceOfALoad) {
   EXPECT_FALSE(contains(events, 4));
   for (int e : events) EXPECT_TRUE(e == 1 || e == 2 || e == 8 || e == 16 || e == 32) << e;
 
-  // Unloading ends with an empty deck.
-  deck->clearTrackClosed();
+  // Unloading ends with an empty deck, the track it replaced closed.
   ASSERT_TRUE(request("---$"));
   const std::vector<int> unload = collectEvents([](const std::vector<int>& v) { return contains(v, 4); });
   // An unload fails at once, so on a busy machine the single pending event may already hold the 4 when the
