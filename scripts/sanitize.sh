@@ -14,8 +14,10 @@ gui=OFF
 [ "${1:-}" = "--with-gui" ] && gui=ON
 BUILD_DIR=${SANITIZE_BUILD_DIR:-build-sanitize}
 JOBS=${JOBS:-$(nproc)}
+# ORVEL_CMAKE_ARGS (CI's, .ci/run) come last and win.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_SANITIZE=ON \
-  -DORVEL_BUILD_GUI=$gui -DORVEL_BUILD_BENCH=OFF >/dev/null
+  -DORVEL_BUILD_GUI=$gui -DORVEL_BUILD_BENCH=OFF -DORVEL_BUILD_ENGINE_TESTS=ON -DORVEL_LINE_DEBUG_INFO=OFF \
+  ${ORVEL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 asan=detect_leaks=1:abort_on_error=1:max_allocation_size_mb=1024
