@@ -187,6 +187,8 @@ class SetRun {
   // Finds the song by typing and sends it to the automix list with its row menu.
   bool queueForAutomix(const std::string& typed);
   void automix();
+  // A singer with a song in the karaoke rotation, called to deck A.
+  void rotationTurn();
   bool startRecording();
   void playTheSet();
   void checkWhatWasHeard();
@@ -202,8 +204,8 @@ class SetRun {
   unsigned long mainWindow_ = 0;
   SkinLayout layout_;
   // Seconds of the master heard around each press.
-  std::pair<double, double> automixFrom_, automixTo_, recFrom_, playA_, cueSet_, cueJump_, playB_, sync_,
-      loop_, fxOn_, fxOff_, stopA_, stopB_, pad_, recTo_;
+  std::pair<double, double> rotation_, automixFrom_, automixTo_, recFrom_, playA_, cueSet_, cueJump_, playB_,
+      sync_, loop_, fxOn_, fxOff_, stopA_, stopB_, pad_, recTo_;
 };
 
 void SetRun::saveScreenshot(const char* variable, const Rect& area) {
@@ -441,6 +443,8 @@ void SetRun::checkWhatWasHeard() {
             << std::endl;
   ASSERT_GE(steps.size(), 20u);
 
+  // The singer's song (deck A's) after the rotation called her.
+  EXPECT_GE(countIn(alphaStarts, rotation_.second, rotation_.second + 6), 4u) << "the singer's song";
   // Which song sounded when: nothing before deck A's PLAY; deck A's song alone until deck B's PLAY; both
   // until they stopped; neither after.
   EXPECT_EQ(countIn(alphaStarts, 0, playA_.first), 0u) << "deck A's song before its PLAY";
@@ -684,6 +688,36 @@ void SetRun::automix() {
   f_.phase("automix went through three songs");
 }
 
+void SetRun::rotationTurn() {
+  // Automix's last song still plays on deck A: the host stops it.
+  press("deck_playlive", 0);
+  press("sidelist_rotation_list", -1);
+  sleepMs(500);
+  const Rect search = onScreen("et_search", -1);
+  desktop().click(search.centerX(), search.centerY());
+  for (int i = 0; i < 12; ++i) desktop().key("BackSpace");
+  desktop().type("alpha");
+  ASSERT_TRUE(f_.waitForRows(layout_, window_, 1, 15000));
+  const auto [x, y] = f_.rowPoint(layout_, "playlist", window_, 0);
+  std::optional<unsigned long> dialog;
+  for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+    desktop().click(x, y);
+    sleepMs(400);
+    desktop().key("Return");
+    dialog = desktop().waitForWindow("^Please enter the singer's name$", 100, 40, 5000);
+  }
+  ASSERT_TRUE(dialog) << "no singer dialog";
+  if (const std::optional<Rect> r = desktop().geometry(*dialog)) desktop().moveTo(r->centerX(), r->centerY());
+  sleepMs(300);
+  desktop().type("Anna");
+  desktop().key("Return");
+  ASSERT_TRUE(waitGone("^Please enter the singer's name$", 10000)) << "the singer dialog stayed open";
+  rotation_ = pressTimed("load_next_singer", -1);
+  sleepMs(4000);
+  press("deck_playlive", 0);
+  f_.phase("the karaoke rotation called its singer");
+}
+
 void SetRun::videoWindowAside() {
   desktop().moveWindow(mainWindow_, 0, 0);
   desktop().moveWindow(videoWindow_, 860, f_.display->height() - 40);
@@ -780,6 +814,7 @@ void SetRun::run() {
   if (::testing::Test::HasFatalFailure()) return;
   automix();
   if (::testing::Test::HasFatalFailure()) return;
+  rotationTurn();
   rig_.at(SetStep::BeforeClose);
   ASSERT_TRUE(f_.quit(layout_, window_));
   f_.phase("the close");
