@@ -63,7 +63,8 @@ std::vector<int16_t> renderStepTrack(const StepTrack& track, int rate) {
   return out;
 }
 
-std::vector<double> burstStarts(const std::vector<float>& samples, int rate, double lowHz, double highHz) {
+std::vector<double> burstStarts(const std::vector<float>& samples, int rate, double lowHz, double highHz,
+                                const std::vector<std::pair<double, double>>& levelSpans) {
   std::vector<Biquad> filters;
   for (int stage = 0; stage < 2; ++stage) {
     if (lowHz > 0) filters.emplace_back(true, lowHz, rate);
@@ -75,7 +76,17 @@ std::vector<double> burstStarts(const std::vector<float>& samples, int rate, dou
     for (Biquad& f : filters) v = f(v);
     band[i] = static_cast<float>(std::fabs(v));
   }
-  const float loudest = band.empty() ? 0.0f : *std::max_element(band.begin(), band.end());
+  float loudest = 0;
+  if (levelSpans.empty()) {
+    loudest = band.empty() ? 0.0f : *std::max_element(band.begin(), band.end());
+  } else {
+    for (const auto& [from, to] : levelSpans) {
+      const size_t first = std::min(band.size(), static_cast<size_t>(std::max(0.0, from) * rate));
+      const size_t end = std::min(band.size(), static_cast<size_t>(std::max(0.0, to) * rate));
+      if (first < end)
+        loudest = std::max(loudest, *std::max_element(band.begin() + first, band.begin() + end));
+    }
+  }
   std::vector<double> starts;
   if (loudest <= 0) return starts;
   const size_t quietNeeded = static_cast<size_t>(0.04 * rate);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvel_e2e {
@@ -31,8 +32,11 @@ std::vector<int16_t> renderStepTrack(const StepTrack& track, int rate);
 // The starts (in seconds) of the bursts in samples[] that sound between lowHz and highHz (0: no bound on
 // that side): the band is cut out with fourth-order filters, and a burst starts where the band's level
 // rises above 30 % of its loudest after at least 40 ms below 15 % and stays above 15 % for 30 ms (a click
-// does not).
-std::vector<double> burstStarts(const std::vector<float>& samples, int rate, double lowHz, double highHz);
+// does not). The loudest is taken within levelSpans ([from, to) in seconds), or over all samples when none
+// are given: a recording that holds other, louder sound in the band (an effect's resonance, another song)
+// would otherwise lift the bar above the song's own bursts.
+std::vector<double> burstStarts(const std::vector<float>& samples, int rate, double lowHz, double highHz,
+                                const std::vector<std::pair<double, double>>& levelSpans = {});
 
 struct HeardBeat {
   double seconds = 0;  // where the burst starts in the recording

@@ -92,6 +92,24 @@ std::map<std::string, std::string> trackRecord(const std::string& database, cons
   return attributes;
 }
 
+// The rows of the karaoke rotation (the list of type 217) in database.xml, each row's attributes.
+std::vector<std::map<std::string, std::string>> rotationRows(const std::string& database) {
+  std::vector<std::map<std::string, std::string>> rows;
+  const size_t list = database.find(" type=\"217\"");
+  if (list == std::string::npos) return rows;
+  const size_t end = database.find("</list>", list);
+  static const std::regex attribute("([A-Za-z_0-9]+)=\"([^\"]*)\"");
+  for (size_t at = database.find("<item", list); at < end; at = database.find("<item", at)) {
+    const size_t close = database.find("/>", at);
+    const std::string element = database.substr(at, close - at);
+    at = close;
+    std::map<std::string, std::string>& row = rows.emplace_back();
+    for (std::sregex_iterator i(element.begin(), element.end(), attribute), e; i != e; ++i)
+      row[(*i)[1]] = (*i)[2];
+  }
+  return rows;
+}
+
 // How often text occurs in log.
 size_t count(const std::string& log, const std::string& text) {
   size_t n = 0;
@@ -177,6 +195,8 @@ class SetRun {
   void lookAtTheVideoWindow();
   void videoPart();
   bool analyseEverything();
+  // Types into the search field in place of what it held.
+  void search(const std::string& typed);
   bool findAndLoad(const std::string& typed, int deck);
   // Presses a switch until its light says it is on (or off): at most three presses.
   bool switchTo(const std::string& action, int deck, bool on, double darkLevel);
@@ -187,12 +207,22 @@ class SetRun {
   // Finds the song by typing and sends it to the automix list with its row menu.
   bool queueForAutomix(const std::string& typed);
   void automix();
-  // A singer with a song in the karaoke rotation, called to deck A.
+  // Waits until the track table shows one row, played or not.
+  bool waitForOneRow(int timeoutMs);
+  // Adds the song found by typing to the karaoke rotation for the singer, its key keyUps steps up.
+  bool addSinger(const std::string& typed, const std::string& name, int keyUps);
+  // NEXT SINGER, until deck A shows the song loaded; the master's seconds at the press and at the load.
+  std::pair<double, double> nextSinger();
+  // Two singers in the karaoke rotation, called to deck A one after the other: the rotation turns.
   void rotationTurn();
   bool startRecording();
   void playTheSet();
   void checkWhatWasHeard();
   void checkWhatWasStored();
+  // ORVEL_E2E_KEEP=folder keeps the master, the recording and the library of a failed set.
+  void keepWhatFailed();
+  // The karaoke rotation in database.xml as the host left it.
+  void checkStoredRotation(const std::string& database);
   void secondStart();
 
   DjSet& f_;
@@ -204,8 +234,8 @@ class SetRun {
   unsigned long mainWindow_ = 0;
   SkinLayout layout_;
   // Seconds of the master heard around each press.
-  std::pair<double, double> rotation_, automixFrom_, automixTo_, recFrom_, playA_, cueSet_, cueJump_, playB_,
-      sync_, loop_, fxOn_, fxOff_, stopA_, stopB_, pad_, recTo_;
+  std::pair<double, double> rotation_, annaStopped_, rotationTurned_, automixFrom_, automixTo_, recFrom_,
+      playA_, cueSet_, cueJump_, playB_, sync_, loop_, fxOn_, fxOff_, stopA_, stopB_, pad_, recTo_;
 };
 
 void SetRun::saveScreenshot(const char* variable, const Rect& area) {
@@ -214,6 +244,13 @@ void SetRun::saveScreenshot(const char* variable, const Rect& area) {
   const RgbImage image = f_.shot("screenshot");
   EXPECT_TRUE(writePng(path, crop(image, area.x, area.y, area.width, area.height)))
       << variable << "=" << path;
+}
+
+void SetRun::search(const std::string& typed) {
+  const Rect field = onScreen("et_search", -1);
+  desktop().click(field.centerX(), field.centerY());
+  for (int i = 0; i < 12; ++i) desktop().key("BackSpace");
+  desktop().type(typed);
 }
 
 bool SetRun::firstStart() {
@@ -303,10 +340,7 @@ bool SetRun::analyseEverything() {
 }
 
 bool SetRun::findAndLoad(const std::string& typed, int deck) {
-  const Rect search = onScreen("et_search", -1);
-  desktop().click(search.centerX(), search.centerY());
-  for (int i = 0; i < 12; ++i) desktop().key("BackSpace");
-  desktop().type(typed);
+  search(typed);
   if (!f_.waitForRows(layout_, window_, 1, 15000)) return false;
   // A double click on the one row loads it into the first deck that is not playing. A loaded machine may
   // deliver the two presses too far apart for a double click: then the DJ double-clicks again.
@@ -429,9 +463,14 @@ void SetRun::checkWhatWasHeard() {
   }
 
   const StepTrack& alpha = kAlpha.track;
-  const std::vector<double> alphaStarts = burstStarts(samples, rate, 0, kAlphaBandTop);
+  // A burst of a deck is told against that deck's own level in the set: the flanger's resonance, and the
+  // songs later at full crossfader, are louder in the same band than the first beats at the centre.
+  const double effectEnd = fxOff_.second + 0.3;
+  const std::vector<double> alphaStarts =
+      burstStarts(samples, rate, 0, kAlphaBandTop, {{playA_.first, fxOn_.first}, {effectEnd, stopA_.second}});
   const std::vector<HeardBeat> steps = heardBeats(samples, rate, alphaStarts, alpha);
-  const std::vector<double> bravoStarts = burstStarts(samples, rate, kBravoBandBottom, 5000);
+  const std::vector<double> bravoStarts =
+      burstStarts(samples, rate, kBravoBandBottom, 5000, {{playB_.first, stopB_.second}});
   std::cout << "presses (s of the master before-after): play A " << playA_.first << "-" << playA_.second
             << ", cue set " << cueSet_.first << "-" << cueSet_.second << ", recalled " << cueJump_.first
             << "-" << cueJump_.second << ", play B " << playB_.first << "-" << playB_.second << ", sync "
@@ -443,8 +482,18 @@ void SetRun::checkWhatWasHeard() {
             << std::endl;
   ASSERT_GE(steps.size(), 20u);
 
-  // The singer's song (deck A's) after the rotation called her.
-  EXPECT_GE(countIn(alphaStarts, rotation_.second, rotation_.second + 6), 4u) << "the singer's song";
+  // The singers' songs on deck A after the rotation called them: Anna's, then Ben's alone.
+  {
+    const std::vector<double> anna =
+        burstStarts(samples, rate, 0, kAlphaBandTop, {{rotation_.first, annaStopped_.second}});
+    const std::vector<double> ben = burstStarts(samples, rate, kBravoBandBottom, 5000,
+                                                {{rotationTurned_.first, rotationTurned_.second + 4}});
+    EXPECT_GE(countIn(anna, rotation_.first, rotation_.second + 4), 4u) << "Anna's song: " << told(anna);
+    EXPECT_EQ(countIn(anna, annaStopped_.second + 0.5, rotationTurned_.second + 4), 0u)
+        << "Anna's song after she was stopped and Ben called: " << told(anna);
+    EXPECT_GE(countIn(ben, rotationTurned_.first, rotationTurned_.second + 4), 4u)
+        << "Ben's song: " << told(ben);
+  }
   // Which song sounded when: nothing before deck A's PLAY; deck A's song alone until deck B's PLAY; both
   // until they stopped; neither after.
   EXPECT_EQ(countIn(alphaStarts, 0, playA_.first), 0u) << "deck A's song before its PLAY";
@@ -494,7 +543,7 @@ void SetRun::checkWhatWasHeard() {
   // out here.
   std::set<long> roundsHeard;
   for (size_t i = wrap; i < steps.size() && steps[i].seconds < stopA_.first; ++i) {
-    if (steps[i].seconds > fxOn_.first && steps[i].seconds < fxOff_.second + 0.3) continue;
+    if (steps[i].seconds > fxOn_.first && steps[i].seconds < effectEnd) continue;
     const long slot = std::lround((steps[i].seconds - steps[wrap].seconds) / (60.0 / alpha.bpm));
     EXPECT_NEAR(steps[i].seconds, steps[wrap].seconds + slot * 60.0 / alpha.bpm, 0.005 + 0.001 * slot / 4)
         << "a beat of the loop off its grid";
@@ -589,9 +638,43 @@ void SetRun::checkWhatWasStored() {
   EXPECT_NE(sampler.find("Foxtrot Hit.wav"), std::string::npos)
       << "the dropped sample is not in sampler.xml:\n"
       << sampler;
+  // The singers' names, kept for the singer dialog's completion, and the rotation as the host left it:
+  // Ben, with his song a semitone up, on top; Anna, who has sung, below as an empty slot.
+  const std::string singers = readText(f_.data + "Database/singers.xml");
+  for (const char* name : {"Anna", "Ben"})
+    EXPECT_NE(singers.find(std::string("name=\"") + name + "\""), std::string::npos)
+        << name << " is not in singers.xml:\n"
+        << singers;
+  checkStoredRotation(database);
+
   const std::string preferences = readText(f_.data + "Settings/preferences.xml");
   EXPECT_NE(preferences.find(rig_.devicePreferences().substr(1, 40)), std::string::npos)
       << "the sound device is not kept in preferences.xml";
+}
+
+void SetRun::keepWhatFailed() {
+  const char* keep = std::getenv("ORVEL_E2E_KEEP");
+  if (!::testing::Test::HasFailure() || keep == nullptr || *keep == '\0') return;
+  std::error_code error;
+  for (const std::string& file : {f_.data + "Recordings/File output.wav", recording_,
+                                  f_.data + "Database/database.xml", f_.data + "Database/singers.xml"})
+    fs::copy_file(file, std::string(keep) + "/" + fs::path(file).filename().string(),
+                  fs::copy_options::overwrite_existing, error);
+}
+
+void SetRun::checkStoredRotation(const std::string& database) {
+  const std::vector<std::map<std::string, std::string>> rows = rotationRows(database);
+  ASSERT_EQ(rows.size(), 2u) << "the karaoke rotation in database.xml";
+  const std::map<std::string, std::string> bravo = trackRecord(database, std::string("/") + kBravo.file);
+  ASSERT_TRUE(bravo.count("id"));
+  const auto field = [](const std::map<std::string, std::string>& row, const char* name) {
+    return row.count(name) ? row.at(name) : std::string();
+  };
+  EXPECT_EQ(field(rows[0], "singerName"), "Ben");
+  EXPECT_EQ(field(rows[0], "id"), bravo.at("id")) << "Ben's song";
+  EXPECT_EQ(std::atof(field(rows[0], "kadj").c_str()), 1.0) << "Ben's key";
+  EXPECT_EQ(field(rows[1], "singerName"), "Anna");
+  EXPECT_EQ(field(rows[1], "id"), "-1") << "Anna has sung: her slot is empty";
 }
 
 void SetRun::secondStart() {
@@ -615,15 +698,34 @@ void SetRun::secondStart() {
   SkinLayout layout;
   ASSERT_TRUE(f_.layoutFor(*settled, "", layout));
   EXPECT_TRUE(f_.waitForRows(layout, *settled, 3, 15000)) << "the library's rows at the second start";
+  // The rotation is as the host left it: the singers tab shows it, and NEXT SINGER calls Ben with his
+  // song (deck A is empty at a start, so nobody is taken for having sung).
+  const auto click = [&](const std::string& action) {
+    const Rect r = layout.node(action, -1);
+    desktop().click(settled->x + r.centerX(), settled->y + r.centerY());
+  };
+  const Rect side = layout.node("sidelist", -1);
+  const Rect sideOnScreen{settled->x + side.x, settled->y + side.y, side.width, side.height};
+  const auto sidePixels = [&] {
+    return crop(f_.shot("wait"), sideOnScreen.x, sideOnScreen.y, side.width, side.height).rgb;
+  };
+  const std::vector<uint8_t> automixShown = sidePixels();
+  click("sidelist_rotation_list");
+  EXPECT_TRUE(f_.waitForText(*settled, side, 60, 10000, "the rotation's singers"));
+  EXPECT_NE(sidePixels(), automixShown) << "the singers tab did not change the side table";
+  click("load_next_singer");
+  EXPECT_TRUE(f_.waitForLog("requesting loading track '" + songs_ + "/" + kBravo.file, 15000))
+      << "NEXT SINGER at the second start did not call Ben's song";
+  EXPECT_TRUE(f_.waitForText(*settled, layout.node("deck_titlename", 0), 20, 15000, "deck A's title"));
+  click("sidelist_automix_list");
   ASSERT_TRUE(f_.quit(layout, *settled));
-  f_.phase("the second start found the library");
+  // Calling a singer turns nothing yet: the rotation is stored as it was.
+  checkStoredRotation(readText(f_.data + "Database/database.xml"));
+  f_.phase("the second start found the library and the rotation");
 }
 
 bool SetRun::queueForAutomix(const std::string& typed) {
-  const Rect search = onScreen("et_search", -1);
-  desktop().click(search.centerX(), search.centerY());
-  for (int i = 0; i < 12; ++i) desktop().key("BackSpace");
-  desktop().type(typed);
+  search(typed);
   if (!f_.waitForRows(layout_, window_, 1, 15000)) return false;
   // The row menu's second item: "Send to Sidelist/Automix".
   const auto [x, y] = f_.rowPoint(layout_, "playlist", window_, 0);
@@ -688,16 +790,41 @@ void SetRun::automix() {
   f_.phase("automix went through three songs");
 }
 
-void SetRun::rotationTurn() {
-  // Automix's last song still plays on deck A: the host stops it.
-  press("deck_playlive", 0);
-  press("sidelist_rotation_list", -1);
-  sleepMs(500);
-  const Rect search = onScreen("et_search", -1);
-  desktop().click(search.centerX(), search.centerY());
-  for (int i = 0; i < 12; ++i) desktop().key("BackSpace");
-  desktop().type("alpha");
-  ASSERT_TRUE(f_.waitForRows(layout_, window_, 1, 15000));
+bool SetRun::waitForOneRow(int timeoutMs) {
+  // A song played in this session is written in grey: light text is taken from a lower level than the
+  // fixture's (which waits for songs not yet played).
+  const auto textPixels = [](const RgbImage& image, const Rect& r) {
+    int n = 0;
+    for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, image.height); ++y)
+      for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, image.width); ++x) {
+        const uint8_t* p = image.pixel(x, y);
+        if (p[0] > 96 && p[1] > 96 && p[2] > 96) ++n;
+      }
+    return n;
+  };
+  const Rect table = onScreen("playlist", -1);
+  const int height = static_cast<int>(layout_.rows.at("playlist").second);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::vector<int> shown;
+  do {
+    const RgbImage image = f_.shot("wait");
+    shown.clear();
+    for (int row = 0; row < 2; ++row) {
+      const int y = f_.rowPoint(layout_, "playlist", window_, row).second;
+      shown.push_back(textPixels(image, Rect{table.x, y - height / 3, table.width, height / 2}));
+    }
+    if (shown[0] >= 20 && shown[1] < 20) return true;
+    sleepMs(300);
+  } while (std::chrono::steady_clock::now() < deadline);
+  ADD_FAILURE() << "the track table does not show one row (text pixels in its first rows: " << shown[0]
+                << ", " << shown[1] << ")";
+  return false;
+}
+
+bool SetRun::addSinger(const std::string& typed, const std::string& name, int keyUps) {
+  search(typed);
+  if (!waitForOneRow(15000)) return false;
+  // The row takes the keyboard once selected; a press that came before the table was ready is made again.
   const auto [x, y] = f_.rowPoint(layout_, "playlist", window_, 0);
   std::optional<unsigned long> dialog;
   for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
@@ -706,16 +833,49 @@ void SetRun::rotationTurn() {
     desktop().key("Return");
     dialog = desktop().waitForWindow("^Please enter the singer's name$", 100, 40, 5000);
   }
-  ASSERT_TRUE(dialog) << "no singer dialog";
+  EXPECT_TRUE(dialog) << "no singer dialog for " << name;
+  if (!dialog) return false;
   if (const std::optional<Rect> r = desktop().geometry(*dialog)) desktop().moveTo(r->centerX(), r->centerY());
   sleepMs(300);
-  desktop().type("Anna");
+  desktop().type(name);
+  desktop().key("Tab");
+  for (int i = 0; i < keyUps; ++i) desktop().key("Up");
+  desktop().key("shift+Tab");
   desktop().key("Return");
-  ASSERT_TRUE(waitGone("^Please enter the singer's name$", 10000)) << "the singer dialog stayed open";
-  rotation_ = pressTimed("load_next_singer", -1);
+  const bool closed = waitGone("^Please enter the singer's name$", 10000);
+  EXPECT_TRUE(closed) << "the singer dialog for " << name << " stayed open";
+  return closed;
+}
+
+std::pair<double, double> SetRun::nextSinger() {
+  const std::vector<uint8_t> before = titlePixels(0);
+  const double pressed = rig_.heardSoFar();
+  press("load_next_singer", -1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (titlePixels(0) == before && std::chrono::steady_clock::now() < deadline) sleepMs(300);
+  EXPECT_NE(titlePixels(0), before) << "NEXT SINGER did not load deck A";
+  return {pressed, rig_.heardSoFar()};
+}
+
+void SetRun::rotationTurn() {
+  // Automix's last song still plays on deck A: the host stops it.
+  press("deck_playlive", 0);
+  press("sidelist_rotation_list", -1);
+  sleepMs(500);
+  // Two singers: Anna with deck A's song, Ben with deck B's a semitone up.
+  ASSERT_TRUE(addSinger("alpha", "Anna", 0));
+  ASSERT_TRUE(addSinger("bravo", "Ben", 1));
+  // Anna is called and sings; the host stops her song and calls the next singer: Anna, who has sung,
+  // goes to the bottom as an empty slot, and Ben's song is loaded.
+  rotation_ = nextSinger();
+  sleepMs(4000);
+  annaStopped_ = pressTimed("deck_playlive", 0);
+  sleepMs(1000);
+  rotationTurned_ = nextSinger();
   sleepMs(4000);
   press("deck_playlive", 0);
-  f_.phase("the karaoke rotation called its singer");
+  press("sidelist_automix_list", -1);
+  f_.phase("the karaoke rotation called its singers");
 }
 
 void SetRun::videoWindowAside() {
@@ -821,6 +981,7 @@ void SetRun::run() {
 
   checkWhatWasHeard();
   checkWhatWasStored();
+  keepWhatFailed();
   secondStart();
 }
 

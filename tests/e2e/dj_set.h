@@ -7,10 +7,13 @@
 // The set: the language chosen with a click; a folder of generated songs (WAV, AIFF, FLAC, MP3, Ogg)
 // dropped onto the track table; every song analysed in the background to the end; a song found by typing
 // and loaded with a double click; hot cue 1 set and recalled; the second deck synced; a 4-beat loop with
-// an effect switched on and off over it; a sampler pad; REC from the first beat to the last; the close.
-// Read back: which song sounded when, the hot cue's jump, the sync, the loop's rounds, the effect, the
-// recording; the library (tracks, tempos, the hot cue), the sampler's bank and the settings on disk; and a
-// second start that shows the library and does not ask for the language again.
+// an effect switched on and off over it; a sampler pad; REC from the first beat to the last; a video and
+// a karaoke song shown in the video window; automix of three songs; two singers called through the karaoke
+// rotation; the close. Read back: which song sounded when, the hot cue's jump, the sync, the loop's rounds,
+// the effect, the automix order, the singers' songs, the recording; the library (tracks, tempos, the hot
+// cue, the rotation), the singers' names, the sampler's bank and the settings on disk; and a second start
+// that shows the library, does not ask for the language again and calls the next singer of the rotation
+// as it was left.
 
 #include <string>
 #include <vector>
