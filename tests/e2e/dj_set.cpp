@@ -124,31 +124,11 @@ size_t countIn(const std::vector<double>& times, double from, double to) {
 
 }  // namespace
 
-std::string FileOutputRig::devicePreferences() const {
-  return "\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n";
-}
-
-bool FileOutputRig::listen() {
-  // The device opens its file once the engine runs.
-  const std::string path = data_ + "Recordings/File output.wav";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) sleepMs(200);
-  return fs::exists(path);
-}
-
-double FileOutputRig::heardSoFar() {
-  return wavSecondsOnDisk(data_ + "Recordings/File output.wav");
-}
-
-bool FileOutputRig::heard(std::vector<float>& samples, int& rate, std::string* error) {
-  return readWavMono(data_ + "Recordings/File output.wav", samples, rate, error);
-}
-
 // The set's steps, in order, on the fixture's desktop; what each press's time in the master was, for the
 // checks after the close.
 class SetRun {
  public:
-  SetRun(DjSet& fixture, SetRig& rig) : f_(fixture), rig_(rig) {}
+  SetRun(DjSet& fixture, OutputRig& rig) : f_(fixture), rig_(rig) {}
 
   void run();
 
@@ -215,6 +195,10 @@ class SetRun {
   std::pair<double, double> nextSinger();
   // Two singers in the karaoke rotation, called to deck A one after the other: the rotation turns.
   void rotationTurn();
+  // The rig's controller (if it has one) plays the karaoke song on deck B and moves the crossfader away
+  // and back; both decks are stopped before and after.
+  void controllersTurn();
+  void checkTheControllersTurn(const std::vector<float>& samples, int rate);
   bool startRecording();
   void playTheSet();
   void checkWhatWasHeard();
@@ -226,7 +210,7 @@ class SetRun {
   void secondStart();
 
   DjSet& f_;
-  SetRig& rig_;
+  OutputRig& rig_;
   std::string songs_, videos_;
   unsigned long videoWindow_ = 0;
   std::string recording_;
@@ -236,6 +220,10 @@ class SetRun {
   // Seconds of the master heard around each press.
   std::pair<double, double> rotation_, annaStopped_, rotationTurned_, automixFrom_, automixTo_, recFrom_,
       playA_, cueSet_, cueJump_, playB_, sync_, loop_, fxOn_, fxOff_, stopA_, stopB_, pad_, recTo_;
+  bool controllerBound_ = false, controllerTurned_ = false;
+  // Stretches of the master in the controller's turn: before its play key, playing with the crossfader
+  // at deck B, at deck A, and back at deck B.
+  std::pair<double, double> silentBefore_, playing_, away_, back_;
 };
 
 void SetRun::saveScreenshot(const char* variable, const Rect& area) {
@@ -258,7 +246,7 @@ bool SetRun::firstStart() {
   EXPECT_TRUE(writeText(f_.data + "Settings/preferences.xml",
                         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
                         "<preferences version=\"100\">\n" +
-                            rig_.devicePreferences() +
+                            rig_.preferenceLines() +
                             "\t<pref name=\"VideoEnabled\" value=\"1\" type=\"1\" />\n</preferences>\n"));
   f_.languageByClick = true;
   const std::optional<unsigned long> main = f_.start();
@@ -278,8 +266,13 @@ bool SetRun::firstStart() {
   if (!settled) return false;
   window_ = *settled;
   if (!f_.layoutFor(window_, "", layout_)) return false;
-  EXPECT_TRUE(rig_.listen()) << "the rig did not hear the program's output";
-  rig_.at(SetStep::Started);
+  EXPECT_EQ(rig_.deviceProblem(f_.logOfLatestStart()), "") << "the program is not on " << rig_.name();
+  EXPECT_TRUE(rig_.programStarted(30000)) << "the rig did not hear the program's output";
+  if (RigController* controller = rig_.controller()) {
+    std::string why;
+    controllerBound_ = controller->waitUntilBound(30000, &why);
+    EXPECT_TRUE(controllerBound_) << why;
+  }
   f_.phase("first start: the language was chosen with a click");
   return true;
 }
@@ -422,6 +415,7 @@ void SetRun::checkWhatWasHeard() {
   std::string error;
   ASSERT_TRUE(rig_.heard(samples, rate, &error)) << error;
   ASSERT_GT(rate, 0);
+  checkTheControllersTurn(samples, rate);
   // Automix: the three songs come in in the list's order, each alone for a while, the next coming in
   // while the one before still plays (its fade).
   {
@@ -648,7 +642,7 @@ void SetRun::checkWhatWasStored() {
   checkStoredRotation(database);
 
   const std::string preferences = readText(f_.data + "Settings/preferences.xml");
-  EXPECT_NE(preferences.find(rig_.devicePreferences().substr(1, 40)), std::string::npos)
+  EXPECT_NE(preferences.find(rig_.preferenceLines().substr(1, 40)), std::string::npos)
       << "the sound device is not kept in preferences.xml";
 }
 
@@ -878,6 +872,57 @@ void SetRun::rotationTurn() {
   f_.phase("the karaoke rotation called its singers");
 }
 
+void SetRun::controllersTurn() {
+  RigController* controller = rig_.controller();
+  if (controller == nullptr || !controllerBound_) return;
+  // The crossfader over to deck B, its play key: the karaoke song sounds and the play LED stays lit; the
+  // crossfader to deck A (stopped): silence; back: the song again. Each position is held long enough to be
+  // measured in the master, a while after the move.
+  constexpr int kHoldMs = 2500, kSettleMs = 500;
+  controller->crossfader(127);
+  sleepMs(300);
+  silentBefore_ = {rig_.heardSoFar() - 0.25, rig_.heardSoFar()};
+  controller->pressPlay(1);
+  std::string why;
+  EXPECT_TRUE(controller->waitForPlayingLeds(1, 10000, 1200, false, &why)) << why;
+  const auto hold = [&](int value, std::pair<double, double>& span) {
+    controller->crossfader(value);
+    sleepMs(kSettleMs);
+    span.first = rig_.heardSoFar();
+    sleepMs(kHoldMs - kSettleMs);
+    span.second = rig_.heardSoFar();
+  };
+  hold(127, playing_);
+  hold(0, away_);
+  hold(127, back_);
+  controller->pressPlay(1);
+  // The crossfader where the automix step expects it: in the middle.
+  controller->crossfader(64);
+  sleepMs(300);
+  controllerTurned_ = true;
+  f_.phase("the controller played deck B and moved the crossfader");
+}
+
+void SetRun::checkTheControllersTurn(const std::vector<float>& samples, int rate) {
+  if (rig_.controller() == nullptr) return;
+  ASSERT_TRUE(controllerTurned_) << "the controller had no turn";
+  const auto level = [&](const std::pair<double, double>& span) {
+    const auto from = static_cast<size_t>(std::max(0.0, span.first) * rate);
+    const auto to = std::min(samples.size(), static_cast<size_t>(span.second * rate));
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : -1.0;
+  };
+  const double before = level(silentBefore_), playing = level(playing_), away = level(away_),
+               back = level(back_);
+  std::cout << "the controller's turn (RMS): stopped " << before << ", playing " << playing
+            << ", crossfader away " << away << ", back " << back << std::endl;
+  EXPECT_GT(playing, 0.02) << "deck B's song did not sound after the controller's play key";
+  EXPECT_LT(before, playing / 10) << "something sounded before the play key";
+  EXPECT_LT(away, playing / 10) << "the crossfader at deck A left deck B's song audible";
+  EXPECT_GT(back, playing / 2) << "the crossfader back at deck B did not bring the song back";
+}
+
 void SetRun::videoWindowAside() {
   desktop().moveWindow(mainWindow_, 0, 0);
   desktop().moveWindow(videoWindow_, 860, f_.display->height() - 40);
@@ -967,15 +1012,14 @@ void SetRun::run() {
   // Deck B is loaded while deck A plays, as a DJ does: the double click takes the first deck not playing.
   playA_ = pressTimed("deck_playlive", 0);
   ASSERT_TRUE(findAndLoad("bravo", 1));
-  rig_.at(SetStep::DecksLoaded);
   f_.phase("both decks are loaded");
   playTheSet();
   videoPart();
   if (::testing::Test::HasFatalFailure()) return;
+  controllersTurn();
   automix();
   if (::testing::Test::HasFatalFailure()) return;
   rotationTurn();
-  rig_.at(SetStep::BeforeClose);
   ASSERT_TRUE(f_.quit(layout_, window_));
   f_.phase("the close");
 
@@ -985,7 +1029,7 @@ void SetRun::run() {
   secondStart();
 }
 
-void DjSet::runSet(SetRig& rig) {
+void DjSet::runSet(OutputRig& rig) {
   SetRun(*this, rig).run();
 }
 

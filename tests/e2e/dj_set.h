@@ -1,8 +1,10 @@
 #pragma once
 // A DJ's set in the running program, from a first start in an empty home to a second start that finds
 // everything again, with real clicks, keys and a dropped folder; what the master played is read back
-// afterwards. Where the master is heard is the rig's business: the File output device's file, or a sound
-// server's client (the set is the same on each).
+// afterwards. Where the master is heard is the rig's business (output_rig.h): the File output device's
+// file, or a sound server's client (the set is the same on each). A rig with a controller has a turn of its
+// own before the close: its play key starts a deck, its crossfader takes the deck away and back, its LEDs
+// answer.
 //
 // The set: the language chosen with a click; a folder of generated songs (WAV, AIFF, FLAC, MP3, Ogg)
 // dropped onto the track table; every song analysed in the background to the end; a song found by typing
@@ -19,51 +21,19 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "output_rig.h"
 
 namespace orvel_e2e {
 
 class SetRun;
 
-// Points of the set at which a rig may act.
-enum class SetStep { Started, DecksLoaded, BeforeClose };
-
-// Where the program plays and how the master is heard.
-class SetRig {
- public:
-  virtual ~SetRig() = default;
-  // The preference lines ("\t<pref name=... />\n") that choose the sound device, written into
-  // preferences.xml before the first start.
-  virtual std::string devicePreferences() const = 0;
-  // Once the main window is up, before anything plays: starts hearing the master; false fails the set.
-  virtual bool listen() = 0;
-  // Seconds of the master heard so far (the set notes it around each press, to find the press in the
-  // master afterwards).
-  virtual double heardSoFar() = 0;
-  // At a point of the set the rig may act (a controller of its own, for one).
-  virtual void at(SetStep) {}
-  // After the close: what the master played, mono, and its rate; false with the reason in error.
-  virtual bool heard(std::vector<float>& samples, int& rate, std::string* error) = 0;
-};
-
-// The "File output" device: the master lands in the data folder's "Recordings/File output.wav".
-class FileOutputRig : public SetRig {
- public:
-  explicit FileOutputRig(std::string dataFolder) : data_(std::move(dataFolder)) {}
-  std::string devicePreferences() const override;
-  bool listen() override;
-  double heardSoFar() override;
-  bool heard(std::vector<float>& samples, int& rate, std::string* error) override;
-
- private:
-  std::string data_;
-};
-
-class DjSet : public EndToEnd {
+// The set, run once per output rig (the test's parameter names the rig: "FileOutput", "Jack").
+class DjSet : public EndToEnd, public ::testing::WithParamInterface<const char*> {
   friend class SetRun;
 
  protected:
   // The whole set on rig; fails the calling test (with what it saw) where a step does not come.
-  void runSet(SetRig& rig);
+  void runSet(OutputRig& rig);
 };
 
 }  // namespace orvel_e2e
