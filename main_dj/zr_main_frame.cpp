@@ -118,26 +118,30 @@ ZRMainFrame::~ZRMainFrame() {
   stopRenderingSystem();
   if (getMenuHost() == this) setMenuHost(nullptr);
   if (MainFrame == this) MainFrame = nullptr;
-  bool renderThreadLeftBehind = false;
   if (renderWindow != nullptr) {
-    // Kept after a close that did not see the render thread end: destroyed now if the thread has ended
-    // since, else the thread is given up before this window (its client) goes.
-    renderThreadLeftBehind = renderWindow->isRenderThreadRunning();
-    if (renderThreadLeftBehind) {
-      renderWindow->abandonRenderThread();
-    } else {
-      renderWindow->Close(true);
+    // Kept after a close that did not see the render thread end. That thread is still inside a frame of
+    // the skin canvas (this window's child, destroyed with it) and calls this window as its client: neither
+    // may go before it has ended. It ends after the frame it is in, however slow (a loaded machine): wait
+    // for that, bounded.
+    if (renderWindow->isRenderThreadRunning()) {
+      Hide();
+      ZRLOG("the main window waits up to %d ms more for the render thread to end", renderEndTimeoutMs);
+      renderWindow->setStopTimeout(renderEndTimeoutMs);
     }
+    renderWindow->Close(true);
+    if (renderWindow->isRenderThreadRunning()) endProcessWithRenderThreadStuck();
     renderWindow = nullptr;
   }
-  if (renderThreadLeftBehind) {
-    // The render thread may still be inside the skin: the manager is left to the end of the process.
-    ZRLOG("manager object kept: the render thread did not end");
-  } else {
-    delete manager;
-    ZRLOG("manager object destroyed ok");
-  }
+  delete manager;
   manager = nullptr;
+  ZRLOG("manager object destroyed ok");
+}
+
+void ZRMainFrame::endProcessWithRenderThreadStuck() {
+  // Going on would free the canvas, the client and the skin under a thread that still uses them.
+  ZRLOG("error: the render thread did not end within %d ms of the close; the process ends here (%s)",
+        renderEndTimeoutMs, shutDownDone ? "everything was saved" : "without the shut-down");
+  std::_Exit(kRenderThreadStuckExitCode);
 }
 
 // ---- skin and render system
@@ -268,6 +272,7 @@ void ZRMainFrame::internalOnClose() {
   if (deinitCallback != nullptr) deinitCallback(this, true);
   stopRenderingSystem();
   if (deinitCallback != nullptr) deinitCallback(this, false);
+  shutDownDone = true;
 }
 
 void ZRMainFrame::stopRenderingSystem() {

@@ -13,7 +13,11 @@
 //   menu is refilled and handed out again, and routes a chosen id to the menu that owns it.
 // - Closing asks for confirmation, then asks the render thread to free the skin's GPU resources and waits
 //   for it (at most kRenderStopTimeoutMs, in 5 ms steps), closes the render window (which stops the thread)
-//   and shuts the engine down through the deinit callback.
+//   and shuts the engine down through the deinit callback. A render thread that misses those bounds (a
+//   frame far slower than usual) still draws into the skin canvas, this window's child, and calls this
+//   window as its client: the window's destruction waits for it to end (at most kRenderEndTimeoutMs more,
+//   the window hidden), and when it has not ended by then the process ends (exit status
+//   kRenderThreadStuckExitCode) rather than free what the thread uses.
 //
 // The shell (start-up, engine, settings) plugs in through the two callbacks of the constructor and the
 // setters below; see the constructor.
@@ -52,6 +56,10 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   static constexpr int kFirstMenuId = 6000;
   static constexpr int kMenuIdCount = 4096;  // ids 6000 .. 10095 may be in use at once
   static constexpr int kRenderStopTimeoutMs = 3000;
+  // How long the window, when it goes, still waits for a render thread that missed the close's bounds,
+  // and the process's exit status when that thread has not ended by then either.
+  static constexpr int kRenderEndTimeoutMs = 20000;
+  static constexpr int kRenderThreadStuckExitCode = 70;
 
   // Close states.
   enum : int { closeRunning = 0, closeExitRequested = 1, closeGraphicsReleased = 2 };
@@ -94,6 +102,8 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   void setAsyncCallHandler(AsyncCallHandler handler) { asyncCallHandler.store(handler); }
   // The bound of the close handshake, and of waiting for the render thread to end.
   void setRenderStopTimeout(int milliseconds) { renderStopTimeoutMs = milliseconds; }
+  // How long the window's destruction waits for a render thread still running (kRenderEndTimeoutMs).
+  void setRenderEndTimeout(int milliseconds) { renderEndTimeoutMs = milliseconds; }
   // The skin last loaded by loadSkin.
   const ZRString& getLastSkinXmlPath() const { return lastSkinXml; }
 
@@ -133,6 +143,7 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   void OnMenuSelected(wxCommandEvent& event);
   void routeMouse(int code, float x, float y, int button, float wheel, int modifiers);
   void stopRenderingSystem();
+  [[noreturn]] void endProcessWithRenderThreadStuck();
 
   std::atomic<GuiTickCallback> guiTickCallback{nullptr};
   std::atomic<AsyncCallHandler> asyncCallHandler{nullptr};
@@ -156,6 +167,8 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   std::atomic<int> closeState{closeRunning};
   AppCallback deinitCallback;
   int renderStopTimeoutMs = kRenderStopTimeoutMs;
+  int renderEndTimeoutMs = kRenderEndTimeoutMs;
+  bool shutDownDone = false;  // deinit(false) has returned
 };
 
 // The application's main window: set by the shell's init callback before the engine is created and cleared

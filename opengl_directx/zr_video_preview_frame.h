@@ -16,7 +16,8 @@
 // thread frees whatever the skin still holds, destroys its contexts and ends, and the window destroys
 // itself. A thread that does not end in time is logged and the window is hidden and kept (the thread never
 // draws into a destroyed window), and shut-down goes on; a later forced close destroys the window once the
-// thread has ended, and a window destroyed before that abandons the thread (abandonRenderThread).
+// thread has ended (the main window's destruction makes that close, waiting longer: its skin canvas may go
+// only after the thread), and a window destroyed before that abandons the thread (abandonRenderThread).
 //
 // Threads: everything here runs on the main thread except the loop. Calls the loop needs on the main thread
 // are posted (CallAfter).
@@ -66,7 +67,7 @@ class ZRVideoPreviewFrame : public wxFrame {
   // How long a forced close waits for the render thread.
   void setStopTimeout(int milliseconds) { stopTimeoutMs = milliseconds; }
   // Gives up a render thread that has not ended: it touches neither the canvases nor the client again once
-  // it gets past the frame it is in. Called when the window, or the client, goes away before the thread.
+  // it gets past the frame it is in. Called when the window goes away before the thread.
   void abandonRenderThread();
 
  private:

@@ -8,9 +8,11 @@
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "common/zr_global_task_dispatch.h"
@@ -205,6 +207,70 @@ TEST_F(MainWindow, ARenderThreadThatDoesNotStopInTimeIsLeftBehindAndShutDownGoes
   EXPECT_TRUE(pumpUntil([&] { return !window->isRenderThreadRunning(); }, 5000));
   int inPart = 0;
   EXPECT_EQ(rig->manager().getMainTexture(10, inPart, false), nullptr);
+}
+
+// A render thread that misses the close's bounds is still inside a frame of the skin canvas, which belongs
+// to the main window: the window may go only once that thread has ended, never under it.
+TEST_F(MainWindow, TheWindowGoesOnlyAfterARenderThreadThatMissedTheCloseHasEnded) {
+  orvel_test::ShortcutNode* button = rig->playButton();
+  rig->frame().setRenderStopTimeout(200);
+  rig->frame().setRenderEndTimeout(60000);
+  button->holdRender.store(true);
+  ASSERT_TRUE(pumpUntil([&] { return button->inHeldRender.load(); }, 10000));
+  orvel_test::LogCapture log;
+  rig->closeNow();
+  ASSERT_TRUE(log.contains("did not stop within 200 ms"));
+  wxWeakRef<ZRVideoPreviewFrame> renderWindow(rig->frame().getRenderWindow());
+  ASSERT_TRUE(renderWindow && renderWindow->isRenderThreadRunning());
+
+  // The held frame goes on only once the window's destruction has begun waiting for it.
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    for (int i = 0; i < 30000 && !log.contains("waits up to 60000 ms more for the render thread"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    released.store(true);
+    button->holdRender.store(false);
+  });
+  struct CanvasEnd {
+    bool destroyed = false, afterRelease = false, threadRunning = true;
+  } canvasEnd;
+  renderWindow->getSkinCanvas()->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+    canvasEnd.destroyed = true;
+    canvasEnd.afterRelease = released.load();
+    canvasEnd.threadRunning = renderWindow && renderWindow->isRenderThreadRunning();
+    event.Skip();
+  });
+  wxWeakRef<ZRMainFrame> frame(&rig->frame());
+  frame->Destroy();
+  EXPECT_TRUE(pumpUntil([&] { return !frame; }, 90000));
+  releaser.join();
+  EXPECT_TRUE(canvasEnd.destroyed);
+  EXPECT_TRUE(canvasEnd.afterRelease) << "the skin canvas went while the render thread was held in its frame";
+  EXPECT_FALSE(canvasEnd.threadRunning) << "the skin canvas went before the render thread ended";
+  EXPECT_FALSE(log.contains("the process ends here"));
+  EXPECT_TRUE(pumpUntil([] { return MainFrame1 == nullptr; }, 10000));
+}
+
+// A render thread that never gets out of its frame: once every save is done and the extra wait is over,
+// the process ends instead of freeing the canvas and the skin under that thread.
+TEST_F(MainWindow, ARenderThreadThatNeverEndsEndsTheProcessRatherThanLoseItsCanvas) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        orvel_test::ShortcutNode* button = rig->playButton();
+        rig->frame().setRenderStopTimeout(100);
+        rig->frame().setRenderEndTimeout(300);
+        button->holdRender.store(true);
+        if (!pumpUntil([&] { return button->inHeldRender.load(); }, 10000)) std::_Exit(1);
+        rig->closeNow();
+        wxWeakRef<ZRMainFrame> frame(&rig->frame());
+        frame->Destroy();
+        pumpUntil([&] { return !frame; }, 30000);
+        std::_Exit(2);  // the window went under the held thread
+      },
+      ::testing::ExitedWithCode(ZRMainFrame::kRenderThreadStuckExitCode),
+      "the render thread did not end within 300 ms of the close; the process ends here \\(everything was "
+      "saved\\)");
 }
 
 TEST_F(MainWindow, SyntheticKeysReachTheirShortcutNode) {

@@ -39,6 +39,13 @@ class ShortcutNode : public ZRDrawNode {
     renders.fetch_add(1);
     if (delayRenderMs.load() > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(delayRenderMs.load()));
+    if (holdRender.load()) {
+      inHeldRender.store(true);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kHoldBoundSeconds);
+      while (holdRender.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      inHeldRender.store(false);
+    }
     if (shown) mainTexture_drawRect(upx, upy, width, height, atX, atY, 1, 1, 1, 0, 1);
     ZRDrawNode::render(dt, atX, atY);
   }
@@ -65,6 +72,11 @@ class ShortcutNode : public ZRDrawNode {
   std::vector<RecordedEvent> events;
   std::atomic<int> renders{0};
   std::atomic<int> delayRenderMs{0};
+  // While holdRender is set, a frame that reaches this node stays in it (inHeldRender) until the test
+  // clears it, or at most kHoldBoundSeconds: a render thread stuck in a frame, never hung for ever.
+  static constexpr int kHoldBoundSeconds = 60;
+  std::atomic<bool> holdRender{false};
+  std::atomic<bool> inHeldRender{false};
 };
 
 // The root draws the whole skin image at its place.
