@@ -692,6 +692,16 @@ void SetRun::secondStart() {
   SkinLayout layout;
   ASSERT_TRUE(f_.layoutFor(*settled, "", layout));
   EXPECT_TRUE(f_.waitForRows(layout, *settled, 3, 15000)) << "the library's rows at the second start";
+  // The sampler's bank: the second pad shows the dropped sample's name where an empty pad says how to load
+  // one.
+  const auto padName = [&](int pad) {
+    const Rect r = layout.node("sampler" + std::to_string(pad) + "_name", -1);
+    return crop(f_.shot("wait"), settled->x + r.x, settled->y + r.y, r.width, r.height).rgb;
+  };
+  const auto padDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (padName(2) == padName(1) && std::chrono::steady_clock::now() < padDeadline) sleepMs(300);
+  EXPECT_NE(padName(2), padName(1)) << "the second pad lost its sample";
+  EXPECT_EQ(padName(3), padName(1)) << "two empty pads do not look alike";
   // The rotation is as the host left it: the singers tab shows it, and NEXT SINGER calls Ben with his
   // song (deck A is empty at a start, so nobody is taken for having sung).
   const auto click = [&](const std::string& action) {

@@ -14,8 +14,8 @@
 // rotation; the close. Read back: which song sounded when, the hot cue's jump, the sync, the loop's rounds,
 // the effect, the automix order, the singers' songs, the recording; the library (tracks, tempos, the hot
 // cue, the rotation), the singers' names, the sampler's bank and the settings on disk; and a second start
-// that shows the library, does not ask for the language again and calls the next singer of the rotation
-// as it was left.
+// that shows the library and the sampler's pad, does not ask for the language again and calls the next
+// singer of the rotation as it was left.
 
 #include <string>
 #include <vector>
