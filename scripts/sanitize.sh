@@ -7,11 +7,19 @@
 #   bash scripts/sanitize.sh             the engine
 #   bash scripts/sanitize.sh --with-gui  the toolkit layer and its tests too (leaks of the toolkit's
 #                                        own caches are suppressed by scripts/lsan_suppressions.txt)
+#   --build-only                         (after the above) the build alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 gui=OFF
-[ "${1:-}" = "--with-gui" ] && gui=ON
+build_only=false
+for arg in "$@"; do
+  case "$arg" in
+    --with-gui) gui=ON ;;
+    --build-only) build_only=true ;;
+    *) echo "sanitize.sh: unknown argument $arg" >&2; exit 2 ;;
+  esac
+done
 BUILD_DIR=${SANITIZE_BUILD_DIR:-build-sanitize}
 JOBS=${JOBS:-$(nproc)}
 # ORVEL_CMAKE_ARGS (CI's, .ci/run) come last and win.
@@ -19,6 +27,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_SA
   -DORVEL_BUILD_GUI=$gui -DORVEL_BUILD_BENCH=OFF -DORVEL_BUILD_ENGINE_TESTS=ON -DORVEL_LINE_DEBUG_INFO=OFF \
   ${ORVEL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
+$build_only && exit 0
 
 asan=detect_leaks=1:abort_on_error=1:max_allocation_size_mb=1024
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan_suppressions.txt
