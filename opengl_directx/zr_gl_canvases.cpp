@@ -218,6 +218,8 @@ void ZRVideoPreviewControl_GL::Render(double dt, ZRRenderClient* client) {
   countPass();
   ZRFrameRequest request;
   request.skin = &redraw_;
+  // Presenting only the changed parts spares the software renderer a copy of the whole window per frame.
+  request.presentsParts = surface_.canPresentParts();
   const bool resized = takeResize();
   request.windowDamaged = takeRepaint(resized);
   if (resized) {
@@ -230,7 +232,13 @@ void ZRVideoPreviewControl_GL::Render(double dt, ZRRenderClient* client) {
   }
   if (RenderMain(dt, ZRRenderModeSkin, pixelWidth(), pixelHeight(), ZRTexture::defaultRenderEngine.load(),
                  client, request)) {
-    surface_.swapBuffers();
+    // A whole frame is swapped in: the swap also has the driver follow a new window size.
+    if (request.presentsParts && !redraw_.drewWhole()) {
+      for (const ZRSkinRedraw::PixelRect& r : redraw_.drawnParts()) surface_.presentPart(r.x, r.y, r.w, r.h);
+      surface_.finishPresenting();
+    } else {
+      surface_.swapBuffers();
+    }
     countFrame();
   }
 }

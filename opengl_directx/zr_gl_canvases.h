@@ -26,7 +26,8 @@ class ZRRenderCanvas : public wxGLCanvas {
   ZRRenderCanvas(wxWindow* parent, const wxPoint& position, const wxSize& size);
 
   ZRGLXSurface& surface() { return surface_; }
-  // Frames presented so far (buffer swaps): an unchanged frame is not presented.
+  // Frames presented so far (buffer swaps, or changed parts copied to the window): an unchanged frame is
+  // not presented.
   uint64_t getFrameCount() const { return frames_.load(std::memory_order_relaxed); }
   // Passes of the render loop over this canvas so far, presented or not.
   uint64_t getPassCount() const { return passes_.load(std::memory_order_relaxed); }

@@ -70,6 +70,28 @@ void ZRGLXSurface::swapBuffers() {
   if (window != 0) glXSwapBuffers(asDisplay(display_), window);
 }
 
+bool ZRGLXSurface::canPresentParts() {
+  if (!copySubBufferKnown_ && display_ != nullptr) {
+    copySubBufferKnown_ = true;
+    if (hasExtension(asDisplay(display_), "GLX_MESA_copy_sub_buffer")) {
+      copySubBuffer_ = reinterpret_cast<void*>(
+          glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    }
+  }
+  return copySubBuffer_ != nullptr && window_.load() != 0;
+}
+
+void ZRGLXSurface::presentPart(int x, int y, int width, int height) {
+  const unsigned long window = window_.load();
+  if (window == 0 || copySubBuffer_ == nullptr || width <= 0 || height <= 0) return;
+  reinterpret_cast<void (*)(Display*, GLXDrawable, int, int, int, int)>(copySubBuffer_)(
+      asDisplay(display_), window, x, y, width, height);
+}
+
+void ZRGLXSurface::finishPresenting() {
+  if (display_ != nullptr) XFlush(asDisplay(display_));
+}
+
 bool ZRGLXSurface::windowSize(unsigned& width, unsigned& height) {
   const unsigned long window = window_.load();
   if (window == 0) return false;

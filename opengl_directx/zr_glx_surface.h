@@ -29,6 +29,13 @@ class ZRGLXSurface {
   // Render thread.
   bool makeCurrent();
   void swapBuffers();
+  // Whether the window can be presented in parts (GLX_MESA_copy_sub_buffer): a part of the back buffer is
+  // copied to the window, which keeps the rest of its picture.
+  bool canPresentParts();
+  // Copies the rectangle (window pixels, origin at the bottom left) of the back buffer to the window;
+  // finishPresenting sends the copies on to the X server (a swap does that by itself).
+  void presentPart(int x, int y, int width, int height);
+  void finishPresenting();
   // The size of the X window as the X server has it now (it follows the toolkit's size a little later);
   // false without a window.
   bool windowSize(unsigned& width, unsigned& height);
@@ -41,4 +48,6 @@ class ZRGLXSurface {
   void* display_ = nullptr;  // Display*
   void* context_ = nullptr;  // GLXContext
   std::atomic<unsigned long> window_{0};
+  void* copySubBuffer_ = nullptr;  // glXCopySubBufferMESA, render thread
+  bool copySubBufferKnown_ = false;
 };

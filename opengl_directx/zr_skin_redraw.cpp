@@ -124,7 +124,7 @@ bool ZRSkinRedraw::ensureTarget(int width, int height, bool& remade) {
   return true;
 }
 
-bool ZRSkinRedraw::finishFrame(bool windowDamaged) {
+bool ZRSkinRedraw::finishFrame(bool windowDamaged, bool presentsParts) {
   current_.stopRecording();
   ++passes_;
   GLint viewport[4] = {0, 0, 0, 0};
@@ -135,10 +135,14 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged) {
                std::memcmp(projection, projection_, sizeof(projection_)) != 0;
   std::memcpy(viewport_, viewport, sizeof(viewport_));
   std::memcpy(projection_, projection, sizeof(projection_));
-  bool remade = false;
-  const bool kept = ensureTarget(viewport[2], viewport[3], remade);
-  // Without a kept picture the back buffer is all there is, and it is undefined after a swap.
-  whole = whole || remade || !kept;
+  bool remade = false, kept = false;
+  if (presentsParts) {
+    freePicture();
+  } else {
+    kept = ensureTarget(viewport[2], viewport[3], remade);
+    // Without a kept picture the back buffer is all there is, and it is undefined after a swap.
+    whole = whole || remade || !kept;
+  }
 
   ZRSkinFrameReport report;
   report.pass = passes_;
@@ -163,6 +167,7 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged) {
   }
   report.whole = whole;
   report.rectangles = static_cast<int>(rects.size());
+  for (const PixelRect& r : rects) report.damagedPixels += static_cast<long long>(r.w) * r.h;
 
   const std::vector<ZRFrameJournal::Entry>& entries = current_.entries();
   std::vector<PixelRect> entryPixels, paintedPixels;
@@ -205,6 +210,7 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged) {
       }
       if (hidden) continue;
       current_.replay(i);
+      report.drawnPixels += static_cast<long long>(here.w) * here.h;
       if (drawnOwners.insert(entries[i].owner).second) report.drawn.push_back(entries[i].owner);
     }
   };
@@ -263,12 +269,15 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged) {
   }
   shown_.swap(current_);
   haveShown_ = true;
+  drawnParts_ = std::move(rects);
+  drewWhole_ = whole;
   report.presented = true;
   publish(std::move(report));
   return true;
 }
 
-void ZRSkinRedraw::release() {
+void ZRSkinRedraw::freePicture() {
+  if (framebuffer_ == 0 && picture_ == 0) return;
   if (hasCurrentOpenGLContext() && getOpenGLCapabilities() != nullptr) {
     if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
     if (picture_ != 0) glDeleteTextures(1, &picture_);
@@ -276,7 +285,12 @@ void ZRSkinRedraw::release() {
   framebuffer_ = 0;
   picture_ = 0;
   pictureWidth_ = pictureHeight_ = 0;
+}
+
+void ZRSkinRedraw::release() {
+  freePicture();
   haveShown_ = false;
+  drawnParts_.clear();
 }
 
 void ZRSkinRedraw::publish(ZRSkinFrameReport report) {

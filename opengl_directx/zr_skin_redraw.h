@@ -11,9 +11,13 @@
 //   order changed: everything is drawn.
 // Either way a draw hidden where it is drawn again, under a later draw known to paint those pixels opaque
 // (ZRFrameJournal::Entry::opaque), is skipped there: the software renderer pays for every layer's pixels.
-// The kept picture is a framebuffer texture of the canvas's size: after a swap the back buffer's content
-// is undefined, so partial drawing needs a picture of its own. Where the GL cannot render into textures,
-// a changed frame is drawn whole into the back buffer (unchanged frames are still skipped).
+// Where the frame goes: each changed part is drawn completely (every draw that reaches into it), so a
+// window that can present parts of its back buffer (copying them to the screen) gets them drawn straight
+// into the back buffer, and only they are presented (drawnParts): no copy of the whole window per frame.
+// A window presented by swapping buffers shows the whole back buffer, whose content is undefined after a
+// swap: the changed parts are drawn into a kept picture of the canvas's own (a framebuffer texture of the
+// canvas's size), which then goes whole to the back buffer. Where the GL cannot render into textures, a
+// changed frame of a swapped window is drawn whole into the back buffer (unchanged frames still skipped).
 //
 // Each pass leaves a report (what changed, what was drawn, whether it was presented) that tests and
 // benchmarks read from another thread.
@@ -30,9 +34,11 @@
 
 struct ZRSkinFrameReport {
   uint64_t pass = 0;                 // skin passes so far, this one included
-  bool presented = false;            // the pass drew and asked for a buffer swap
+  bool presented = false;            // the pass drew and asked for the frame to be presented
   bool whole = false;                // everything was drawn
   int rectangles = 0;                // damage rectangles drawn
+  long long damagedPixels = 0;       // the damage rectangles' pixels
+  long long drawnPixels = 0;         // the pixels the replayed draws cover, summed over the draws
   std::vector<const void*> changed;  // draw owners whose drawing changed (all owners when whole)
   std::vector<const void*> drawn;    // draw owners drawn again, wholly or in part
 };
@@ -45,9 +51,19 @@ class ZRSkinRedraw {
 
   // Starts recording this thread's drawing for the frame.
   void beginFrame();
+  // A rectangle of window pixels (origin at the bottom left, as the GL's).
+  struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+
   // Ends the recording, draws again what changed (all of it when windowDamaged) and puts the frame into
-  // the back buffer. True when there is a new frame to present; false when nothing changed.
-  bool finishFrame(bool windowDamaged);
+  // the framebuffer bound while it was drawn. presentsParts: the caller presents only the parts drawn
+  // (drawnParts), which are drawn straight into that framebuffer; otherwise all of it is presented. True
+  // when there is a new frame to present; false when nothing changed.
+  bool finishFrame(bool windowDamaged, bool presentsParts = false);
+  // The parts the last new frame drew, and whether that was the whole viewport. Render thread.
+  const std::vector<PixelRect>& drawnParts() const { return drawnParts_; }
+  bool drewWhole() const { return drewWhole_; }
   // Frees the kept picture (context current); the next frame is drawn whole.
   void release();
 
@@ -56,19 +72,18 @@ class ZRSkinRedraw {
   ZRSkinFrameReport lastPresented() const;
 
  private:
-  struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
-  };
-
   bool ensureTarget(int width, int height, bool& remade);
   void toWindow(const ZRFrameRect& rect, double& left, double& bottom, double& right, double& top) const;
   PixelRect toPixels(const ZRFrameRect& rect) const;  // every pixel a draw there may touch
   // The pixels a quad of the rectangle paints: surely (every one of them), or possibly.
   PixelRect toCentredPixels(const ZRFrameRect& rect, bool surely) const;
   void publish(ZRSkinFrameReport report);
+  void freePicture();
 
   ZRFrameJournal shown_, current_;
   bool haveShown_ = false;
+  std::vector<PixelRect> drawnParts_;
+  bool drewWhole_ = false;
   double projection_[16] = {};
   int viewport_[4] = {};
   unsigned framebuffer_ = 0, picture_ = 0;

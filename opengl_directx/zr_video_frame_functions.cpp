@@ -27,7 +27,7 @@ bool drawSkin(double dt, ZRRenderClient& client, const ZRFrameRequest& request) 
     if (manager == nullptr) return true;
   } else if (manager == nullptr) {
     request.skin->beginFrame();
-    return request.skin->finishFrame(request.windowDamaged);
+    return request.skin->finishFrame(request.windowDamaged, request.presentsParts);
   }
   // The skin's size and scale are read under the tree lock (a layout or a scale change may be writing them).
   const auto setUp = [&] {
@@ -41,7 +41,8 @@ bool drawSkin(double dt, ZRRenderClient& client, const ZRFrameRequest& request) 
     manager->render(dt, {}, setUp);
   } else {
     manager->render(
-        dt, [&] { present = request.skin->finishFrame(request.windowDamaged); }, setUp);
+        dt, [&] { present = request.skin->finishFrame(request.windowDamaged, request.presentsParts); },
+        setUp);
   }
   disable2D(nullptr, nullptr);
   return present;

@@ -48,6 +48,9 @@ struct ZRFrameRequest {
   // The skin canvas's memory of its last frame: only what changed is drawn, and an unchanged frame not at
   // all. Null: the skin is drawn whole on every frame.
   ZRSkinRedraw* skin = nullptr;
+  // The window can present parts of its back buffer: the skin draws its changed parts straight into it,
+  // to be presented alone (ZRSkinRedraw::finishFrame).
+  bool presentsParts = false;
 };
 
 // Draws one frame of mode into the current canvas of width x height pixels. Returns at once (drawing

@@ -192,7 +192,9 @@ TEST_F(ShippedSkin, TheWindowsEdgesShowTheBackgroundOnly) {
 
 // The render loop draws only what changed, and skips what later opaque pictures hide: the picture it shows
 // is the one drawing every node shows, whole (as after an expose) and after a tick that changed every
-// caption, every slider and both waveforms. Frames of no time: what animates stands still.
+// caption, every slider and both waveforms; both into a kept picture of its own (a window that swaps) and
+// straight into a window that presents only the changed parts. Frames of no time: what animates stands
+// still.
 TEST_F(ShippedSkin, DrawingOnlyWhatShowsGivesTheSamePictureAsDrawingEverything) {
   if (!ensureGLContext()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display for OpenGL";
   load();
@@ -234,6 +236,30 @@ TEST_F(ShippedSkin, DrawingOnlyWhatShowsGivesTheSamePictureAsDrawingEverything) 
   frame(0);
   EXPECT_EQ(differing(changed, pixels), 0u) << "drawn again where it changed";
   ASSERT_FALSE(differing(changed, whole) == 0) << "the tick changed nothing";
+
+  // The same into a window that keeps what it shows and gets only the changed parts.
+  redraw.release();
+  auto partsRedrawn = [&](bool windowDamaged) {
+    target->resume();
+    redraw.beginFrame();
+    manager->render(0, [&] { redraw.finishFrame(windowDamaged, true); });
+    target->end();
+    return target->read();
+  };
+  const std::vector<uint8_t> partsWhole = partsRedrawn(true);
+  ASSERT_TRUE(redraw.drewWhole());
+  EXPECT_EQ(differing(partsWhole, changed), 0u) << "drawn whole into the window";
+  for (ZRDrawNode* node : nodes) {
+    if (auto* label = dynamic_cast<ZRNodeText*>(node)) label->setCaption(ZRString("23:45.6"));
+    if (auto* slider = dynamic_cast<ZRNodeSliderKnob*>(node)) slider->SetPos(20, false);
+  }
+  for (float& v : deck.values) v = 0.7f;
+  const std::vector<uint8_t> parts = partsRedrawn(false);
+  ASSERT_TRUE(redraw.lastPass().presented);
+  EXPECT_FALSE(redraw.drewWhole());
+  frame(0);
+  EXPECT_EQ(differing(parts, pixels), 0u) << "the changed parts drawn into the window";
+  ASSERT_FALSE(differing(parts, changed) == 0) << "the second tick changed nothing";
   for (int d : {0, 1}) control<ZRNodeSoundDisplay>("sd_deck", d)->setDisplaySource(nullptr);
   redraw.release();
 }

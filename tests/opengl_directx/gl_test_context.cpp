@@ -82,6 +82,12 @@ RenderTarget::~RenderTarget() {
 }
 
 void RenderTarget::begin(float r, float g, float b, float a) {
+  resume();
+  glClearColor(r, g, b, a);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void RenderTarget::resume() {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, width_, height_);
@@ -91,8 +97,6 @@ void RenderTarget::begin(float r, float g, float b, float a) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_DEPTH_TEST);
-  glClearColor(r, g, b, a);
-  glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void RenderTarget::end() {

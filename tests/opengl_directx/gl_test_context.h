@@ -28,6 +28,8 @@ class RenderTarget {
 
   // Binds the target, sets the viewport and the 2D projection, clears to the colour.
   void begin(float r = 0, float g = 0, float b = 0, float a = 0);
+  // As begin, keeping the picture the target holds (a window that keeps its back buffer).
+  void resume();
   void end();
   // R, G, B, A of the pixel at (x, y), y counted from the top.
   std::vector<uint8_t> pixel(int x, int y) const;

@@ -1,6 +1,7 @@
 // The skin canvas's partial redraw, drawn into a framebuffer of the test's own: the frame lands where the
-// caller drew before, an unchanged frame is not drawn, a changed layer is drawn again in its place, and a
-// layer hidden under a later opaque one is not drawn at all (with the same picture as drawing it).
+// caller drew before, an unchanged frame is not drawn, a changed layer is drawn again in its place, a
+// layer hidden under a later opaque one is not drawn at all (with the same picture as drawing it), and a
+// window that presents parts gets only the changed parts, each drawn completely.
 
 #include "opengl_directx/zr_skin_redraw.h"
 
@@ -65,7 +66,7 @@ class SkinRedraw : public ::testing::Test {
   }
 
   // Records the layers as one skin frame and lets the redraw draw it; whether it presented.
-  bool frame(const std::vector<Layer>& layers, bool damaged = false) {
+  bool frame(const std::vector<Layer>& layers, bool damaged = false, bool presentsParts = false) {
     target->begin(0, 0, 0, 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -78,7 +79,7 @@ class SkinRedraw : public ::testing::Test {
       made[i]->drawRect(0, 0, static_cast<float>(layers[i].w), static_cast<float>(layers[i].h),
                         static_cast<float>(layers[i].x), static_cast<float>(layers[i].y), 1, 1, 1, 0, 1);
     }
-    const bool presented = redraw.finishFrame(damaged);
+    const bool presented = redraw.finishFrame(damaged, presentsParts);
     target->end();
     return presented;
   }
@@ -187,6 +188,57 @@ TEST_F(SkinRedraw, ALayerUnderALaterOpaqueOneIsNotDrawn) {
     const Pixel got = target->pixel(c.x, c.y);
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.colour[i], 1) << c.name << " channel " << i;
   }
+}
+
+// A window that presents parts: the changed parts are drawn straight into its framebuffer, each complete
+// (what lies under and over the change included), and nothing else is drawn there; the parts are what the
+// window presents. The target is cleared before each frame, so anything outside the parts stays clear.
+TEST_F(SkinRedraw, AWindowThatPresentsPartsGetsOnlyTheChangedPartsEachComplete) {
+  const Layer background{&kBackground, 0, 0, kWidth, kHeight, 0, 0, 255, 255};
+  const Layer button{&kButton, 8, 8, 10, 10, 0, 255, 0, 255};
+  Layer label = kRedLabel;
+  label.x = 30;
+  label.y = 4;
+  label.a = 128;
+  ASSERT_TRUE(frame({background, button, label}, false, true));
+  EXPECT_TRUE(redraw.drewWhole());
+  ASSERT_EQ(redraw.drawnParts().size(), 1u);
+  EXPECT_EQ(redraw.drawnParts()[0].w, kWidth);
+  EXPECT_EQ(redraw.drawnParts()[0].h, kHeight);
+  EXPECT_EQ(target->pixel(12, 12), (Pixel{0, 255, 0, 255}));
+
+  // The button moves under the translucent label: its old and new places are drawn, background and label
+  // included; the rest of the window is left as it is.
+  Layer moved = button;
+  moved.x = 28;
+  ASSERT_TRUE(frame({background, moved, label}, false, true));
+  EXPECT_FALSE(redraw.drewWhole());
+  const ZRSkinFrameReport report = redraw.lastPass();
+  EXPECT_EQ(report.changed, std::vector<const void*>{&kButton});
+  EXPECT_EQ(target->pixel(12, 12), (Pixel{0, 0, 255, 255})) << "where the button was";
+  EXPECT_EQ(target->pixel(32, 12), (Pixel{0, 255, 0, 255})) << "where it is now";
+  const Pixel underLabel = target->pixel(32, 9);
+  EXPECT_NEAR(underLabel[0], 128, 2) << "the label over the button";
+  EXPECT_NEAR(underLabel[1], 127, 2);
+  EXPECT_EQ(target->pixel(44, 28), (Pixel{0, 0, 0, 0})) << "outside the changed parts";
+  // Every pixel drawn lies within a part presented, and both places are presented.
+  auto presented = [&](int x, int y) {
+    const int glY = kHeight - 1 - y;
+    for (const ZRSkinRedraw::PixelRect& r : redraw.drawnParts()) {
+      if (x >= r.x && x < r.x + r.w && glY >= r.y && glY < r.y + r.h) return true;
+    }
+    return false;
+  };
+  const std::vector<uint8_t> picture = target->read();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (picture[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4 + 3] != 0) {
+        ASSERT_TRUE(presented(x, y)) << "drawn outside the parts at " << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_TRUE(presented(12, 12));
+  EXPECT_TRUE(presented(32, 12));
 }
 
 }  // namespace
