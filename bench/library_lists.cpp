@@ -65,10 +65,14 @@ void setRatio(benchmark::State& state, double oursMs, double referenceMs) {
   state.counters["ratio"] = oursMs / referenceMs;
 }
 
+// Counters beside the mean: first_ms (the first sort of the benchmark; the
+// first of the process also takes its memory new from the system) and
+// later_ms (the median of the others).
 void sortBenchmark(benchmark::State& state, int32_t field) {
   Library& lib = library();
   double ours = 0;
   double reference = 0;
+  std::vector<double> each;
   for (auto _ : state) {
     lib.collection->setContentFrom(&lib.rows);
     lib.collection->setMainCursor(500, false);
@@ -76,6 +80,7 @@ void sortBenchmark(benchmark::State& state, int32_t field) {
     lib.collection->sort(field, true);
     const double ms = msSince(start);
     ours += ms;
+    each.push_back(ms);
     state.SetIterationTime(ms / 1000);
 
     std::vector<TZRListTrack> plain = lib.rows;
@@ -87,6 +92,10 @@ void sortBenchmark(benchmark::State& state, int32_t field) {
     benchmark::DoNotOptimize(plain.data());
   }
   setRatio(state, ours, reference);
+  state.counters["first_ms"] = each.front();
+  std::vector<double> later(each.begin() + 1, each.end());
+  std::sort(later.begin(), later.end());
+  state.counters["later_ms"] = later.empty() ? 0 : later[later.size() / 2];
 }
 
 void BM_SortListByTitle(benchmark::State& state) {
@@ -101,12 +110,12 @@ BENCHMARK(BM_SortListByTempo)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 // The reference of the searches: a plain loop over every record testing
 // matches(); its time in ms.
-double plainSearchMs(Library& lib, const std::function<bool(const TZRDatabaseTrack&)>& matches) {
+double plainSearchMs(Library& lib, const std::function<bool(Library&, const ZRStoredTrack&)>& matches) {
   const auto start = Clock::now();
   std::vector<TZRListTrack> found;
   lib.db.lockDatabaseForReading();
   for (const int32_t id : lib.ids) {
-    if (matches(*lib.db.getTrackIdDataUnsafe(id, true))) {
+    if (matches(lib, *lib.db.getTrackIdDataUnsafe(id, true))) {
       found.emplace_back();
       found.back().trackId = id;
     }
@@ -117,13 +126,13 @@ double plainSearchMs(Library& lib, const std::function<bool(const TZRDatabaseTra
   return ms;
 }
 
-bool artistOrTitleHas(const TZRDatabaseTrack& t, const ZRString& word) {
-  return t.tags[kTagArtist].containsNoCase(word) || t.tags[kTagTitle].containsNoCase(word);
+bool artistOrTitleHas(const ZRStoredTrack& t, const ZRString& word) {
+  return t.string(kTagArtist).containsNoCase(word) || t.string(kTagTitle).containsNoCase(word);
 }
 
 // Measures search() against a plain loop over every record with matches().
 void searchBenchmark(benchmark::State& state, const std::function<void(Library&)>& search,
-                     const std::function<bool(const TZRDatabaseTrack&)>& matches) {
+                     const std::function<bool(Library&, const ZRStoredTrack&)>& matches) {
   Library& lib = library();
   search(lib);  // what the search builds from the records is built
   double ours = 0;
@@ -145,7 +154,7 @@ void BM_SimpleSearchCommonWord(benchmark::State& state) {
   const ZRString word("love");
   searchBenchmark(
       state, [&word](Library& lib) { lib.db.search(word, lib.results, nullptr); },
-      [&word](const TZRDatabaseTrack& t) { return artistOrTitleHas(t, word); });
+      [&word](Library&, const ZRStoredTrack& t) { return artistOrTitleHas(t, word); });
 }
 BENCHMARK(BM_SimpleSearchCommonWord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -177,7 +186,8 @@ void BM_SimpleSearchAfterChange(benchmark::State& state) {
     lib.db.search(word, lib.results, nullptr);
     unchanged += msSince(start);
 
-    reference += plainSearchMs(lib, [&word](const TZRDatabaseTrack& t) { return artistOrTitleHas(t, word); });
+    reference +=
+        plainSearchMs(lib, [&word](Library&, const ZRStoredTrack& t) { return artistOrTitleHas(t, word); });
   }
   state.counters["unchanged_ms"] = unchanged / state.iterations();
   state.counters["target_ms"] = 10;
@@ -201,9 +211,10 @@ void BM_AdvancedSearch(benchmark::State& state) {
   const ZRString words[] = {ZRString(" night"), ZRString(" b12"), ZRString(" house")};
   searchBenchmark(
       state, [](Library& lib) { lib.db.searchAdvanced("Night B12 house", lib.results, nullptr); },
-      [&words](const TZRDatabaseTrack& t) {
-        return std::all_of(std::begin(words), std::end(words),
-                           [&t](const ZRString& w) { return t.searchText.contains(w); });
+      [&words](Library& lib, const ZRStoredTrack& t) {
+        const ZRString* text = lib.db.getSearchTextUnsafe(t.id);
+        return text != nullptr && std::all_of(std::begin(words), std::end(words),
+                                              [text](const ZRString& w) { return text->contains(w); });
       });
 }
 BENCHMARK(BM_AdvancedSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -1,6 +1,8 @@
 #include "database/zr_database.h"
 
 #include <ctime>
+#include <string>
+#include <string_view>
 
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
@@ -47,14 +49,71 @@ void ZRDatabase::resetTrack(TZRDatabaseTrack* track, bool resetStrings) {
   *track = empty;
 }
 
+std::string_view ZRDatabase::mapPathLocked(std::string_view path, int32_t id) {
+  const auto it = paths_.find(path);
+  if (it != paths_.end()) {
+    it->second = id;
+    return it->first;
+  }
+  const std::string_view key = pathTexts_.copy(path);
+  paths_.emplace(key, id);
+  return key;
+}
+
+void ZRDatabase::putRecordLocked(ZRStoredTrack* record) {
+  const auto [it, inserted] = tracks_.try_emplace(record->id, record);
+  if (!inserted) {
+    recordWaste_ += it->second->bytes();
+    it->second = record;
+  }
+}
+
+void ZRDatabase::packRecordsIfWastefulLocked() {
+  constexpr size_t kWasteBeforePacking = size_t{4} << 20;
+  if (recordWaste_ < kWasteBeforePacking || recordWaste_ < records_.used() / 2) return;
+  ZRRecordArena packed;
+  packed.expect(records_.used() - recordWaste_);
+  for (auto& entry : tracks_) entry.second = entry.second->copyInto(packed);
+  records_ = std::move(packed);
+  recordWaste_ = 0;
+}
+
+void ZRDatabase::dropRecordLocked(std::unordered_map<int32_t, ZRStoredTrack*>::iterator it) {
+  recordWaste_ += it->second->bytes();
+  searchTexts_.erase(it->first);
+  tracks_.erase(it);
+}
+
+void ZRDatabase::rewriteLocked(ZRStoredTrack* record, const std::function<void(TZRDatabaseTrack&)>& change) {
+  TZRDatabaseTrack t;
+  record->copyTo(&t);
+  change(t);
+  std::string bytes;
+  std::string_view texts[ZRStoredTrack::kTextCount];
+  ZRStoredTrack::keptTexts(t, bytes, texts);
+  std::string_view path = record->text(kTagFileName);
+  if (texts[kTagFileName] != path) path = pathTexts_.copy(texts[kTagFileName]);
+  // The id is the record's own: a change cannot move a record.
+  t.id = record->id;
+  searchTexts_.erase(t.id);
+  ++changeCount_;
+  noteSearchChangeLocked(t.id);
+  putRecordLocked(ZRStoredTrack::make(t, texts, path, records_));
+  packRecordsIfWastefulLocked();
+}
+
 int32_t ZRDatabase::storeLocked(TZRDatabaseTrack* track) {
   if (track->id < 0) track->id = ++lastId_;
   if (track->id > lastId_) lastId_ = track->id;
-  TZRDatabaseTrack& stored = tracks_[track->id] = *track;
-  stored.searchText = ZRString();
+  std::string bytes;
+  std::string_view texts[ZRStoredTrack::kTextCount];
+  ZRStoredTrack::keptTexts(*track, bytes, texts);
+  const std::string_view path = mapPathLocked(texts[kTagFileName], track->id);
+  putRecordLocked(ZRStoredTrack::make(*track, texts, path, records_));
+  packRecordsIfWastefulLocked();
+  searchTexts_.erase(track->id);
   ++changeCount_;
   noteSearchChangeLocked(track->id);
-  paths_[track->tags[kTagFileName]] = track->id;
   return track->id;
 }
 
@@ -70,7 +129,7 @@ int32_t ZRDatabase::addOrUpdate(TZRDatabaseTrack* track) {
 int32_t ZRDatabase::storeTrackIfNew(TZRDatabaseTrack* track) {
   if (!track) return -1;
   lock_.enterExclusive();
-  const TZRDatabaseTrack* existing = findByPathLocked(track->tags[kTagFileName]);
+  const ZRStoredTrack* existing = findByPathLocked(track->tags[kTagFileName]);
   const int32_t id = existing ? existing->id : storeLocked(track);
   lock_.leaveExclusive();
   if (!existing) noteChanged();
@@ -81,12 +140,7 @@ bool ZRDatabase::changeStoredTrack(int32_t id, const std::function<void(TZRDatab
   lock_.enterExclusive();
   const auto it = tracks_.find(id);
   const bool found = it != tracks_.end();
-  if (found) {
-    change(it->second);
-    it->second.searchText = ZRString();
-    ++changeCount_;
-    noteSearchChangeLocked(id);
-  }
+  if (found) rewriteLocked(it->second, change);
   lock_.leaveExclusive();
   if (!found) return false;
   noteChanged();
@@ -99,7 +153,7 @@ bool ZRDatabase::getTrackIdData(int32_t id, TZRDatabaseTrack* out) {
   lock_.enterShared();
   const auto it = tracks_.find(id);
   const bool found = it != tracks_.end();
-  if (found) *out = it->second;
+  if (found) copyOut(*it->second, out);
   lock_.leaveShared();
   return found;
 }
@@ -108,12 +162,14 @@ bool ZRDatabase::getTrackIdOnlyIfFound(int32_t id, const ZRString& path, TZRData
   if (!out) return false;
   lock_.enterShared();
   if (id < 0) {
-    const auto byPath = paths_.find(path);
+    std::string kept;
+    ZRStoredTrack::appendText(path, kept);
+    const auto byPath = paths_.find(kept);
     id = byPath == paths_.end() ? -1 : byPath->second;
   }
   const auto it = tracks_.find(id);
   const bool found = it != tracks_.end();
-  if (found) *out = it->second;
+  if (found) copyOut(*it->second, out);
   lock_.leaveShared();
   return found;
 }
@@ -126,47 +182,56 @@ void ZRDatabase::unlockDatabaseForReading() {
   lock_.leaveShared();
 }
 
-TZRDatabaseTrack* ZRDatabase::getTrackIdDataUnsafe(int32_t id, bool /*mustExist*/) {
+const ZRStoredTrack* ZRDatabase::getTrackIdDataUnsafe(int32_t id, bool /*mustExist*/) {
   const auto it = tracks_.find(id);
-  return it == tracks_.end() ? nullptr : &it->second;
+  return it == tracks_.end() ? nullptr : it->second;
+}
+
+const ZRString* ZRDatabase::getSearchTextUnsafe(int32_t id) {
+  const auto it = searchTexts_.find(id);
+  return it == searchTexts_.end() ? nullptr : &it->second;
+}
+
+void ZRDatabase::copyOut(const ZRStoredTrack& record, TZRDatabaseTrack* out) const {
+  record.copyTo(out);
+  const auto text = searchTexts_.find(record.id);
+  out->searchText = text == searchTexts_.end() ? ZRString() : text->second;
 }
 
 void ZRDatabase::updateTrack(const ZRString& path, float bpm, int durationMs, bool played,
                              const char* keyName, bool gainValid, float gainDb, const ZRString& singer,
                              float keyAdjust) {
   lock_.enterExclusive();
-  TZRDatabaseTrack* found = findByPathLocked(path);
+  ZRStoredTrack* found = findByPathLocked(path);
   if (!found) {
     lock_.leaveExclusive();
     return;
   }
-  TZRDatabaseTrack& t = *found;
-  t.searchText = ZRString();
-  ++changeCount_;
-  noteSearchChangeLocked(t.id);
-  if (bpm > 0) {
-    t.bpm = bpm;
-    t.tags[kTagBpm] = bpmText(bpm);
-  }
-  if (durationMs > 0) {
-    t.durationMs = durationMs;
-    t.tags[kTagTime] = trackTimeText(durationMs);
-  }
   const int64_t now = static_cast<int64_t>(time(nullptr));
-  if (played) {
-    t.playedInSession = true;
-    t.dtPlayed = now;
-    t.playCount++;
-  }
-  if (keyName && keyName[0]) {
-    t.pitchKey = getPitchKeyIndex(keyName);
-    if (t.pitchKey >= 1 && t.pitchKey <= 24) t.tags[kTagKey] = keyText(t.pitchKey);
-  }
-  if (gainValid) {
-    t.pgainValid = true;
-    t.pgain = gainDb;
-  }
-  const int32_t id = t.id;
+  const int32_t id = found->id;
+  rewriteLocked(found, [&](TZRDatabaseTrack& t) {
+    if (bpm > 0) {
+      t.bpm = bpm;
+      t.tags[kTagBpm] = bpmText(bpm);
+    }
+    if (durationMs > 0) {
+      t.durationMs = durationMs;
+      t.tags[kTagTime] = trackTimeText(durationMs);
+    }
+    if (played) {
+      t.playedInSession = true;
+      t.dtPlayed = now;
+      t.playCount++;
+    }
+    if (keyName && keyName[0]) {
+      t.pitchKey = getPitchKeyIndex(keyName);
+      if (t.pitchKey >= 1 && t.pitchKey <= 24) t.tags[kTagKey] = keyText(t.pitchKey);
+    }
+    if (gainValid) {
+      t.pgainValid = true;
+      t.pgain = gainDb;
+    }
+  });
   lock_.leaveExclusive();
   noteChanged();
 
@@ -202,40 +267,38 @@ void ZRDatabase::updateTrackMerge(const TZRDatabaseTrack* track, bool withOnline
     lock_.leaveExclusive();
     return;
   }
-  TZRDatabaseTrack& t = it->second;
-  t.searchText = ZRString();
-  ++changeCount_;
-  noteSearchChangeLocked(t.id);
-  if (track->bpm > 0) {
-    t.bpm = track->bpm;
-    t.tags[kTagBpm] = bpmText(track->bpm);
-  }
-  t.suggestedBpm = track->suggestedBpm;
-  if (withOnlineStatus && track->onlineStatus != 0) t.onlineStatus = track->onlineStatus;
-  if (track->durationMs > 0 && track->durationMs != t.durationMs) {
-    t.durationMs = track->durationMs;
-    t.tags[kTagTime] = trackTimeText(track->durationMs);
-  }
-  if (track->eqLow > -100) t.eqLow = track->eqLow;
-  if (track->eqMid > -100) t.eqMid = track->eqMid;
-  if (track->eqHigh > -100) t.eqHigh = track->eqHigh;
-  if (track->pgainValid && track->pgain > -100) {
-    t.pgainValid = true;
-    t.pgain = track->pgain;
-  }
-  if (track->pitchKey >= 0 && track->pitchKey <= 24) {
-    t.pitchKey = track->pitchKey;
-    if (t.pitchKey >= 1) t.tags[kTagKey] = keyText(t.pitchKey);
-  }
-  for (int i = 0; i < TZRDatabaseTrack::kLoopCount; ++i) t.loops[i] = track->loops[i];
-  for (int i = 0; i < TZRDatabaseTrack::kCueCount; ++i) t.cues[i] = track->cues[i];
-  if (track->cueIn > 0) t.cueIn = track->cueIn;
-  if (track->cueOut > 0) t.cueOut = track->cueOut;
-  t.cueInUser = track->cueInUser;
-  t.cueOutUser = track->cueOutUser;
-  t.currentCue = track->currentCue < 16 ? track->currentCue : 0;
-  if (!track->stripe.empty()) t.stripe = track->stripe;
-  const int32_t id = t.id;
+  rewriteLocked(it->second, [track, withOnlineStatus](TZRDatabaseTrack& t) {
+    if (track->bpm > 0) {
+      t.bpm = track->bpm;
+      t.tags[kTagBpm] = bpmText(track->bpm);
+    }
+    t.suggestedBpm = track->suggestedBpm;
+    if (withOnlineStatus && track->onlineStatus != 0) t.onlineStatus = track->onlineStatus;
+    if (track->durationMs > 0 && track->durationMs != t.durationMs) {
+      t.durationMs = track->durationMs;
+      t.tags[kTagTime] = trackTimeText(track->durationMs);
+    }
+    if (track->eqLow > -100) t.eqLow = track->eqLow;
+    if (track->eqMid > -100) t.eqMid = track->eqMid;
+    if (track->eqHigh > -100) t.eqHigh = track->eqHigh;
+    if (track->pgainValid && track->pgain > -100) {
+      t.pgainValid = true;
+      t.pgain = track->pgain;
+    }
+    if (track->pitchKey >= 0 && track->pitchKey <= 24) {
+      t.pitchKey = track->pitchKey;
+      if (t.pitchKey >= 1) t.tags[kTagKey] = keyText(t.pitchKey);
+    }
+    for (int i = 0; i < TZRDatabaseTrack::kLoopCount; ++i) t.loops[i] = track->loops[i];
+    for (int i = 0; i < TZRDatabaseTrack::kCueCount; ++i) t.cues[i] = track->cues[i];
+    if (track->cueIn > 0) t.cueIn = track->cueIn;
+    if (track->cueOut > 0) t.cueOut = track->cueOut;
+    t.cueInUser = track->cueInUser;
+    t.cueOutUser = track->cueOutUser;
+    t.currentCue = track->currentCue < 16 ? track->currentCue : 0;
+    if (!track->stripe.empty()) t.stripe = track->stripe;
+  });
+  const int32_t id = track->id;
   lock_.leaveExclusive();
   noteChanged();
   ZRList::markRowsAsDirty(id);
@@ -257,7 +320,7 @@ void ZRDatabase::setHighlight(int32_t id, int32_t value) {
   lock_.enterExclusive();
   const auto it = tracks_.find(id);
   const bool found = it != tracks_.end();
-  if (found) it->second.highlight = value;
+  if (found) it->second->highlight = value;
   lock_.leaveExclusive();
   if (!found) return;
   noteChanged();
@@ -270,12 +333,14 @@ int32_t ZRDatabase::removeDeadFiles() {
   ZRLOG("removeDeadFiles after enterExclusive");
   int32_t removed = 0;
   for (auto it = tracks_.begin(); it != tracks_.end();) {
-    const ZRString& path = it->second.tags[kTagFileName];
+    const std::string_view kept = it->second->text(kTagFileName);
+    const ZRString path = ZRStoredTrack::textString(kept);
     if (!path.hasCharAtPos('$', -1) && !FileExists(path)) {
-      const auto mapped = paths_.find(path);
+      const auto mapped = paths_.find(kept);
       if (mapped != paths_.end() && mapped->second == it->first) paths_.erase(mapped);
       noteSearchChangeLocked(it->first);
-      it = tracks_.erase(it);
+      const auto dropped = it++;
+      dropRecordLocked(dropped);
       ++removed;
     } else {
       ++it;
@@ -285,6 +350,7 @@ int32_t ZRDatabase::removeDeadFiles() {
     ++changeCount_;
     noteChanged();
   }
+  packRecordsIfWastefulLocked();
   // Earlier paths of a removed id may still point at it.
   for (auto it = paths_.begin(); it != paths_.end();) {
     it = tracks_.count(it->second) ? std::next(it) : paths_.erase(it);
@@ -306,9 +372,11 @@ int ZRDatabase::getTrackCount() {
   return n;
 }
 
-TZRDatabaseTrack* ZRDatabase::findByPathLocked(const ZRString& path) {
-  const auto byPath = paths_.find(path);
+ZRStoredTrack* ZRDatabase::findByPathLocked(const ZRString& path) {
+  std::string kept;
+  ZRStoredTrack::appendText(path, kept);
+  const auto byPath = paths_.find(kept);
   if (byPath == paths_.end()) return nullptr;
   const auto it = tracks_.find(byPath->second);
-  return it == tracks_.end() ? nullptr : &it->second;
+  return it == tracks_.end() ? nullptr : it->second;
 }

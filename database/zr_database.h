@@ -1,7 +1,10 @@
 #pragma once
 // ZRDatabase: the process-wide track library, the single owner of every
 // track record. Lists hold only track ids; other parts read copies, or the
-// stored record itself while they hold the read lock. The library also takes
+// stored record itself while they hold the read lock. The records are kept
+// in a small form (database/zr_stored_track.h) in arenas of the library's
+// own (database/zr_record_arena.h): a collection of a hundred thousand
+// tracks is held at once, from the start of the program. The library also takes
 // in what the decks and the background analysis learn about a track (tempo,
 // duration, key, gain, cues, loops, EQ, stripe name) and counts plays.
 //
@@ -42,6 +45,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -51,6 +55,8 @@
 #include "common/zr_string.h"
 #include "database/zr_database_track.h"
 #include "database/zr_media_files.h"
+#include "database/zr_record_arena.h"
+#include "database/zr_stored_track.h"
 
 class ZRList;
 class ZRAudioDetection;
@@ -90,7 +96,10 @@ class ZRDatabase {
   void unlockDatabaseForReading();
   // The stored record itself, valid only while the caller holds the read
   // lock; null when the id is not stored.
-  TZRDatabaseTrack* getTrackIdDataUnsafe(int32_t id, bool mustExist);
+  const ZRStoredTrack* getTrackIdDataUnsafe(int32_t id, bool mustExist);
+  // The search text the advanced search built for the record, valid only
+  // while the caller holds the read lock; null when there is none (yet).
+  const ZRString* getSearchTextUnsafe(int32_t id);
 
   // Records what a deck or the analysis learnt about the track with this path
   // (nothing for an unknown path): bpm > 0, durationMs > 0, a play, a key
@@ -255,10 +264,27 @@ class ZRDatabase {
   bool writeFile(const ZRString& path, bool withLists);
 
   // The stored record of the path (caller holds the lock); null when unknown.
-  TZRDatabaseTrack* findByPathLocked(const ZRString& path);
+  ZRStoredTrack* findByPathLocked(const ZRString& path);
   // Stores a copy (write lock held): the next id for a record without one,
   // the path mapped to it. Returns the id.
   int32_t storeLocked(TZRDatabaseTrack* track);
+  // Maps the path (kept form) to id (write lock held) and returns the path's
+  // bytes as the library keeps them, valid as long as the library.
+  std::string_view mapPathLocked(std::string_view path, int32_t id);
+  // Makes the record's changes (write lock held): the record is read into a
+  // plain copy, changed and kept anew; its search text is dropped. A
+  // changed path is not mapped (as before any change of a stored record).
+  void rewriteLocked(ZRStoredTrack* record, const std::function<void(TZRDatabaseTrack&)>& change);
+  // Keeps record under its id (write lock held), in place of the one
+  // stored before, whose bytes become waste.
+  void putRecordLocked(ZRStoredTrack* record);
+  // Packs the records anew once the waste outweighs half of them (write
+  // lock held); every record pointer the library handed out is then void.
+  void packRecordsIfWastefulLocked();
+  // Copies the record and its search text out (read lock held).
+  void copyOut(const ZRStoredTrack& record, TZRDatabaseTrack* out) const;
+  // Drops the record of the iterator (write lock held).
+  void dropRecordLocked(std::unordered_map<int32_t, ZRStoredTrack*>::iterator it);
   // The id of the path's record, else of a new record read from the file
   // with tagReader; -1 when the tags cannot be read.
   int32_t findOrAddTrack(const ZRString& path, ZRTag* tagReader);
@@ -270,11 +296,20 @@ class ZRDatabase {
   void storeSearchTexts(std::vector<std::pair<int32_t, ZRString>>& built, uint64_t builtAtChange);
 
   ZRCriticalSection lock_;
-  std::unordered_map<int32_t, TZRDatabaseTrack> tracks_;
+  // The records (database/zr_stored_track.h) by id, in records_; the bytes
+  // of records that were replaced or dropped are counted as waste.
+  std::unordered_map<int32_t, ZRStoredTrack*> tracks_;
+  ZRRecordArena records_;
+  size_t recordWaste_ = 0;
   // Paths are told apart unit by unit, as the file system does: a localized
   // comparison takes distinct file names (differing in a control character
-  // or in the Unicode form of an accent) for one.
-  std::unordered_map<ZRString, int32_t> paths_;
+  // or in the Unicode form of an accent) for one. The keys are the kept
+  // form of the paths, in pathTexts_, where the records' paths point too.
+  std::unordered_map<std::string_view, int32_t> paths_;
+  ZRRecordArena pathTexts_;
+  // The advanced search's texts of the records (built on first need,
+  // dropped when the record changes).
+  std::unordered_map<int32_t, ZRString> searchTexts_;
   int32_t lastId_ = -1;
   ZRList* historyList_ = nullptr;
   ZRList* collectionList_ = nullptr;
@@ -307,7 +342,7 @@ class ZRDatabase {
     size_t waste = 0;
   };
   // Appends the folded artist and title of the record to text and fills slot.
-  static void foldIntoSlot(const TZRDatabaseTrack& track, int32_t id, std::u32string& text,
+  static void foldIntoSlot(const ZRStoredTrack& track, int32_t id, std::u32string& text,
                            SimpleSearchSlot* slot);
   // Refolds the slot of one record, adds or drops it (read lock held).
   void refreshSimpleSearchSlotLocked(int32_t id);

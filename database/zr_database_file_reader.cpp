@@ -30,22 +30,28 @@
 #include "database/zr_database.h"
 #include "database/zr_database_file_format.h"
 #include "database/zr_list.h"
+#include "database/zr_record_arena.h"
+#include "database/zr_stored_track.h"
+#include "platform/text_icu.h"
 
 namespace {
 
 using namespace database_file;
 
 struct LoadedLibrary {
-  // Each record is made in the node of the library's own table that will
-  // hold it, keyed by its place in the file until the ids are settled; the
-  // nodes then move into the library whole. The records are large: a copy
-  // or move of each costs the load as much again.
-  std::unordered_map<int32_t, TZRDatabaseTrack> tracks;
+  // The records in the order of the file, made in arenas of their own
+  // (paths apart, as the library keeps them) that the library takes over
+  // whole once the ids are settled: nothing is copied twice.
+  std::vector<ZRStoredTrack*> tracks;
+  ZRRecordArena records;
+  ZRRecordArena paths;
   std::vector<ListInFile> lists;
 
-  TZRDatabaseTrack& newTrack() { return tracks[static_cast<int32_t>(tracks.size())]; }
-  // Track number at of the file (0 .. tracks.size() - 1).
-  TZRDatabaseTrack& track(int32_t at) { return tracks.find(at)->second; }
+  // Copies the records of other after those read so far.
+  void copyTracksOf(const LoadedLibrary& other) {
+    for (const ZRStoredTrack* t : other.tracks)
+      tracks.push_back(t->copyInto(records, paths.copy(t->text(kTagFileName))));
+  }
 };
 
 enum class ReadResult { kOk, kCannotOpen, kParseError, kNotALibrary };
@@ -157,6 +163,19 @@ class Attributes {
     const std::string_view u(upper, v.size());
     return u == "OK" || u == "YES" || u == "Y" || u == "TRUE" || u == "1";
   }
+  // As text, in the form the library keeps texts (UTF-8 that ZRString
+  // takes whole; anything else reads as the empty text, as ZRString has it),
+  // valid until the callback returns.
+  std::string_view keptText(int key) const {
+    if (!has(key)) return std::string_view();
+    const std::string_view v = view(key);
+    const std::string_view cut = v.substr(0, utf8CutLength(v.data(), v.size(), kXmlMaxStringBytes));
+    for (const char c : cut) {
+      if (static_cast<unsigned char>(c) >= 0x80)
+        return platformUtf8ToUtf16(cut, scratch16_) ? cut : std::string_view();
+    }
+    return cut;
+  }
   // Cut at 8191 bytes; missing: empty.
   ZRString text(int key) const {
     if (!has(key)) return ZRString();
@@ -214,6 +233,7 @@ class Attributes {
   std::vector<uint64_t> seenIn_;  // the element a value was last given in
   uint64_t element_ = 0;
   mutable std::string scratch_;
+  mutable std::u16string scratch16_;
 };
 
 // Track attribute keys: the fixed names first, then the numbered ones.
@@ -297,9 +317,11 @@ Attributes makeRowAttributes() {
   return Attributes(std::move(names));
 }
 
-void readTrack(const Attributes& a, TZRDatabaseTrack* t, int64_t now) {
+// Reads the numbers into t and views of the texts into texts
+// (ZRStoredTrack's order), valid until the callback returns.
+void readTrack(const Attributes& a, TZRDatabaseTrack* t, std::string_view* texts, int64_t now) {
   t->id = a.integer(kId);
-  for (int i = 0; i < kTagFieldCount; ++i) t->tags[i] = a.text(kFirstText + i);
+  for (int i = 0; i < kTagFieldCount; ++i) texts[i] = a.keptText(kFirstText + i);
   t->bpm = a.decimal(kBpm);
   t->suggestedBpm = a.has(kSuggestedBpm) ? a.decimal(kSuggestedBpm) : -1.0f;
   t->durationMs = a.integer(kDurationMs);
@@ -344,14 +366,18 @@ void readTrack(const Attributes& a, TZRDatabaseTrack* t, int64_t now) {
   const int32_t onlineStatus = a.integer(kOnlineStatus);
   t->onlineStatus = onlineStatus == 2 || onlineStatus == 4 ? onlineStatus : 0;
   // The artwork cache fetches this address: nothing but the web.
-  t->imgUrl = a.text(kImgUrl);
-  if (!t->imgUrl.empty() && !isWebAddress(t->imgUrl)) t->imgUrl = ZRString();
-  t->linkedFile = a.text(kLinkedFile);
+  texts[ZRStoredTrack::kImgUrl] = a.keptText(kImgUrl);
+  if (!texts[ZRStoredTrack::kImgUrl].empty() &&
+      !isWebAddress(ZRStoredTrack::textString(texts[ZRStoredTrack::kImgUrl])))
+    texts[ZRStoredTrack::kImgUrl] = std::string_view();
+  texts[ZRStoredTrack::kLinkedFile] = a.keptText(kLinkedFile);
   t->isNew = a.boolean(kIsNew);
   t->isExplicit = a.boolean(kExplicit);
   // The stripe name becomes a path: only the form the library makes.
-  t->stripe = a.text(kStripe);
-  if (!t->stripe.empty() && !isStripeName(t->stripe)) t->stripe = ZRString();
+  texts[ZRStoredTrack::kStripe] = a.keptText(kStripe);
+  if (!texts[ZRStoredTrack::kStripe].empty() &&
+      !isStripeName(ZRStoredTrack::textString(texts[ZRStoredTrack::kStripe])))
+    texts[ZRStoredTrack::kStripe] = std::string_view();
   t->rating = a.decimal(kRating);
   t->playCount = std::max(a.integer(kPlayCount), 0);
   t->bitRate = a.integer(kBitRate);
@@ -417,7 +443,11 @@ void startElement(void* context, const xmlChar* name, const xmlChar*, const xmlC
     }
   } else if (depth == 2 && r.inTracks && is(name, "track")) {
     r.track.read(attributeCount, attributes);
-    readTrack(r.track, &r.out->newTrack(), r.now);
+    TZRDatabaseTrack numbers;
+    std::string_view texts[ZRStoredTrack::kTextCount];
+    readTrack(r.track, &numbers, texts, r.now);
+    r.out->tracks.push_back(
+        ZRStoredTrack::make(numbers, texts, r.out->paths.copy(texts[kTagFileName]), r.out->records));
   } else if (depth == 2 && r.inLists && is(name, "list")) {
     r.list.read(attributeCount, attributes);
     ListInFile loaded;
@@ -498,6 +528,10 @@ ReadResult readLibraryDocument(xmlParserCtxtPtr parser, LoadedLibrary* out, cons
 }
 
 ReadResult readLibraryFile(const std::string& path, LoadedLibrary* out) {
+  // The records take about half the file's size: one block for them all.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && st.st_size > 0)
+    out->records.expect(static_cast<size_t>(st.st_size) / 2);
   xmlParserCtxtPtr parser = xmlCreateFileParserCtxt(path.c_str());
   if (parser == nullptr) {
     ZRLOG("error: cannot open xml reader");
@@ -571,7 +605,7 @@ Recovered recoverRecords(const std::string& content) {
           LoadedLibrary one;
           if (readRecord("<database><tracks>", element, "</tracks></database>", &one) &&
               one.tracks.size() == 1) {
-            r.library.newTrack() = std::move(one.track(0));
+            r.library.copyTracksOf(one);
           } else {
             lose(&r.lostTracks, "track", at);
           }
@@ -708,8 +742,8 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   lock_.enterExclusive();
   const int32_t count = static_cast<int32_t>(loaded.tracks.size());
   int32_t largest = lastId_;
-  for (const auto& [at, t] : loaded.tracks) {
-    if (t.id >= 0 && t.id <= kMaxTrackId) largest = std::max(largest, t.id);
+  for (const ZRStoredTrack* t : loaded.tracks) {
+    if (t->id >= 0 && t->id <= kMaxTrackId) largest = std::max(largest, t->id);
   }
   int32_t next = largest + 1;
   int renumbered = 0;
@@ -717,18 +751,20 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   taken.reserve(loaded.tracks.size());
   tracks_.reserve(tracks_.size() + loaded.tracks.size());
   paths_.reserve(paths_.size() + loaded.tracks.size());
-  for (int32_t at = 0; at < count; ++at) {
-    auto node = loaded.tracks.extract(at);
-    TZRDatabaseTrack& t = node.mapped();
-    if (t.id < 0 || t.id > kMaxTrackId || !taken.insert(t.id).second) {
-      t.id = next++;
+  records_.adopt(std::move(loaded.records));
+  pathTexts_.adopt(std::move(loaded.paths));
+  for (ZRStoredTrack* t : loaded.tracks) {
+    if (t->id < 0 || t->id > kMaxTrackId || !taken.insert(t->id).second) {
+      t->id = next++;
       ++renumbered;
     }
-    paths_[t.tags[kTagFileName]] = t.id;
-    node.key() = t.id;
-    if (auto stored = tracks_.insert(std::move(node)); !stored.inserted)
-      stored.position->second = std::move(stored.node.mapped());
+    // The record's path bytes are now the library's: the map's key too.
+    const auto [mapped, inserted] = paths_.try_emplace(t->text(kTagFileName), t->id);
+    if (!inserted) mapped->second = t->id;
+    searchTexts_.erase(t->id);
+    putRecordLocked(t);
   }
+  packRecordsIfWastefulLocked();
   lastId_ = std::max(largest, next - 1);
   ++changeCount_;
   noteSearchChangeOfAllLocked();

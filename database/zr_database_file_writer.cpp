@@ -292,7 +292,11 @@ bool ZRDatabase::writeFile(const ZRString& path, bool withLists) {
     ids.reserve(tracks_.size());
     for (const auto& entry : tracks_) ids.push_back(entry.first);
     std::sort(ids.begin(), ids.end());
-    for (const int32_t id : ids) writeTrack(x, tracks_.find(id)->second);
+    TZRDatabaseTrack track;
+    for (const int32_t id : ids) {
+      tracks_.find(id)->second->copyTo(&track);
+      writeTrack(x, track);
+    }
     lock_.leaveShared();
     x.raw("</tracks>\n");
     if (withLists) {

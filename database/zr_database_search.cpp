@@ -29,16 +29,17 @@ ZRString cutUtf8(const ZRString& text, size_t maxBytes) {
 
 // Tracks of the online services are left out, except those of status 2 and
 // the karaoke catalogue's.
-bool searchable(const TZRDatabaseTrack& track) {
+bool searchable(const ZRStoredTrack& track) {
   return track.onlineStatus == 0 || track.onlineStatus == 2 ||
-         track.tags[kTagFileName].contains(ZRString("lirra://"));
+         track.text(kTagFileName).find("lirra://") != std::string_view::npos;
 }
 
-ZRString buildSearchText(const TZRDatabaseTrack& t) {
+ZRString buildSearchText(const ZRStoredTrack& t) {
   const ZRString space(" ");
-  ZRString text = space + t.tags[kTagArtist] + space + t.tags[kTagTitle] + space + t.tags[kTagAlbum] + space +
-                  t.tags[kTagComment] + space + t.tags[kTagGenre] + ZRString(" b") + t.tags[kTagBpm] +
-                  ZRString(" k") + t.tags[kTagKey] + ZRString(" y") + t.tags[kTagYear];
+  ZRString text = space + t.string(kTagArtist) + space + t.string(kTagTitle) + space + t.string(kTagAlbum) +
+                  space + t.string(kTagComment) + space + t.string(kTagGenre) + ZRString(" b") +
+                  t.string(kTagBpm) + ZRString(" k") + t.string(kTagKey) + ZRString(" y") +
+                  t.string(kTagYear);
   text.makeLowercase();
   return text;
 }
@@ -96,22 +97,22 @@ void ZRDatabase::noteSearchChangeOfAllLocked() {
   searchChangedIds_.clear();
 }
 
-void ZRDatabase::foldIntoSlot(const TZRDatabaseTrack& track, int32_t id, std::u32string& text,
+void ZRDatabase::foldIntoSlot(const ZRStoredTrack& track, int32_t id, std::u32string& text,
                               SimpleSearchSlot* slot) {
   slot->id = id;
   slot->artist = static_cast<uint32_t>(text.size());
-  appendFolded(track.tags[kTagArtist], text);
+  appendFolded(track.string(kTagArtist), text);
   slot->title = static_cast<uint32_t>(text.size());
-  appendFolded(track.tags[kTagTitle], text);
+  appendFolded(track.string(kTagTitle), text);
   slot->end = static_cast<uint32_t>(text.size());
 }
 
 void ZRDatabase::rebuildSimpleSearchIndexLocked() {
   SimpleSearchIndex& index = simpleIndex_;
-  std::vector<std::pair<int32_t, const TZRDatabaseTrack*>> records;
+  std::vector<std::pair<int32_t, const ZRStoredTrack*>> records;
   records.reserve(tracks_.size());
   for (const auto& [id, track] : tracks_) {
-    if (searchable(track)) records.emplace_back(id, &track);
+    if (searchable(*track)) records.emplace_back(id, track);
   }
   std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   index.slots.resize(records.size());
@@ -132,12 +133,12 @@ void ZRDatabase::refreshSimpleSearchSlotLocked(int32_t id) {
   const bool indexed = slot != index.slots.end() && slot->id == id;
   if (indexed) index.waste += slot->end - slot->artist;
   const auto it = tracks_.find(id);
-  if (it == tracks_.end() || !searchable(it->second)) {
+  if (it == tracks_.end() || !searchable(*it->second)) {
     if (indexed) index.slots.erase(slot);
     return;
   }
   SimpleSearchSlot folded;
-  foldIntoSlot(it->second, id, index.text, &folded);
+  foldIntoSlot(*it->second, id, index.text, &folded);
   if (indexed) {
     *slot = folded;
   } else {
@@ -188,8 +189,8 @@ void ZRDatabase::storeSearchTexts(std::vector<std::pair<int32_t, ZRString>>& bui
   const bool unchanged = changeCount_ == builtAtChange;
   for (auto& [id, text] : built) {
     const auto it = tracks_.find(id);
-    if (it == tracks_.end() || !it->second.searchText.empty()) continue;
-    it->second.searchText = unchanged ? std::move(text) : buildSearchText(it->second);
+    if (it == tracks_.end() || searchTexts_.count(id)) continue;
+    searchTexts_[id] = unchanged ? std::move(text) : buildSearchText(*it->second);
   }
   lock_.leaveExclusive();
 }
@@ -228,13 +229,14 @@ void ZRDatabase::searchAdvanced(const ZRString& text, ZRList* resultList, ZRList
   lock_.enterShared();
   const uint64_t builtAtChange = changeCount_;
   for (const auto& [id, track] : tracks_) {
-    if (!searchable(track)) continue;
-    const ZRString* searchText = &track.searchText;
-    if (searchText->empty()) {
-      built.emplace_back(id, buildSearchText(track));
+    if (!searchable(*track)) continue;
+    const auto kept = searchTexts_.find(id);
+    const ZRString* searchText = kept == searchTexts_.end() ? nullptr : &kept->second;
+    if (searchText == nullptr) {
+      built.emplace_back(id, buildSearchText(*track));
       searchText = &built.back().second;
     }
-    bool passes = searchWordCount_ == 0 || (searchNew_ && track.isNew);
+    bool passes = searchWordCount_ == 0 || (searchNew_ && track->isNew);
     if (!passes) {
       passes = true;
       for (int w = 0; w < searchWordCount_ && passes; ++w) passes = searchText->contains(searchWords_[w]);

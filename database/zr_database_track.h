@@ -1,7 +1,8 @@
 #pragma once
 // TZRDatabaseTrack: one track of the music library, a plain record copied by
-// value. The library owns the stored records; every other part works on
-// copies (or on the stored record while it holds the library's read lock).
+// value. The library owns the stored records, which it keeps in a smaller
+// form (database/zr_stored_track.h); every other part works on copies (or
+// reads the kept form while it holds the library's read lock).
 
 #include <cstdint>
 

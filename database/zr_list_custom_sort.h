@@ -39,7 +39,8 @@ class ZRListCustomSort {
   std::vector<uint32_t> sortedPositions() const;
 
  private:
-  const ZRString& textOf(const TZRListTrack& row) const;
+  // The row's text (empty when its track is not stored) into out.
+  void textOf(const TZRListTrack& row, std::u16string& out) const;
   bool lessNumbers(double a, double b) const { return direction_ > 0 ? a < b : b < a; }
   void sortByCollationKeys(std::vector<uint32_t>& positions) const;
 
@@ -47,7 +48,6 @@ class ZRListCustomSort {
   int32_t field_;
   int32_t direction_;
   bool byNumber_;
-  ZRString empty_;
   // Keys of takeKeys for count_ rows: the tempo field's numbers, or the
   // texts' collation keys one after the other (key i from keyStarts_[i] to
   // keyStarts_[i + 1]), or without a collator the texts themselves.

@@ -43,8 +43,8 @@ std::vector<TZRDatabaseTrack> storedTracksOf(ZRList* list) {
   db->lockDatabaseForReading();
   TZRListTrack row;
   while (list->getNextEnumerationElement(&row)) {
-    if (const TZRDatabaseTrack* track = db->getTrackIdDataUnsafe(row.trackId, false))
-      tracks.push_back(*track);
+    if (const ZRStoredTrack* track = db->getTrackIdDataUnsafe(row.trackId, false))
+      track->copyTo(&tracks.emplace_back());
   }
   db->unlockDatabaseForReading();
   list->stopEnumeration();

@@ -6,13 +6,13 @@ void ZRListFilter::setGenres(const int32_t* ids) {
   for (int i = 0; i < kMaxGenres && ids[i] >= 0; ++i) genreIds.push_back(ids[i]);
 }
 
-bool ZRListFilter::passes(const TZRListTrack& row, const TZRDatabaseTrack* record) const {
+bool ZRListFilter::passes(const TZRListTrack& row, const ZRStoredTrack* record) const {
   if (!record) return false;
   if (mediaType != -1 && mediaType != record->mediaType) return false;
   if (onlyNew && !record->isNew) return false;
 
-  const ZRString& yearText = record->tags[kTagYear];
-  const ZRString& bpmText = record->tags[kTagBpm];
+  const ZRString yearText = record->string(kTagYear);
+  const ZRString bpmText = record->string(kTagBpm);
   const int year = yearText.empty() ? -1 : yearText.toInt();
   const double bpm = bpmText.empty() ? -1.0 : bpmText.toDouble();
   if (yearMin > 0 && year < yearMin) return false;
@@ -20,8 +20,8 @@ bool ZRListFilter::passes(const TZRListTrack& row, const TZRDatabaseTrack* recor
   if (bpmMin > 0 && bpm < bpmMin) return false;
   if (bpmMax > 0 && bpm > bpmMax) return false;
 
-  if (!artist.empty() && artist.icmp(record->tags[kTagArtist]) != 0) return false;
-  if (!album.empty() && album.icmp(record->tags[kTagAlbum]) != 0) return false;
+  if (!artist.empty() && artist.icmp(record->string(kTagArtist)) != 0) return false;
+  if (!album.empty() && album.icmp(record->string(kTagAlbum)) != 0) return false;
 
   if (!genreIds.empty()) {
     bool any = false;

@@ -9,6 +9,7 @@
 #include "common/zr_string.h"
 #include "database/zr_database_track.h"
 #include "database/zr_list_track.h"
+#include "database/zr_stored_track.h"
 
 struct ZRListFilter {
   static constexpr int kMaxGenres = 256;
@@ -31,5 +32,5 @@ struct ZRListFilter {
 
   // Whether a row whose track is record (null: not stored) passes. A row
   // without an added time passes the time bounds.
-  bool passes(const TZRListTrack& row, const TZRDatabaseTrack* record) const;
+  bool passes(const TZRListTrack& row, const ZRStoredTrack* record) const;
 };

@@ -32,14 +32,22 @@ std::mt19937& shuffleRandom() {
 ZRListCustomSort::ZRListCustomSort(ZRDatabase* database, int32_t field, int32_t direction)
     : database_(database), field_(field), direction_(direction), byNumber_(field == kTagBpm) {}
 
-const ZRString& ZRListCustomSort::textOf(const TZRListTrack& row) const {
-  const TZRDatabaseTrack* record = database_->getTrackIdDataUnsafe(row.trackId, false);
-  return record ? record->tags[field_] : empty_;
+void ZRListCustomSort::textOf(const TZRListTrack& row, std::u16string& out) const {
+  const ZRStoredTrack* record = database_->getTrackIdDataUnsafe(row.trackId, false);
+  if (record) {
+    ZRStoredTrack::textUnits(record->text(field_), out);
+  } else {
+    out.clear();
+  }
 }
 
 bool ZRListCustomSort::operator()(const TZRListTrack& a, const TZRListTrack& b) const {
-  const ZRString& ta = textOf(a);
-  const ZRString& tb = textOf(b);
+  std::u16string units;
+  textOf(a, units);
+  const ZRString ta(std::move(units));
+  units = std::u16string();
+  textOf(b, units);
+  const ZRString tb(std::move(units));
   if (byNumber_) return lessNumbers(ta.toDouble(), tb.toDouble());
   return ta.icmp(tb) * direction_ < 0;
 }
@@ -53,7 +61,11 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   count_ = static_cast<uint32_t>(rows.size());
   if (byNumber_) {
     numbers_.reserve(rows.size());
-    for (const TZRListTrack& row : rows) numbers_.push_back(textOf(row).toDouble());
+    std::u16string units;
+    for (const TZRListTrack& row : rows) {
+      textOf(row, units);
+      numbers_.push_back(ZRString(units).toDouble());
+    }
     return;
   }
   // Each text is collated once into a key here; comparing two keys is then
@@ -78,10 +90,11 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
     const size_t to = n * (p + 1) / parts;
     part.starts.reserve(to - from);
     part.keys.reserve((to - from) * 24);
+    std::u16string units;
     for (size_t i = from; i < to && part.ok; ++i) {
       part.starts.push_back(static_cast<uint32_t>(part.keys.size()));
-      part.ok =
-          platformCollationKey(textOf(rows[i]).utf16(), true, part.keys) && part.keys.size() <= UINT32_MAX;
+      textOf(rows[i], units);
+      part.ok = platformCollationKey(units, true, part.keys) && part.keys.size() <= UINT32_MAX;
     }
   };
   std::vector<std::thread> helpers;
@@ -113,9 +126,11 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   }
   // No collator: the texts themselves, compared as ZRString::icmp compares.
   textStarts_.reserve(rows.size() + 1);
+  std::u16string units;
   for (const TZRListTrack& row : rows) {
     textStarts_.push_back(static_cast<uint32_t>(texts_.size()));
-    texts_ += textOf(row).utf16();
+    textOf(row, units);
+    texts_ += units;
   }
   textStarts_.push_back(static_cast<uint32_t>(texts_.size()));
 }

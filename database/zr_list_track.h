@@ -15,13 +15,15 @@ struct TZRAdditionalTrack {
   float keyAdjust = 0;  // semitones
 };
 
+// The fields are ordered by size: the collection list holds a row for
+// every track of the library.
 struct TZRListTrack {
   int32_t trackId = -1;  // id in the library; -1 = an empty slot (karaoke rotation only)
-  bool marked = false;   // carries an insert mark (part of the multi-row selection)
   int32_t sortTag = 0;   // scratch of a sort: bit 1 main cursor row, bit 2 next cursor row
   int64_t added = -1;    // seconds since 1970; -1 not recorded; history rows hold the play time
   ZRString singerName;   // karaoke singer; empty elsewhere
-  float keyAdjust = 0;   // semitones handed to the deck with the row's own track
   std::vector<TZRAdditionalTrack> additionalTracks;  // further songs of the singer, in order
-  bool collapsed = false;                            // the karaoke row is shown collapsed
+  float keyAdjust = 0;                               // semitones handed to the deck with the row's own track
+  bool marked = false;     // carries an insert mark (part of the multi-row selection)
+  bool collapsed = false;  // the karaoke row is shown collapsed
 };
