@@ -176,9 +176,14 @@ class ClockedStream : public ZRAudioBackendStream {
       addNanoseconds(deadline, period);
       timespec now;
       clock_gettime(CLOCK_MONOTONIC, &now);
-      // After a long stall (debugger, suspended machine) start the clock afresh instead of racing to catch
-      // up.
-      if (diffNanoseconds(now, deadline) > 8 * period) deadline = now;
+      // After a long stall (debugger, suspended machine, a loaded machine holding the thread) start the
+      // clock afresh instead of racing to catch up. The buffers of the time skipped are lost, as a sound
+      // card's would be: counted, so that whoever judges the output knows it has a hole in its time.
+      const long long late = diffNanoseconds(now, deadline);
+      if (late > 8 * period) {
+        xruns_.fetch_add(static_cast<unsigned>(late / period), std::memory_order_relaxed);
+        deadline = now;
+      }
       sleepUntil(deadline);
     }
   }

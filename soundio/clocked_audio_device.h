@@ -2,7 +2,9 @@
 // The null output and the file device: no hardware, one thread per open stream that calls the I/O procedure
 // once per buffer period on absolute deadlines. The file device reads its input from a WAV file (PCM 16, 24,
 // 32 bits or float) loaded at opening and writes its output to a 32-bit float WAV file, from its own thread
-// after each procedure call. Used through openAudioBackendStream.
+// after each procedure call. A thread held back by more than eight buffer periods starts its clock afresh
+// instead of racing to catch up; the buffers of the time it skipped count as lost (xruns()), as a sound
+// card's would. Used through openAudioBackendStream.
 
 #include "soundio/audio_backend.h"
 

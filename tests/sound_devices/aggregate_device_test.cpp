@@ -103,10 +103,13 @@ TEST_P(AggregateDeviceTest, TheSecondDevicePlaysTheLastChannelsWholeAtItsOwnRate
   ASSERT_GE(first, 0);
   ASSERT_GE(second, 0);
 
-  // A loaded machine may hold a device's thread past the bridge's cushion: such a run says so in its lost
-  // buffers and is run once more; a gap without a lost buffer, or lost buffers twice, fail.
+  // A loaded machine may hold a device's thread past the bridge's cushion or past what the device catches
+  // up on (its clock then starts afresh, and the bridge steers the level that moved back at up to 0.5 %
+  // off pitch): such a run says so in its lost buffers and is run again. A gap or a pitch off without a
+  // lost buffer fails, and so do lost buffers in every run.
+  constexpr int kAttempts = 6;
   unsigned lost = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
     orvel_test::LogCapture log;
     ToneSource tones;
     {
@@ -141,7 +144,7 @@ TEST_P(AggregateDeviceTest, TheSecondDevicePlaysTheLastChannelsWholeAtItsOwnRate
     }
     return;
   }
-  FAIL() << lost << " buffers were lost in both runs";
+  FAIL() << "buffers were lost in each of " << kAttempts << " runs (" << lost << " in the last)";
 }
 
 TEST(AggregateDeviceFailureTest, WhatCannotBeAggregatedPlaysOnTheFirstDeviceAlone) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -242,6 +243,32 @@ TEST_F(AudioDeviceTest, NullOutputRunsInRealTime) {
   const int after = p.playedCalls.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(p.playedCalls.load(), after);
+}
+
+// A device thread held back for longer than the device catches up on (a loaded machine, here a procedure
+// that stalls once) starts its clock afresh: the buffers of the skipped time are reported lost.
+TEST_F(AudioDeviceTest, AClockedDeviceHeldBackReportsTheBuffersItLost) {
+  struct Stalling {
+    std::atomic<int> calls{0};
+    static int played(float* out, int frames, int channels, void* self) {
+      auto* s = static_cast<Stalling*>(self);
+      std::fill(out, out + frames * channels, 0.0f);
+      if (++s->calls == 5) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return frames;
+    }
+    static int rec(float*, int frames, int, void*) { return frames; }
+  };
+  ZRBuiltInAudioDevices s = ownOnly();
+  s.nullOutputChannels = 2;
+  scan(s);
+  Stalling stalling;
+  ZRAudioIO io(0, &Stalling::rec, &Stalling::played, 256, &stalling, nullptr, 0, -1);
+  ASSERT_TRUE(io.output()->isRunning());
+  for (int i = 0; i < 2000 && stalling.calls.load() < 20; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(stalling.calls.load(), 20);
+  // 300 ms are 51 buffers of 256 frames: the device was at least that late when it went on.
+  EXPECT_GE(io.output()->xruns(), 50u);
 }
 
 TEST_F(AudioDeviceTest, FileDeviceWritesAWavAndReadsItsInput) {
