@@ -98,9 +98,12 @@ TEST_F(EndToEnd, ADjLoadsTwoDemoSongsPlaysThemAndCrossfadesFromOneToTheOther) {
   std::cout << "heard (A: Morning Run, 587.33 Hz, deck A; B: Night Drive, 440 Hz, deck B): " << told << "\n";
   ASSERT_EQ(foldRuns(windows, 5), (std::vector<std::string>{"A", "AB", "B"})) << told;
   // Each crossfader position was held for kHoldMs, and the second song sounded alone because the crossfader
-  // moved: long before the first song could have ended by itself (both last over 20 s).
+  // moved: before the first song could have ended by itself. "Morning Run" lasts 22.5 s from its first
+  // frame, so had it ended on its own the second song would sound alone from 22.5 s after it began; 1.5 s
+  // spare for the 0.1 s windows and the decoder's delay. How soon before that depends only on how fast a
+  // loaded machine carries out the presses and drags.
   for (const ToneRun& run : runs) EXPECT_GE(run.length / 10.0, kHoldMs / 1000.0 * 0.6) << run.label;
-  EXPECT_LT((runs[2].start - runs[0].start) / 10.0, 15.0) << "the second song came alone too late";
+  EXPECT_LT((runs[2].start - runs[0].start) / 10.0, 21.0) << "the second song came alone too late";
 
   // ---- saved: the library with both songs, the settings with the device
   const std::string database = readText(data + "Database/database.xml");
