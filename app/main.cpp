@@ -5,10 +5,12 @@
 #include "app/meridex_app.h"
 #include "app/quit_signals.h"
 #include "main_dj/zr_main_frame.h"
+#include "platform/large_allocations.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MeridexApp);
 
 int main(int argc, char** argv) {
+  settleLargeAllocations();
   installQuitSignals();
   prepareToolkitForRenderThread();
   return wxEntry(argc, argv);

@@ -60,7 +60,9 @@ class ZRFrameJournal {
     bool whole = false;               // the order of the owners changed: everything is drawn again
     bool any() const { return whole || !damage.empty(); }
   };
-  static constexpr size_t kMaxDamage = 8;
+  // Enough for a rectangle per label when a tick gives every caption of a skin a new text: merging labels
+  // far apart draws every layer between them again (on a software renderer, most of the frame's cost).
+  static constexpr size_t kMaxDamage = 64;
 
   // The journal recording on this thread, or null (none, or recording paused).
   static ZRFrameJournal* recording();

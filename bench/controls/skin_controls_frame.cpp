@@ -30,8 +30,13 @@
 #include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_text.h"
 #include "opengl_directx/zr_skin_redraw.h"
+#include "platform/large_allocations.h"
 
 namespace {
+
+// As the program does first thing: without it, some runs map and unmap the software renderer's buffers
+// every frame and measure several times slower.
+[[maybe_unused]] const bool allocationsSettled = settleLargeAllocations();
 
 double processCpuSeconds() {
   rusage usage{};

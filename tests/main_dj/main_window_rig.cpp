@@ -60,6 +60,10 @@ unsigned long windowPixel(unsigned long xWindow, int x, int y) {
   return xWindowPixel(wxGetX11Display(), xWindow, x, y);
 }
 
+std::vector<unsigned long> windowPixels(unsigned long xWindow, int width, int height) {
+  return xWindowPixels(wxGetX11Display(), xWindow, width, height);
+}
+
 double processCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -80,6 +84,16 @@ MainWindowRig::MainWindowRig() {
     }
   }
   writeFile(dir_.file("skin.png"), encodePng(picture, false));
+  open(&classes_);
+}
+
+MainWindowRig::MainWindowRig(const RigSkin& skin) {
+  writeFile(dir_.file("skin.xml"), skin.xml);
+  writeFile(dir_.file("skin.png"), encodePng(skin.picture, false));
+  open(nullptr);
+}
+
+void MainWindowRig::open(ZRNodeClassFactory* classes) {
   initialising = this;
   frame_ = new ZRMainFrame(
       "Orvel", wxPoint(50, 50), wxSize(100, 100), true,
@@ -95,7 +109,7 @@ MainWindowRig::MainWindowRig() {
         auto* rig = static_cast<MainWindowRig*>(frame->GetClientData());
         if (rig != nullptr) rig->deinitCalls.push_back(first);
       },
-      &classes_);
+      classes);
   frame_->SetClientData(this);
   alive_ = frame_;
   initialising = nullptr;

@@ -1,0 +1,23 @@
+#pragma once
+// How the process's allocator treats large blocks, settled once at start-up.
+//
+// The C library's allocator maps blocks above a threshold straight from the system and returns them on
+// free, and it moves that threshold as the process runs, from the order in which blocks of different
+// threads happen to be freed. So one run of the program could end up with the software renderer's
+// per-frame buffers (several megabytes each) mapped, touched page by page and returned every frame, and
+// drew the same frame several times slower than the next run. With the thresholds fixed at the top of
+// the allocator's own range, such buffers are reused from the heap in every run; blocks larger than
+// that (decoded tracks, the library's tables) are still mapped and returned whole.
+//
+// Threads: call settleLargeAllocations() first thing in main(), before other threads start.
+
+#include <cstddef>
+
+// The block size from which allocations are mapped on their own, and the free space at the heap's top
+// beyond which it is given back.
+constexpr size_t kMappedBlockThreshold = size_t(32) << 20;
+constexpr size_t kHeapTrimThreshold = size_t(64) << 20;
+
+// Fixes both thresholds (idempotent). False when the allocator refused them (the process runs on with its
+// defaults).
+bool settleLargeAllocations();

@@ -1,0 +1,49 @@
+// Large blocks after the allocator is settled: a block of a few megabytes (a frame's worth of the software
+// renderer's buffers) comes from the heap and its pages stay with the process when it is freed, so the next
+// frame's block costs no new pages; a block beyond the mapping threshold is still mapped and given back.
+
+#include "platform/large_allocations.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnAllocator = false;  // the sanitizers bring their own allocator
+#else
+constexpr bool kOwnAllocator = true;
+#endif
+
+size_t mappedBytes() {
+  return mallinfo2().hblkhd;
+}
+
+TEST(LargeAllocations, FrameSizedBlocksComeFromTheHeapAndHugeOnesAreStillMapped) {
+  if (!kOwnAllocator) GTEST_SKIP() << "not the C library's allocator";
+  ASSERT_TRUE(settleLargeAllocations());
+  ASSERT_TRUE(settleLargeAllocations());  // again: no harm
+
+  // Sizes around a 1280 x 720 picture and a 1920 x 1080 one: the allocator's starting threshold maps them.
+  for (size_t bytes : {size_t(1280) * 720 * 4, size_t(1920) * 1080 * 4, kMappedBlockThreshold / 2}) {
+    const size_t before = mappedBytes();
+    auto* block = static_cast<char*>(std::malloc(bytes));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, bytes);
+    EXPECT_EQ(mappedBytes(), before) << bytes << " bytes were mapped on their own";
+    std::free(block);
+  }
+
+  const size_t huge = kMappedBlockThreshold + (size_t(8) << 20);
+  const size_t before = mappedBytes();
+  void* block = std::malloc(huge);
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(mappedBytes(), before + huge);
+  std::free(block);
+  EXPECT_EQ(mappedBytes(), before);
+}
+
+}  // namespace
