@@ -23,14 +23,11 @@
 
 #include "../drawing/frame_budget.h"
 #include "gl_test_context.h"
-#include "gui/skin_engine_hooks.h"
-#include "gui/zr_node_manager.h"
-#include "gui/zr_skin_manager.h"
-#include "gui_nodes/zr_control_classes.h"
 #include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_text.h"
 #include "opengl_directx/zr_skin_redraw.h"
 #include "platform/large_allocations.h"
+#include "shipped_skin.h"
 
 namespace {
 
@@ -45,47 +42,6 @@ double processCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-void collect(ZRDrawNode* node, std::vector<ZRDrawNode*>& out) {
-  out.push_back(node);
-  for (ZRDrawNode* child : node->children) collect(child, out);
-}
-
-struct ShippedSkin {
-  ZRControlClassFactory classes;
-  std::unique_ptr<ZRNodeManager> manager;
-  std::vector<ZRNodeText*> labels;
-  std::vector<ZRNodeSliderKnob*> sliders;
-  int width = 0, height = 0;
-
-  bool load() {
-    installInitSkinScriptHook([](const std::string&) { return true; });
-    installCallSkinInitHook([] {});
-    installTestEnableVideoButtonHook([] {});
-    registerControlClasses();
-    ZRSkinManager catalogue;
-    catalogue.addSkinsFromFolder(ZRString(ORVEL_SOURCE_DIR "/resources/skins"), nullptr);
-    ZRString xml, image;
-    int parts = 0;
-    if (!catalogue.getBestSkinDetailsForResolution("Orvel", 1280, 720, xml, image, width, height, parts))
-      return false;
-    manager = std::make_unique<ZRNodeManager>(nullptr, &classes);
-    if (!manager->loadSkin(xml, image, width, height, parts)) return false;
-    std::vector<ZRDrawNode*> nodes;
-    collect(manager->getRootNode(), nodes);
-    for (ZRDrawNode* node : nodes) {
-      if (auto* label = dynamic_cast<ZRNodeText*>(node)) labels.push_back(label);
-      if (auto* slider = dynamic_cast<ZRNodeSliderKnob*>(node)) sliders.push_back(slider);
-    }
-    return true;
-  }
-  ~ShippedSkin() {
-    if (manager) manager->getRootNode()->destroyAllGraphicsResources();
-    installInitSkinScriptHook(nullptr);
-    installCallSkinInitHook(nullptr);
-    installTestEnableVideoButtonHook(nullptr);
-  }
-};
-
 void BM_SkinControlsFrame(benchmark::State& state) {
   if (!orvel_test::ensureGLContext()) {
     state.SkipWithError("no display for OpenGL");
@@ -94,11 +50,13 @@ void BM_SkinControlsFrame(benchmark::State& state) {
   enum Case { steady, captionsNew, whole };
   const Case which = static_cast<Case>(state.range(0));
   const bool captionsChange = which == captionsNew;
-  ShippedSkin skin;
+  BenchShippedSkin skin;
   if (!skin.load()) {
     state.SkipWithError("the shipped skin did not load");
     return;
   }
+  const std::vector<ZRNodeText*> labels = skin.all<ZRNodeText>();
+  const std::vector<ZRNodeSliderKnob*> sliders = skin.all<ZRNodeSliderKnob>();
   orvel_test::RenderTarget target(skin.width, skin.height);
   const double reference = orvel_bench::referenceCopySeconds(size_t(skin.width) * size_t(skin.height) * 4);
   const ZRString shown("00:41.2");
@@ -107,8 +65,8 @@ void BM_SkinControlsFrame(benchmark::State& state) {
   auto drawFrame = [&](const ZRString& caption, bool windowDamaged) {
     target.begin();
     const auto start = orvel_bench::Clock::now();
-    for (ZRNodeText* label : skin.labels) label->setCaption(caption);
-    for (ZRNodeSliderKnob* slider : skin.sliders) slider->SetPos(50, false);
+    for (ZRNodeText* label : labels) label->setCaption(caption);
+    for (ZRNodeSliderKnob* slider : sliders) slider->SetPos(50, false);
     redraw.beginFrame();
     skin.manager->render(orvel_bench::kFrameSeconds, [&] {
       if (redraw.finishFrame(windowDamaged)) ++presented;
@@ -137,8 +95,8 @@ void BM_SkinControlsFrame(benchmark::State& state) {
   state.counters["presented"] = static_cast<double>(presented) / frames;
   state.counters["rects"] = static_cast<double>(rectangles) / frames;
   static const char* const kNames[] = {"steady", "every caption new", "whole (expose)"};
-  state.SetLabel(std::to_string(skin.labels.size()) + " labels, " + std::to_string(skin.sliders.size()) +
-                 " sliders; " + kNames[which]);
+  state.SetLabel(std::to_string(labels.size()) + " labels, " + std::to_string(sliders.size()) + " sliders; " +
+                 kNames[which]);
 }
 
 }  // namespace
