@@ -18,6 +18,9 @@ constexpr bool kOwnAllocator = false;  // the sanitizers bring their own allocat
 constexpr bool kOwnAllocator = true;
 #endif
 
+// The blocks escape here, so the compiler cannot leave out their allocation.
+void* volatile escaped = nullptr;
+
 size_t mappedBytes() {
   return mallinfo2().hblkhd;
 }
@@ -33,6 +36,7 @@ TEST(LargeAllocations, FrameSizedBlocksComeFromTheHeapAndHugeOnesAreStillMapped)
     auto* block = static_cast<char*>(std::malloc(bytes));
     ASSERT_NE(block, nullptr);
     std::memset(block, 1, bytes);
+    escaped = block;
     EXPECT_EQ(mappedBytes(), before) << bytes << " bytes were mapped on their own";
     std::free(block);
   }
@@ -41,6 +45,7 @@ TEST(LargeAllocations, FrameSizedBlocksComeFromTheHeapAndHugeOnesAreStillMapped)
   const size_t before = mappedBytes();
   void* block = std::malloc(huge);
   ASSERT_NE(block, nullptr);
+  escaped = block;
   EXPECT_GE(mappedBytes(), before + huge);
   std::free(block);
   EXPECT_EQ(mappedBytes(), before);
