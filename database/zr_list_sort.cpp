@@ -135,30 +135,37 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   textStarts_.push_back(static_cast<uint32_t>(texts_.size()));
 }
 
-// Rows are ordered by their keys' leading eight bytes held beside their
-// positions, the rest of the keys where those are equal, and their
+// Rows are ordered by their keys' leading sixteen bytes held beside their
+// positions (titles often share a first word, which takes about eight
+// bytes of a key), the rest of the keys where those are equal, and their
 // positions where the keys are equal, which keeps equal rows in order.
 void ZRListCustomSort::sortByCollationKeys(std::vector<uint32_t>& positions) const {
   struct Entry {
-    uint64_t head;  // the key's first eight bytes, big-endian, zeros past its end
+    uint64_t head[2];  // the key's first sixteen bytes, big-endian, zeros past its end
     uint32_t row;
   };
   std::vector<Entry> entries(count_);
   for (uint32_t i = 0; i < count_; ++i) {
-    uint64_t head = 0;
+    Entry& e = entries[i];
+    e.row = i;
     const uint32_t length = keyStarts_[i + 1] - keyStarts_[i];
-    for (uint32_t b = 0; b < 8; ++b) {
-      const uint64_t byte = b < length ? static_cast<unsigned char>(keys_[keyStarts_[i] + b]) : 0;
-      head |= byte << (56 - 8 * b);
+    for (int h = 0; h < 2; ++h) {
+      uint64_t head = 0;
+      for (uint32_t b = 0; b < 8; ++b) {
+        const uint32_t at = 8 * static_cast<uint32_t>(h) + b;
+        const uint64_t byte = at < length ? static_cast<unsigned char>(keys_[keyStarts_[i] + at]) : 0;
+        head |= byte << (56 - 8 * b);
+      }
+      e.head[h] = head;
     }
-    entries[i] = Entry{head, i};
   }
   const std::string_view all(keys_);
   // A key never holds a zero byte before its end, so equal heads of keys of
-  // up to eight bytes mean equal keys, and the zeros past a shorter key's
+  // up to sixteen bytes mean equal keys, and the zeros past a shorter key's
   // end order it first, as comparing the whole keys does.
   const auto compare = [&](const Entry& a, const Entry& b) {
-    if (a.head != b.head) return a.head < b.head ? -1 : 1;
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
     const std::string_view ka = all.substr(keyStarts_[a.row], keyStarts_[a.row + 1] - keyStarts_[a.row]);
     const std::string_view kb = all.substr(keyStarts_[b.row], keyStarts_[b.row + 1] - keyStarts_[b.row]);
     return ka.compare(kb);
