@@ -163,6 +163,30 @@ std::vector<double> gaps(const std::vector<double>& times, double from, double t
   return out;
 }
 
+BeatGrid fitGrid(const std::vector<double>& times, double nominal) {
+  BeatGrid grid;
+  if (times.size() < 2 || nominal <= 0) return grid;
+  std::vector<double> beats;
+  for (double t : times) beats.push_back(std::round((t - times.front()) / nominal));
+  const double n = static_cast<double>(times.size());
+  double meanBeat = 0, meanTime = 0;
+  for (size_t i = 0; i < times.size(); ++i) {
+    meanBeat += beats[i] / n;
+    meanTime += times[i] / n;
+  }
+  double covariance = 0, variance = 0;
+  for (size_t i = 0; i < times.size(); ++i) {
+    covariance += (beats[i] - meanBeat) * (times[i] - meanTime);
+    variance += (beats[i] - meanBeat) * (beats[i] - meanBeat);
+  }
+  if (variance <= 0) return grid;
+  grid.spacing = covariance / variance;
+  for (size_t i = 0; i < times.size(); ++i)
+    grid.worstOffset =
+        std::max(grid.worstOffset, std::fabs(times[i] - (meanTime + (beats[i] - meanBeat) * grid.spacing)));
+  return grid;
+}
+
 int beatBefore(const std::vector<HeardBeat>& heard, double seconds) {
   int beat = -1;
   for (const HeardBeat& b : heard)

@@ -56,6 +56,15 @@ std::string told(const std::vector<double>& times);
 // The gaps between neighbouring times in [from, to).
 std::vector<double> gaps(const std::vector<double>& times, double from, double to);
 
+// The even grid that times lie on best: each time is taken as the beat of its nearest multiple of nominal
+// seconds from the first (a beat not heard leaves a gap, not a shift), and the grid is the least-squares
+// line through them. Its spacing, and the farthest a time lies off it (0, 0 for fewer than two times).
+struct BeatGrid {
+  double spacing = 0;
+  double worstOffset = 0;
+};
+BeatGrid fitGrid(const std::vector<double>& times, double nominal);
+
 // The last beat heard at or before seconds (-1: none).
 int beatBefore(const std::vector<HeardBeat>& heard, double seconds);
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "beat_steps.h"
@@ -215,13 +216,19 @@ TEST_F(DeckEndToEnd, SyncALoopAndAHotCueChangeWhatTheMasterPlaysAndPlayLights) {
   EXPECT_LE(landed.beat, beatBefore(steps, cueSetTo) + 1) << "the recall landed after the cue";
 
   // Sync: deck B's beats came 60/112 s apart before it, and after it deck A's half second, each on one of
-  // deck A's beats.
+  // deck A's beats. After it deck B plays faster through the key lock, whose jump every 80 ms to where the
+  // sound matches best may put a beat up to 3.5 ms off the tempo's grid (two neighbours up to twice that
+  // off a beat's length); the grid's spacing is deck A's beat to a per mille.
   const std::vector<double> before = gaps(highStarts, 0, syncFrom);
-  const std::vector<double> after = gaps(highStarts, syncTo + 0.5, 1e9);
   ASSERT_GE(before.size(), 4u) << told(highStarts);
-  ASSERT_GE(after.size(), 8u) << told(highStarts);
   for (double gap : before) EXPECT_NEAR(gap, 60.0 / kHigh.bpm, 0.005) << "before the sync";
-  for (double gap : after) EXPECT_NEAR(gap, 60.0 / kSteps.bpm, 0.005) << "after the sync";
+  std::vector<double> synced;
+  std::copy_if(highStarts.begin(), highStarts.end(), std::back_inserter(synced),
+               [&](double t) { return t >= syncTo + 0.5; });
+  ASSERT_GE(synced.size(), 9u) << told(highStarts);
+  const BeatGrid grid = fitGrid(synced, 60.0 / kSteps.bpm);
+  EXPECT_NEAR(grid.spacing, 60.0 / kSteps.bpm, 0.0005) << "deck B's tempo after the sync";
+  EXPECT_LT(grid.worstOffset, 0.004) << "deck B's beats after the sync off their grid: " << told(synced);
   for (double t : highStarts) {
     if (t < syncTo + 0.5 || t > stepStarts.back() + 0.1) continue;
     double nearest = 1e9;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -175,8 +176,9 @@ class SetRun {
   void lookAtTheVideoWindow();
   void videoPart();
   bool analyseEverything();
-  // Types into the search field in place of what it held.
-  void search(const std::string& typed);
+  // Types into the search field in place of what it held, until the track table shows the one song found
+  // (false, with the failure added, when it does not within 15 s).
+  bool search(const std::string& typed);
   bool findAndLoad(const std::string& typed, int deck);
   // Presses a switch until its light says it is on (or off): at most three presses.
   bool switchTo(const std::string& action, int deck, bool on, double darkLevel);
@@ -187,8 +189,6 @@ class SetRun {
   // Finds the song by typing and sends it to the automix list with its row menu.
   bool queueForAutomix(const std::string& typed);
   void automix();
-  // Waits until the track table shows one row, played or not.
-  bool waitForOneRow(int timeoutMs);
   // Adds the song found by typing to the karaoke rotation for the singer, its key keyUps steps up.
   bool addSinger(const std::string& typed, const std::string& name, int keyUps);
   // NEXT SINGER, until deck A shows the song loaded; the master's seconds at the press and at the load.
@@ -234,11 +234,50 @@ void SetRun::saveScreenshot(const char* variable, const Rect& area) {
       << variable << "=" << path;
 }
 
-void SetRun::search(const std::string& typed) {
+bool SetRun::search(const std::string& typed) {
+  // A song played in this session is written in grey: its text is taken from a lower level than the
+  // fixture's (which waits for songs not yet played).
+  const auto textPixels = [](const RgbImage& image, const Rect& r) {
+    int n = 0;
+    for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, image.height); ++y)
+      for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, image.width); ++x) {
+        const uint8_t* p = image.pixel(x, y);
+        if (p[0] > 96 && p[1] > 96 && p[2] > 96) ++n;
+      }
+    return n;
+  };
+  const Rect table = onScreen("playlist", -1);
+  const int height = static_cast<int>(layout_.rows.at("playlist").second);
+  const auto tablePixels = [&](const RgbImage& image) {
+    return crop(image, table.x, table.y, table.width, table.height).rgb;
+  };
+  const std::vector<uint8_t> before = tablePixels(f_.shot("wait"));
   const Rect field = onScreen("et_search", -1);
   desktop().click(field.centerX(), field.centerY());
   for (int i = 0; i < 12; ++i) desktop().key("BackSpace");
   desktop().type(typed);
+  // The table answers as the keys arrive; until then it shows what the last search found, one row too.
+  // The answer is one row, not the table of before, that stays put from one look to the next.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  std::vector<uint8_t> last;
+  std::vector<int> shown;
+  do {
+    const RgbImage image = f_.shot("wait");
+    shown.clear();
+    for (int row = 0; row < 2; ++row) {
+      const int y = f_.rowPoint(layout_, "playlist", window_, row).second;
+      shown.push_back(textPixels(image, Rect{table.x, y - height / 3, table.width, height / 2}));
+    }
+    std::vector<uint8_t> now = tablePixels(image);
+    if (shown[0] >= 20 && shown[1] < 20 && now != before && now == last) return true;
+    last = std::move(now);
+    sleepMs(300);
+  } while (std::chrono::steady_clock::now() < deadline);
+  ADD_FAILURE() << "the search for '" << typed
+                << "' did not come to one row (text pixels in the table's first "
+                << "rows: " << shown[0] << ", " << shown[1] << "; the table as before: " << (last == before)
+                << ")";
+  return false;
 }
 
 bool SetRun::firstStart() {
@@ -333,8 +372,7 @@ bool SetRun::analyseEverything() {
 }
 
 bool SetRun::findAndLoad(const std::string& typed, int deck) {
-  search(typed);
-  if (!f_.waitForRows(layout_, window_, 1, 15000)) return false;
+  if (!search(typed)) return false;
   // A double click on the one row loads it into the first deck that is not playing. A loaded machine may
   // deliver the two presses too far apart for a double click: then the DJ double-clicks again.
   const std::vector<uint8_t> before = titlePixels(deck);
@@ -514,13 +552,22 @@ void SetRun::checkWhatWasHeard() {
   EXPECT_GE(landed.beat, beatBefore(steps, cueSet_.first) - 1) << "the recall landed before the cue";
   EXPECT_LE(landed.beat, beatBefore(steps, cueSet_.second) + 1) << "the recall landed after the cue";
 
-  // The sync: deck B's beats 60/112 s apart before it, deck A's half second after it, on deck A's beats.
+  // The sync: deck B's beats 60/112 s apart before it, deck A's half second after it. After it deck B plays
+  // faster through the key lock, which keeps the pitch with a jump every 80 ms to where the sound matches
+  // best, up to 3.5 ms off: each beat may lie that far off the tempo's grid (so two neighbours up to twice
+  // that), while the grid's spacing is deck A's beat to a per mille.
   const std::vector<double> before = gaps(bravoStarts, playB_.second, sync_.first);
-  const std::vector<double> after = gaps(bravoStarts, sync_.second + 0.5, stopB_.first);
   ASSERT_GE(before.size(), 3u) << told(bravoStarts);
-  ASSERT_GE(after.size(), 8u) << told(bravoStarts);
   for (double gap : before) EXPECT_NEAR(gap, 60.0 / kBravo.track.bpm, 0.005) << "before the sync";
-  for (double gap : after) EXPECT_NEAR(gap, 60.0 / alpha.bpm, 0.005) << "after the sync";
+  std::vector<double> synced;
+  std::copy_if(bravoStarts.begin(), bravoStarts.end(), std::back_inserter(synced),
+               [&](double t) { return t >= sync_.second + 0.5 && t < stopB_.first; });
+  ASSERT_GE(synced.size(), 9u) << told(bravoStarts);
+  const BeatGrid grid = fitGrid(synced, 60.0 / alpha.bpm);
+  std::cout << "deck B after the sync: a beat every " << grid.spacing << " s, each within "
+            << grid.worstOffset << " s of that grid" << std::endl;
+  EXPECT_NEAR(grid.spacing, 60.0 / alpha.bpm, 0.0005) << "deck B's tempo after the sync";
+  EXPECT_LT(grid.worstOffset, 0.004) << "deck B's beats after the sync off their grid: " << told(synced);
 
   // The loop: deck A's beats go round four by four from the beat playing at the press, the same beat two
   // seconds after the last, until deck A stops.
@@ -729,8 +776,7 @@ void SetRun::secondStart() {
 }
 
 bool SetRun::queueForAutomix(const std::string& typed) {
-  search(typed);
-  if (!f_.waitForRows(layout_, window_, 1, 15000)) return false;
+  if (!search(typed)) return false;
   // The row menu's second item: "Send to Sidelist/Automix".
   const auto [x, y] = f_.rowPoint(layout_, "playlist", window_, 0);
   desktop().click(x, y);
@@ -794,40 +840,8 @@ void SetRun::automix() {
   f_.phase("automix went through three songs");
 }
 
-bool SetRun::waitForOneRow(int timeoutMs) {
-  // A song played in this session is written in grey: light text is taken from a lower level than the
-  // fixture's (which waits for songs not yet played).
-  const auto textPixels = [](const RgbImage& image, const Rect& r) {
-    int n = 0;
-    for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, image.height); ++y)
-      for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, image.width); ++x) {
-        const uint8_t* p = image.pixel(x, y);
-        if (p[0] > 96 && p[1] > 96 && p[2] > 96) ++n;
-      }
-    return n;
-  };
-  const Rect table = onScreen("playlist", -1);
-  const int height = static_cast<int>(layout_.rows.at("playlist").second);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::vector<int> shown;
-  do {
-    const RgbImage image = f_.shot("wait");
-    shown.clear();
-    for (int row = 0; row < 2; ++row) {
-      const int y = f_.rowPoint(layout_, "playlist", window_, row).second;
-      shown.push_back(textPixels(image, Rect{table.x, y - height / 3, table.width, height / 2}));
-    }
-    if (shown[0] >= 20 && shown[1] < 20) return true;
-    sleepMs(300);
-  } while (std::chrono::steady_clock::now() < deadline);
-  ADD_FAILURE() << "the track table does not show one row (text pixels in its first rows: " << shown[0]
-                << ", " << shown[1] << ")";
-  return false;
-}
-
 bool SetRun::addSinger(const std::string& typed, const std::string& name, int keyUps) {
-  search(typed);
-  if (!waitForOneRow(15000)) return false;
+  if (!search(typed)) return false;
   // The row takes the keyboard once selected; a press that came before the table was ready is made again.
   const auto [x, y] = f_.rowPoint(layout_, "playlist", window_, 0);
   std::optional<unsigned long> dialog;
