@@ -341,9 +341,13 @@ TEST_F(VideoSimpleRendererTeardown, DestructorWaitsBoundedAndLeavesTheTextureToT
     const auto started = std::chrono::steady_clock::now();
     auto gone = std::async(std::launch::async, [player] { delete player; });
     if (renderThreadDraws) {
-      // The render thread keeps calling the player until the destructor has its texture back.
-      while (gone.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+      // The render thread keeps calling the player until the destructor has its texture back, and not
+      // after: the player's memory goes once the destructor has it.
+      const auto bound = started + std::chrono::seconds(5);
+      while (ThreadNotingTexture::deleted.load() == 0 && std::chrono::steady_clock::now() < bound) {
         otherEngineUpdate(*player);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
     ASSERT_EQ(gone.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
