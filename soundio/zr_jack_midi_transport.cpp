@@ -26,6 +26,17 @@ constexpr int kMaxEventBytes = 4096;
 
 void quietJack(const char*) {}
 
+// JACK's port buffers are shared memory that JACK hands from one client to the next through its own
+// synchronisation (futexes and FIFOs the sanitizer cannot see). Every byte of an event crosses between a
+// port buffer and this process's own memory here and only here, so that the ThreadSanitizer run can
+// leave exactly these copies to JACK (scripts/tsan_suppressions.txt) and still judge everything else.
+[[gnu::noinline]] void copyFromJackPortBuffer(unsigned char* to, const jack_midi_data_t* from, size_t size) {
+  std::memcpy(to, from, size);
+}
+[[gnu::noinline]] void copyIntoJackPortBuffer(jack_midi_data_t* to, const unsigned char* from, size_t size) {
+  std::memcpy(to, from, size);
+}
+
 struct InSlot {
   jack_port_t* port = nullptr;
   ZRSpscByteRing ring{kRingBytes};
@@ -36,8 +47,10 @@ struct InSlot {
 struct OutSlot {
   jack_port_t* port = nullptr;
   ZRSpscByteRing ring{kRingBytes};
-  std::mutex sendLock;       // several threads may send; the ring has one producer
-  uint16_t pendingSize = 0;  // process thread: the size of an event whose header was taken
+  std::mutex sendLock;  // several threads may send; the ring has one producer
+  // Process thread: an event taken from the ring that did not fit into the port's buffer yet.
+  uint16_t pendingSize = 0;
+  unsigned char pendingBytes[kMaxEventBytes];
 };
 
 class JackMidiTransport;
@@ -234,7 +247,7 @@ class JackMidiTransport : public ZRMidiTransport {
         unsigned char block[2 + kMaxEventBytes];
         const uint16_t length = static_cast<uint16_t>(event.size);
         std::memcpy(block, &length, 2);
-        std::memcpy(block + 2, event.buffer, event.size);
+        copyFromJackPortBuffer(block + 2, event.buffer, event.size);
         if (in->ring.putBlock(block, static_cast<int>(event.size) + 2)) {
           arrived = true;
         } else {
@@ -251,11 +264,12 @@ class JackMidiTransport : public ZRMidiTransport {
         if (out->pendingSize == 0) {
           uint16_t size = 0;
           if (!out->ring.getBlock(&size, 2)) break;
+          out->ring.getBlock(out->pendingBytes, size);
           out->pendingSize = size;
         }
         jack_midi_data_t* room = jack_midi_event_reserve(buffer, 0, out->pendingSize);
         if (room == nullptr) break;  // the port's buffer is full: the rest goes next cycle
-        out->ring.getBlock(room, out->pendingSize);
+        copyIntoJackPortBuffer(room, out->pendingBytes, out->pendingSize);
         out->pendingSize = 0;
       }
     }
