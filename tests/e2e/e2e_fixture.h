@@ -287,6 +287,33 @@ class EndToEnd : public ::testing::Test {
     return false;
   }
 
+  // How bright a control of the skin shows on screen (its light, for a switch).
+  double lightOf(const SkinLayout& layout, const Rect& window, const std::string& action, int deck = -1) {
+    const Rect area = layout.node(action, deck);
+    return meanBrightness(shot("wait"), Rect{window.x + area.x, window.y + area.y, area.width, area.height});
+  }
+
+  // Presses a switch until its light says it took: brighter than darkLevel (its light when off, read
+  // with the pointer elsewhere) plus a margin when on, not when off. A click a busy program lost is pressed again, as a DJ would; a press is repeated only after
+  // its light stayed unchanged for 6 s. At most three presses.
+  bool switchTo(const SkinLayout& layout, const Rect& window, const std::string& action, int deck, bool on,
+                double darkLevel) {
+    const Rect control = layout.node(action, deck);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      desktop->click(window.x + control.centerX(), window.y + control.centerY());
+      // Away from the switch: a control under the pointer shows lighter than its switched light.
+      desktop->moveTo(window.x + 2, window.y + 2);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if ((lightOf(layout, window, action, deck) > darkLevel + 8) == on) return true;
+        sleepMs(200);
+      }
+    }
+    ADD_FAILURE() << action << " did not switch " << (on ? "on" : "off") << ": its light "
+                  << lightOf(layout, window, action, deck) << ", dark " << darkLevel;
+    return false;
+  }
+
   // Waits (at most 30 s) until the window shows the skin: its panels, knobs and captions in many colours
   // (a blank or black window has a handful).
   bool waitForSkin(const Rect& window) {

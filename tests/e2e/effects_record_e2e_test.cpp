@@ -1,9 +1,9 @@
 // A deck effect and the record button, end to end in the running program with real input: a DJ plays a
 // demo song on deck A, presses REC and names the recording in the save dialog, switches deck A's first
-// effect slot (Flanger) ON and OFF again, and presses REC once more to stop. Then, read back from the disk:
-// the master (the File output device's file) holds the song's steady tone while the effect is off and the
-// flanger's moving notch while it is on; the recording holds the same master from the first REC press to
-// the second.
+// effect slot (Flanger) ON and OFF again, each press seen to take by the switch's light, and presses REC once
+// more to stop. Then, read back from the disk: the master (the File output device's file) holds the song's
+// steady tone while the effect is off and the flanger's moving notch while it is on; the recording holds the
+// same master from the first REC press to the second.
 
 #include <gtest/gtest.h>
 
@@ -111,12 +111,13 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   desktop->click(window->x + play.centerX(), window->y + play.centerY());
   const double playedAt = outputSeconds();
   sleepMs(5000);
-  const Rect fx = layout.node("deck_fx1_toggle", 0);
-  desktop->click(window->x + fx.centerX(), window->y + fx.centerY());
+  // Each press is seen to take (the switch's light) before the sound is judged.
+  const double dark = lightOf(layout, *window, "deck_fx1_toggle", 0);
+  ASSERT_TRUE(switchTo(layout, *window, "deck_fx1_toggle", 0, true, dark));
   const double flangerFrom = outputSeconds();
   phase("flanger on");
   sleepMs(7000);
-  desktop->click(window->x + fx.centerX(), window->y + fx.centerY());
+  ASSERT_TRUE(switchTo(layout, *window, "deck_fx1_toggle", 0, false, dark));
   const double flangerTo = outputSeconds();
   phase("flanger off");
   sleepMs(5000);
