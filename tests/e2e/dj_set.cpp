@@ -697,10 +697,19 @@ void SetRun::keepWhatFailed() {
   const char* keep = std::getenv("ORVEL_E2E_KEEP");
   if (!::testing::Test::HasFailure() || keep == nullptr || *keep == '\0') return;
   std::error_code error;
-  for (const std::string& file : {f_.data + "Recordings/File output.wav", recording_,
-                                  f_.data + "Database/database.xml", f_.data + "Database/singers.xml"})
+  for (const std::string& file :
+       {recording_, f_.data + "Database/database.xml", f_.data + "Database/singers.xml"})
     fs::copy_file(file, std::string(keep) + "/" + fs::path(file).filename().string(),
                   fs::copy_options::overwrite_existing, error);
+  // The master as the rig heard it (on JACK it is nowhere on disk).
+  std::vector<float> master;
+  int rate = 0;
+  std::string why;
+  if (!rig_.heard(master, rate, &why)) return;
+  std::vector<int16_t> pcm(master.size());
+  for (size_t i = 0; i < master.size(); ++i)
+    pcm[i] = static_cast<int16_t>(std::lround(std::clamp(master[i], -1.0f, 1.0f) * 32767.0f));
+  orvel_test::writeWav16(std::string(keep) + "/master.wav", pcm, 1, rate);
 }
 
 void SetRun::checkStoredRotation(const std::string& database) {

@@ -22,7 +22,7 @@ TEST_P(DjSet, FromAFirstStartToASecond) {
   runSet(*rig);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rig, DjSet, ::testing::Values("FileOutput"),
+INSTANTIATE_TEST_SUITE_P(Rig, DjSet, ::testing::Values("FileOutput", "Jack"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
 
 }  // namespace

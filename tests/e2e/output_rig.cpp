@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 
 #include "wav_tones.h"
 
@@ -42,7 +44,9 @@ class JackRig : public OutputRig {
   std::string name() const override { return "Jack"; }
 
   bool prepare(std::string* why) override {
-    server_ = std::make_unique<orvel_test::JackDummyServer>(kRate, 256);
+    // Synchronous: a cycle the loaded machine runs late is played late, not lost between the program and
+    // the recorder, so that the recording holds every frame the program played and beats keep their gaps.
+    server_ = std::make_unique<orvel_test::JackDummyServer>(kRate, 256, orvel_test::JackGraph::Synchronous);
     if (!server_->running()) {
       *why = "no JACK server can run here: " + server_->failure();
       return false;
@@ -86,6 +90,14 @@ class JackRig : public OutputRig {
       *error = "the run outlasted the JACK recorder's " + std::to_string(maxSeconds_) + " s";
       return false;
     }
+    // Cycles the recorder missed leave the program's frames out of the recording: where, to tell a gap
+    // in the recording from one in the program's output.
+    std::ostringstream skipped;
+    for (const orvel_test::JackPlaybackCapture::Skip& s : capture_.skips())
+      skipped << " " << static_cast<double>(s.at) / kRate << " s (" << s.frames << " frames)";
+    std::cout << "the JACK recorder took " << capture_.frames() << " frames in " << capture_.cycles()
+              << " cycles; the server told " << capture_.xruns()
+              << " late cycles; cycles missed: " << capture_.skipCount() << skipped.str() << std::endl;
     mono.resize(std::min(left.size(), right.size()));
     for (size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (left[i] + right[i]);
     rate = capture_.rate();
@@ -113,10 +125,13 @@ bool RigController::open(const std::string& serverName) {
 }
 
 bool RigController::waitUntilBound(int boundMs, std::string* why) {
-  // The program asks who the controller is on its output; nobody answers, so the port's name binds the
-  // script a few seconds later.
-  if (!leds_.waitForReceived(boundMs, &isIdentityRequest)) {
-    *why = "the program did not open the controller (no identity request)";
+  // The program connects its ports to both of the controller's and asks who the controller is; nobody
+  // answers, so the port's name binds the script a few seconds later. The question itself is not waited
+  // for: sent at once after the connection, it may reach the server before the server's graph carries
+  // the new connection (a loaded machine runs its cycles late), and is then lost on the way, as it could
+  // be on any JACK system; the LEDs' answers later show that the program reaches the controller.
+  if (!leds_.waitUntilInputConnected(boundMs)) {
+    *why = "the program did not open the controller (nothing connected to its LED port)";
     return false;
   }
   if (!keys_.waitUntilOutputConnected(boundMs)) {
@@ -189,10 +204,6 @@ bool RigController::isPlayLed(const Message& m, int deck, bool lit) {
 bool RigController::isCueLed(const Message& m, int deck, bool lit) {
   return m == Message{static_cast<unsigned char>(0x90 + deck), kNoteCue,
                       static_cast<unsigned char>(lit ? 127 : 0)};
-}
-
-bool RigController::isIdentityRequest(const Message& m) {
-  return m == Message{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
 }
 
 std::unique_ptr<OutputRig> makeRig(const std::string& name, const std::string& dataFolder, int maxSeconds) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -52,7 +53,7 @@ std::string tail(const std::string& path) {
 
 }  // namespace
 
-JackDummyServer::JackDummyServer(int rate, int period) {
+JackDummyServer::JackDummyServer(int rate, int period, JackGraph graph) {
   name_ =
       "orvel-test-" + std::to_string(getpid()) + "-" + std::to_string(rate) + "-" + std::to_string(period);
   logPath_ = "/tmp/" + name_ + ".log";
@@ -70,15 +71,21 @@ JackDummyServer::JackDummyServer(int rate, int period) {
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
   const std::string rateArg = std::to_string(rate), periodArg = std::to_string(period);
-  const char* argv[] = {jackd.c_str(),   "-n", name_.c_str(),     "-d",   "dummy", "-r",
-                        rateArg.c_str(), "-p", periodArg.c_str(), nullptr};
+  std::vector<const char*> argv = {jackd.c_str(), "-n", name_.c_str()};
+  if (graph == JackGraph::Synchronous) {
+    // A client may take this long before the server gives up on a cycle: well below jackd's own watchdog
+    // (5 s), far above what a loaded machine delays a cycle by.
+    for (const char* a : {"-S", "-t", "4000"}) argv.push_back(a);
+  }
+  for (const char* a : {"-d", "dummy", "-r", rateArg.c_str(), "-p", periodArg.c_str()}) argv.push_back(a);
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
   const int err =
-      posix_spawn(&pid, jackd.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
+      posix_spawn(&pid, jackd.c_str(), &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) {
     failure_ = std::string("jackd can not be started: ") + std::strerror(err);
@@ -190,7 +197,16 @@ std::vector<float> JackPlaybackCapture::channel(int c) const {
 int JackPlaybackCapture::process(jack_nframes_t frames, void* user) {
   auto* self = static_cast<JackPlaybackCapture*>(user);
   self->cycles_.fetch_add(1, std::memory_order_relaxed);
+  // The server's frame count at this cycle's start: a step of more than one period is cycles this client
+  // was not run for (the graph before it was late).
+  const jack_nframes_t started = jack_last_frame_time(self->client_);
   const long at = self->frames_.load(std::memory_order_relaxed);
+  if (self->cycles_.load(std::memory_order_relaxed) > 1 && started - self->lastStart_ > frames) {
+    const unsigned k = self->skipCount_.load(std::memory_order_relaxed);
+    if (k < kMaxSkips) self->skips_[k] = Skip{at, static_cast<long>(started - self->lastStart_ - frames)};
+    self->skipCount_.store(k + 1, std::memory_order_release);
+  }
+  self->lastStart_ = started;
   const long n = std::min<long>(frames, self->capacity_ - at);
   if (n <= 0) return 0;
   for (int c = 0; c < 2; ++c) {
@@ -199,6 +215,11 @@ int JackPlaybackCapture::process(jack_nframes_t frames, void* user) {
   }
   self->frames_.store(at + n, std::memory_order_release);
   return 0;
+}
+
+std::vector<JackPlaybackCapture::Skip> JackPlaybackCapture::skips() const {
+  const unsigned n = std::min(skipCount_.load(std::memory_order_acquire), kMaxSkips);
+  return std::vector<Skip>(skips_, skips_ + n);
 }
 
 int JackPlaybackCapture::xrun(void* user) {

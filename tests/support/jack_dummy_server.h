@@ -13,12 +13,19 @@
 
 namespace orvel_test {
 
+// How the server runs its clients. Asynchronous (jackd's default) starts each cycle on time: a client that
+// is late (a loaded machine delays even real-time threads) misses the cycle, and what it played in it
+// reaches no one. Synchronous waits each cycle until every client is through (bounded), so that the dummy
+// driver, which has no hardware deadline, plays a late cycle late instead of losing it: a recorder then
+// takes every frame the other clients played, in order.
+enum class JackGraph { Asynchronous, Synchronous };
+
 class JackDummyServer {
  public:
   // Starts `jackd` under a name of its own (nothing else on the machine reaches it) at rate with period
   // frames per cycle, and waits (bounded) until a client can connect. Sets JACK_DEFAULT_SERVER in this
   // process so that PortAudio, initialised afterwards, finds this server.
-  JackDummyServer(int rate, int period);
+  JackDummyServer(int rate, int period, JackGraph graph = JackGraph::Asynchronous);
   // Stops the server (bounded) and restores JACK_DEFAULT_SERVER.
   ~JackDummyServer();
   // Stops the server now (bounded), as when it goes away under its clients.
@@ -65,6 +72,14 @@ class JackPlaybackCapture {
   int period() const { return period_; }
   // Server cycles that ended late (xruns) since open.
   unsigned xruns() const { return xruns_.load(std::memory_order_relaxed); }
+  // Server cycles this client was not run for (the graph before it was late, or changed): at which frame
+  // of the recording, and how many frames the server played meanwhile. The first kMaxSkips are kept.
+  struct Skip {
+    long at = 0, frames = 0;
+  };
+  static constexpr unsigned kMaxSkips = 64;
+  std::vector<Skip> skips() const;
+  unsigned skipCount() const { return skipCount_.load(std::memory_order_acquire); }
   // Cycles seen since open.
   unsigned long cycles() const { return cycles_.load(std::memory_order_relaxed); }
 
@@ -81,6 +96,9 @@ class JackPlaybackCapture {
   std::atomic<long> frames_{0};
   std::atomic<unsigned> xruns_{0};
   std::atomic<unsigned long> cycles_{0};
+  Skip skips_[kMaxSkips];
+  std::atomic<unsigned> skipCount_{0};
+  jack_nframes_t lastStart_ = 0;  // JACK's thread only
   int rate_ = 0;
   int period_ = 0;
 };

@@ -46,6 +46,10 @@ bool JackMidiPeer::waitUntilOutputConnected(int boundMs) const {
   return waitFor(boundMs, [&] { return jack_port_connected(out_) > 0; });
 }
 
+bool JackMidiPeer::waitUntilInputConnected(int boundMs) const {
+  return waitFor(boundMs, [&] { return jack_port_connected(in_) > 0; });
+}
+
 std::vector<std::vector<unsigned char>> JackMidiPeer::received() const {
   std::lock_guard<std::mutex> guard(lock_);
   return received_;

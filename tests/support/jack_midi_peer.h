@@ -26,6 +26,8 @@ class JackMidiPeer {
   void send(const std::vector<unsigned char>& bytes);
   // Waits (at most boundMs) until something connected to the output port; false on time-out.
   bool waitUntilOutputConnected(int boundMs) const;
+  // The same for the input port.
+  bool waitUntilInputConnected(int boundMs) const;
   // The messages received so far, and waiting (at most boundMs) for the first one that pred accepts.
   std::vector<std::vector<unsigned char>> received() const;
   template <typename Pred>
