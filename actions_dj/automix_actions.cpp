@@ -47,10 +47,11 @@ void startFade(bool toB) {
   fade = ZRAutomixFade{true, toB, pos, step};
 }
 
-// Loads the automix list's next track into deck when it holds none, then fades toward it.
+// Loads the automix list's next track into deck when it holds none, then fades toward it. A deck whose
+// load is pending shows no length yet, but holds its coming track: it takes nothing from the list.
 void fadeToward(int deck) {
   CSoundSource* d = deckAt(deck);
-  if (d != nullptr && d->GetLength() < 1) FDeck_LoadNext(0, 0, deck);
+  if (d != nullptr && d->GetLength() < 1 && !d->isLoadPending()) FDeck_LoadNext(0, 0, deck);
   startFade(deck == 1);
 }
 

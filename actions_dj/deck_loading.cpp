@@ -195,6 +195,9 @@ void FDeck_Unload(int, int, int deck, ZRDrawNode*) {
 
 void FDeck_LoadNext(int, int, int deck) {
   if (deckAt(deck) == nullptr || !isPlayerDeck(deck)) return;
+  // A deck still loading refuses another load: the list keeps its track for a later call instead of
+  // losing it to a refused request.
+  if (deckAt(deck)->isLoadPending()) return;
   ZRList* list = automixList();
   if (list == nullptr) return;
   const int count = list->getCount();

@@ -38,7 +38,7 @@ void FDeck_LoadFile(const ZRString& path, const ZRString& videoPath, const TZRDa
 bool FDeck_LoadTrackId(int trackId, float keyAdjust, int deck);
 void FDeck_Unload(int value, int param, int deck, ZRDrawNode* node);
 // The automix's loader: takes (and removes) the automix list's top row, or a random one while "Random" is
-// on, into deck 0 or 1.
+// on, into deck 0 or 1; nothing while the deck's own load is pending (the row stays).
 void FDeck_LoadNext(int value, int param, int deck);
 // Shut-down: empties decks 0 and 1 that hold or are loading a track (only those holding a stream with
 // onlyStreams) and waits for each, at most kCloseAllTimeoutMs per deck, a pending load's end included.

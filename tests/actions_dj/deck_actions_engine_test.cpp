@@ -629,6 +629,58 @@ TEST_F(AutomixEngine, HandsOverAtTheEndWithoutADipAndLoadsTheNextTrack) {
   EXPECT_EQ(deckA->GetLength(), 4 * 44100);
 }
 
+// Holds a deck's streaming thread right after it closed the old track of a load, until released: the deck
+// shows no track while its new one is still to open.
+std::atomic<int> loadHold{kHoldOff};
+
+void holdLoadUntilReleased(unsigned long code, CSoundSource*) {
+  int armed = kHoldArmed;
+  if (code != 0 || !loadHold.compare_exchange_strong(armed, kHolding)) return;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (loadHold == kHolding && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// NEXT toward a deck that is between two tracks (its load pending, no length yet) fades toward the track it
+// is loading and takes nothing from the automix list: a load asked of it would be refused, and the list's
+// next track lost with it.
+TEST_F(AutomixEngine, ADeckStillLoadingKeepsTheListsNextTrack) {
+  ASSERT_TRUE(loadBoth());
+  ASSERT_TRUE(
+      orvel_test::writeWav16(dir.file("c.wav"), orvel_test::stereoToneTrack(700.0, 4.0, 12000), 2, 44100));
+  addRow(dir.file("c.wav"));
+  addRow(dir.file("c.wav"));
+  loadHold = kHoldArmed;
+  deckA->setOpenCloseHook(&holdLoadUntilReleased);
+  FDeck_LoadFile(ZRString(dir.file("b.wav")), ZRString(), nullptr, 0, 0.0f);
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (loadHold != kHolding && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(loadHold, kHolding);
+  EXPECT_EQ(deckA->GetLength(), 0);
+  EXPECT_TRUE(deckA->isLoadPending());
+
+  table->userMoves(ACT_crossfader, -1, 127);
+  table->userClicks(ACT_autodj_next, -1);
+  EXPECT_TRUE(automixFade().mixing);
+  EXPECT_FALSE(automixFade().toB);
+  FDeck_LoadNext(0, 0, 0);
+  EXPECT_EQ(list->getCount(), 2) << "the list lost a track to a deck that was still loading";
+
+  loadHold = kHoldReleased;
+  const auto loaded = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < loaded && !(deckA->isTrackReady() && deckA->GetLength() > 0)) {
+    tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  deckA->setOpenCloseHook(nullptr);
+  loadHold = kHoldOff;
+  EXPECT_TRUE(deckA->isTrackReady()) << "the pending load went through";
+  // Once the deck holds its track, the list's next one is taken as usual.
+  FDeck_LoadNext(0, 0, 1);
+  EXPECT_EQ(list->getCount(), 1);
+}
+
 TEST_F(AutomixEngine, FadesByHandTowardTheOtherSideAndStopOnTheCrossfader) {
   ASSERT_TRUE(loadBoth());
   // Next with the crossfader at 100 goes toward deck A.
