@@ -600,6 +600,7 @@ class CSoundSource : public ZRAudioSignalSource {
   std::atomic<bool> requestHasStream{false};
   bool autoPlayRequested = false;
   float keyShiftRequested = 0.0f;
+  int keyShiftAtOpen = 0;  // cents OpenSource sets in place of the last track's key (the loading thread's)
   ZRString lastStreamPath;
   std::atomic<bool> isStreamSource{false};
   std::unique_ptr<std::atomic<ZRAudioBlock*>[]> blocks;

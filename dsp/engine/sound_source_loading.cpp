@@ -320,10 +320,11 @@ void CSoundSource::handleLoadRequest() {
   const float keyShift = keyShiftRequested;
   autoPlayRequested = false;
   keyShiftRequested = 0.0f;
+  keyShiftAtOpen = static_cast<int>(lrintf(keyShift * 100.0f));
   OpenSource();
+  keyShiftAtOpen = 0;
   loadFlag.exchange(0, std::memory_order_acq_rel);
   if (autoPlay) autoPlayTimer.store(0.0f, std::memory_order_release);
-  if (keyShift != 0.0f) SetPitchKey(static_cast<int>(lrintf(keyShift * 100.0f)));
 }
 
 void CSoundSource::fillAroundPosition() {
@@ -438,8 +439,8 @@ bool CSoundSource::OpenSource() {
   lastDesiredSpeed = 1.0;
   lookAheadSpeed.store(1.0);
   speedStep = 0.0;
-  keyShiftCents.store(0);
-  pitchRatio.store(1.0);
+  // The load's key shift is in place before the track shows as ready: whoever sees the track sees its key.
+  SetPitchKey(keyShiftAtOpen);
   lastSampleLeft = lastSampleRight = 0.0f;
   syncPending.store(0);
   syncTarget.store(nullptr);

@@ -46,6 +46,29 @@ TEST_F(DeckTest, LoadReportsEventsAndPlaysTheTrack) {
   }
 }
 
+// The key shift a load asks for (a singer's key in the karaoke rotation) is in place when the track opens:
+// whoever sees the track ready sees its key, never the last track's for a moment.
+std::atomic<int> keyAtOpen{-1};
+void noteKeyAtOpen(unsigned long code, CSoundSource* d) {
+  if (code == 1) keyAtOpen.store(d->GetPitchKey());
+}
+
+TEST_F(DeckTest, TheLoadsKeyShiftIsInPlaceWhenTheTrackOpens) {
+  deck->setOpenCloseHook(&noteKeyAtOpen);
+  ZRCodecBase::OpenStruct shifted;
+  shifted.path = ZRString(patternTrack(44100));
+  shifted.keyShift = 2.0f;
+  ASSERT_TRUE(deck->OpenFileName(&shifted, nullptr));
+  waitDecoded(deck.get());
+  EXPECT_EQ(keyAtOpen.load(), 200);
+  EXPECT_EQ(deck->GetPitchKey(), 200);
+  // The next track, asked for without a shift, opens at its own key.
+  loadAndDecode(patternTrack(44100, "plain.wav"));
+  EXPECT_EQ(keyAtOpen.load(), 0);
+  EXPECT_EQ(deck->GetPitchKey(), 0);
+  deck->setOpenCloseHook(nullptr);
+}
+
 TEST_F(DeckTest, EventSequenceOfALoad) {
   const std::string path = patternTrack(20 * 44100);
   ASSERT_TRUE(request(path));
