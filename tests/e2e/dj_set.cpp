@@ -180,11 +180,11 @@ class SetRun {
   // (false, with the failure added, when it does not within 15 s).
   bool search(const std::string& typed);
   bool findAndLoad(const std::string& typed, int deck);
-  // Presses a switch until its light says it is on (or off): at most three presses.
-  bool switchTo(const std::string& action, int deck, bool on, double darkLevel);
+  bool switchTo(const std::string& action, int deck, bool on, double darkLevel) {
+    return f_.switchTo(layout_, window_, action, deck, on, darkLevel);
+  }
   double lightOf(const std::string& action, int deck = -1) {
-    const Rect r = onScreen(action, deck);
-    return meanBrightness(f_.shot("wait"), r);
+    return f_.lightOf(layout_, window_, action, deck);
   }
   // Finds the song by typing and sends it to the automix list with its row menu.
   bool queueForAutomix(const std::string& typed);
@@ -796,19 +796,6 @@ bool SetRun::queueForAutomix(const std::string& typed) {
   desktop().key("Return");
   sleepMs(500);
   return true;
-}
-
-bool SetRun::switchTo(const std::string& action, int deck, bool on, double darkLevel) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    press(action, deck);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if ((lightOf(action, deck) > darkLevel + 8) == on) return true;
-      sleepMs(200);
-    }
-  }
-  ADD_FAILURE() << action << " did not switch " << (on ? "on" : "off");
-  return false;
 }
 
 void SetRun::automix() {
