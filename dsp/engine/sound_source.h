@@ -560,6 +560,9 @@ class CSoundSource : public ZRAudioSignalSource {
 
   // Beats and sync (audio thread).
   void CalculateNearestBeatsInfo();
+  // How far the overlap key lock's splicing has put the play position from
+  // the middle it moves round at the deck's speed (audio thread).
+  double keyLockSpliceOffset() const;
   void TryToSyncToOtherDeck(bool force);
   bool syncChecks(CSoundSource* other, int& newPitch);
   void skipBeats(int beats);

@@ -143,6 +143,24 @@ void CSoundSource::planKeyLockJump(double position, double speed, int /*length*/
   keyLockJumpPublished.store(keyLockJump, std::memory_order_relaxed);
 }
 
+double CSoundSource::keyLockSpliceOffset() const {
+  const bool overlap =
+      masterTempo.load(std::memory_order_relaxed) && !scratching.load(std::memory_order_relaxed) &&
+      !brake.load(std::memory_order_relaxed) && !lookAheadKeyLockEnabled.load(std::memory_order_relaxed);
+  const double speed = currentSpeed.load(std::memory_order_relaxed);
+  if (!overlap || speed == 0.0) return 0.0;
+  // Within a segment the reader moves one frame per output frame while the
+  // speed asks for |speed|: it falls behind by a segment's skip, and the
+  // jump at the segment's end puts it ahead again, by the skip planned then
+  // and the change of correction. The middle of that saw tooth, with the
+  // correction the next jump brings and a jump still planned for another
+  // speed (right after a tempo change) counted, is where the deck plays.
+  const double skip = (std::fabs(speed) - 1.0) * kKeyLockSegment;
+  const double through = static_cast<double>(keyLockCounter) / kKeyLockSegment;
+  const double offset = keyLockCorrection - keyLockJump + skip * (1.5 - through);
+  return speed > 0 ? offset : -offset;
+}
+
 void CSoundSource::resetKeyLockState() {
   std::lock_guard<std::mutex> guard(lookAheadLock);
   if (scaler) {

@@ -146,7 +146,11 @@ void CSoundSource::CalculateNearestBeatsInfo() {
     beatInBar.store(-1);
     return;
   }
-  const double position = playPosition.load(std::memory_order_relaxed);
+  // A key-locked deck's beat is placed by its tempo, not by where the key
+  // lock's splicing holds the reader this moment: a sync matched to the
+  // splice would move the deck's whole grid by it (up to a segment's skip
+  // plus a correction, several milliseconds), differently at every sync.
+  const double position = playPosition.load(std::memory_order_relaxed) - keyLockSpliceOffset();
   const int P = static_cast<int>(std::floor(position));
   const float bpm = GetCurrentBPM();
   const double exact = bpm > 0 ? kFramesPerMinute / bpm : kDefaultBeatFrames;

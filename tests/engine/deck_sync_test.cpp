@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -190,6 +191,140 @@ INSTANTIATE_TEST_SUITE_P(TempoPairs, DeckSyncPairTest,
                                            SyncCase{140, 70, false},  // double tempo
                                            SyncCase{147, 84, false}),
                          syncCaseName);
+
+// A key-locked deck synced to another: the key lock splices its reader back
+// and forth round the tempo (a segment's skip, and a correction that follows
+// the music), so the sync must place the middle of that, not the splice of
+// the moment. Deck A plays clicks at 126 BPM; deck B clicks at 117.6 BPM over
+// a quiet tone, so that the key lock has corrections to make. Both beats
+// fall on whole display points, so the grids are exact.
+class DeckKeyLockSyncTest : public DeckSyncTest {
+ protected:
+  static constexpr double kBpmA = 126.0, kBpmB = 117.6;
+
+  void SetUp() override {
+    DeckSyncTest::SetUp();
+    loadRecord(clickRecord("a.wav", kBpmA, 2000));
+    const long frames = 20 * 44100;
+    const std::vector<long> beats = beatFrames(frames, kBpmB, 5000);
+    std::vector<int16_t> b = clicks(frames, beats);
+    for (long i = 0; i < frames; ++i) {
+      const int v = b[2 * i] + static_cast<int>(lrint(2500 * std::sin(2 * M_PI * 233.0 * i / 44100.0)));
+      b[2 * i] = b[2 * i + 1] = static_cast<int16_t>(std::clamp(v, -32767, 32767));
+    }
+    const std::string path = dir.file("b.wav");
+    ASSERT_TRUE(orvel_test::writeWav16(path, b, 2, 44100));
+    recordB = gridRecord(path, frames, kBpmB, beats);
+  }
+
+  // Deck A playing from its start; deck B loaded, key lock on, paused inside the track.
+  void loadB(CSoundSource& b) {
+    deck->SetPositionAsync(60000);
+    deck->PlayPause(1);
+    loadRecord(recordB, &b);
+    b.SetMasterTempo(1);
+    b.SetPositionAsync(100000);
+  }
+
+  // Where each click of played starts, in frames of the output: the first
+  // frame above 40 % of the loudest after a quiet stretch.
+  static std::vector<long> clickStarts(const std::vector<float>& played) {
+    float peak = 0;
+    for (float v : played) peak = std::max(peak, std::fabs(v));
+    std::vector<long> starts;
+    long quiet = 3001;
+    for (size_t i = 0; i < played.size() / 2; ++i) {
+      if (std::fabs(played[2 * i]) <= 0.4f * peak) {
+        ++quiet;
+        continue;
+      }
+      if (quiet > 3000) starts.push_back(static_cast<long>(i));
+      quiet = 0;
+    }
+    return starts;
+  }
+
+  TZRDatabaseTrack recordB;
+};
+
+// Synced at different moments of the key lock's segment, deck B's clicks
+// sound on deck A's: the same way each time, and centred on them (each
+// click is off by what the key lock's splice is then, both ways).
+TEST_F(DeckKeyLockSyncTest, TheSyncCentresTheDeckOnTheOtherDecksBeats) {
+  std::vector<double> means;
+  for (int moment = 0; moment < 3; ++moment) {
+    CSoundSource b(1, ZRString(stripes()));
+    loadB(b);
+    const std::vector<CSoundSource*> both = {deck.get(), &b};
+    mixBuffer(both, 512);
+    ASSERT_TRUE(b.SyncDeckToOtherDeck(deck.get()));
+    // The tempo ramps for 2000 frames; the phase follows at the next buffer, which each round starts
+    // elsewhere in the key lock's segment.
+    for (int i = 0; i < 8; ++i) mixBuffer(both, 300 + 290 * moment);
+    std::vector<float> heardA, heardB, out(2 * 512);
+    for (int i = 0; i < 900; ++i) {  // 10 s, 21 beats
+      for (int pass = 0; pass < 3; ++pass) {
+        for (CSoundSource* d : both) d->BeforeGetSamples(pass);
+      }
+      deck->GetSamples(out.data(), 512);
+      heardA.insert(heardA.end(), out.begin(), out.end());
+      b.GetSamples(out.data(), 512);
+      heardB.insert(heardB.end(), out.begin(), out.end());
+    }
+    const std::vector<long> a = clickStarts(heardA), starts = clickStarts(heardB);
+    ASSERT_GE(starts.size(), 18u);
+    ASSERT_GE(a.size(), 18u);
+    double sum = 0;
+    for (long t : starts) {
+      long off = 1L << 30;
+      for (long u : a) off = std::labs(t - u) < std::labs(off) ? t - u : off;
+      EXPECT_LT(std::labs(off), 300) << "a click of B far from A's at " << t;
+      sum += static_cast<double>(off);
+    }
+    means.push_back(sum / static_cast<double>(starts.size()));
+  }
+  for (double m : means) {
+    // Frames; before, a sync left it some 200 frames (5 ms) late, depending on the moment.
+    EXPECT_LT(std::fabs(m), 40.0) << "deck B's clicks on average that far from A's";
+    EXPECT_NEAR(m, means[0], 2.0) << "another sync moment, another placement";
+  }
+}
+
+// Syncing again a key-locked deck that already plays in phase (the sync lock
+// does so whenever the beats look apart) leaves it where it plays, while
+// deck A loops. Two identical decks B are synced to A once; then one of them
+// is synced again at moments spread over the key lock's segment.
+TEST_F(DeckKeyLockSyncTest, SyncingAgainLeavesTheDeckInPlaceWhileTheOtherLoops) {
+  CSoundSource held(1, ZRString(stripes())), resynced(2, ZRString(stripes()));
+  loadB(held);
+  loadB(resynced);
+  const std::vector<CSoundSource*> all = {deck.get(), &held, &resynced};
+  mixBuffer(all, 512);
+  ASSERT_TRUE(held.SyncDeckToOtherDeck(deck.get()));
+  ASSERT_TRUE(resynced.SyncDeckToOtherDeck(deck.get()));
+  for (int i = 0; i < 20; ++i) mixBuffer(all, 512);
+  ASSERT_EQ(held.GetPlayPosition(), resynced.GetPlayPosition()) << "the twins play alike";
+
+  deck->DoLoopFixed(256, true);  // four beats from the beat
+  int jumps = 0;
+  double worst = 0;
+  for (int round = 0; round < 32; ++round) {
+    // 1000 to 3480 frames: each sync comes at another point of the segment.
+    mixBuffer(all, 500 + 40 * round);
+    mixBuffer(all, 500 + 40 * round);
+    ASSERT_TRUE(resynced.SyncDeckToOtherDeck(deck.get()));
+    for (int i = 0; i < 6; ++i) {
+      mixBuffer(all, 512);
+      jumps += held.GetKeyLockJump() != 0 ? 1 : 0;
+      worst = std::max(worst, std::fabs(resynced.GetPlayPosition() - held.GetPlayPosition()));
+    }
+  }
+  EXPECT_GT(deck->GetLoopInfo().wraps, 1) << "deck A looped meanwhile";
+  EXPECT_GT(jumps, 0) << "the key lock spliced";
+  // Frames: what the pitch, rounded to 1/100 %, lets the held deck drift meanwhile, and a frame of
+  // rounding. Before, a sync moved the deck by the splice of its moment: hundreds of frames.
+  EXPECT_LT(worst, 4.0) << "a sync moved a deck that was in phase";
+}
 
 TEST_F(DeckSyncTest, MatchSetsOnlyTheTempo) {
   CSoundSource deckB(1, ZRString(stripes()));
