@@ -1,7 +1,8 @@
 // Beats, sync and tempo of the deck: tempo and beat-size arithmetic, the
 // nearest-beat information, beat sync and tempo match between two decks on
-// click tracks with exact beat grids, beat and bar skips, a forced
-// re-analysis, always-in-sync and the key after key shift.
+// click tracks with exact beat grids (a key-locked deck's too, placed by
+// what it plays), beat and bar skips, a forced re-analysis, always-in-sync
+// and the key after key shift.
 
 #include <gtest/gtest.h>
 
