@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config ccache
+  # the linker the build uses where it is installed (several times faster than the default one)
+  lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth p7zip-full
   # the end-to-end run: real input events (xdotool), screenshots (xwd) and window sizes (xwininfo)
