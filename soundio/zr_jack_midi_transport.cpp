@@ -48,6 +48,8 @@ struct OutSlot {
   jack_port_t* port = nullptr;
   ZRSpscByteRing ring{kRingBytes};
   std::mutex sendLock;  // several threads may send; the ring has one producer
+  // Process thread: whether the server's graph carries the connection made at open yet.
+  bool live = false;
   // Process thread: an event taken from the ring that did not fit into the port's buffer yet.
   uint16_t pendingSize = 0;
   unsigned char pendingBytes[kMaxEventBytes];
@@ -260,6 +262,14 @@ class JackMidiTransport : public ZRMidiTransport {
       if (out == nullptr) continue;
       void* buffer = jack_port_get_buffer(out->port, frames);
       jack_midi_clear_buffer(buffer);
+      // The server takes a new connection into its graph at the start of a later cycle, after the
+      // connect call has returned: until then what the port writes reaches no one, so a message sent at
+      // once after opening (a controller's identity request) would be lost. It waits in the ring.
+      // In the process thread this reads the graph of this very cycle, without waiting.
+      if (!out->live) {
+        if (jack_port_connected(out->port) <= 0) continue;
+        out->live = true;
+      }
       while (true) {
         if (out->pendingSize == 0) {
           uint16_t size = 0;

@@ -2,7 +2,8 @@
 // JACK MIDI as a MIDI transport: a JACK client of the program ("Orvel MIDI") with one JACK MIDI port of its
 // own per open input or output, connected to the other program's port. The sources are the other clients'
 // MIDI output ports, the destinations their MIDI input ports; names are the ports' short names. JACK MIDI
-// has no USB ids.
+// has no USB ids. What an output is given before the server's graph carries its new connection waits
+// until it does, so that a message sent at once after opening is not lost.
 //
 // Threads: JACK's process thread moves the bytes between the ports and two lock-free rings per port (no
 // allocation, lock or log there); a reader thread of the transport hands the bytes that arrived to the

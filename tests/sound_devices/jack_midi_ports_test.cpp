@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -91,6 +92,57 @@ TEST(JackMidiPorts, NotesReachOurInputAndOurOutputReachesTheClient) {
   orvel_test::JackMidiPeer late;
   ASSERT_TRUE(late.open(server.name(), "late", "late out", "late in"));
   EXPECT_TRUE(orvel_test::waitFor(5000, [&] { return setupChanges.load() > before; }));
+  MIDI_deinit(true);
+  transport.reset();
+}
+
+// A message sent the moment an output opens (a controller's identity request is) reaches the client: the
+// server takes the new connection into its graph only at a later cycle's start, and our client running
+// late in its cycle (behind a busy client it listens to) widens the time in which a message written for
+// the old graph went nowhere. Several outputs opened one after the other each send at once.
+TEST(JackMidiPorts, WhatAnOutputSendsAtOnceAfterOpeningReachesTheClient) {
+  orvel_test::JackDummyServer server(48000, 256);
+  if (!server.running()) GTEST_SKIP() << "no JACK server can run here: " << server.failure();
+  orvel_test::JackMidiPeer busy, pad;
+  ASSERT_TRUE(busy.open(server.name(), "busy", "busy out", "busy in"));
+  ASSERT_TRUE(pad.open(server.name(), "pad", "pad out", "pad in"));
+  auto transport = openJackMidiTransport();
+  ASSERT_NE(transport, nullptr);
+  setMidiTransports({transport});
+  MIDI_init(true, &onChange);
+  const int in = rowNamed(getMidiInputRows(), "busy out");
+  const int out = rowNamed(getMidiOutputRows(), "pad in");
+  ASSERT_GE(in, 0);
+  ASSERT_GE(out, 0);
+  {
+    // 3 ms of each 5.3 ms cycle go to the busy client before ours runs.
+    busy.delayEachCycle(3000);
+    ZRMidiIn input(in, &onMessage, &onSysex, nullptr);
+    ASSERT_TRUE(input.connected());
+    ASSERT_TRUE(busy.waitUntilOutputConnected(5000));
+    constexpr int kOutputs = 8;
+    std::vector<std::unique_ptr<ZRMidiOut>> outputs;
+    for (int i = 0; i < kOutputs; ++i) {
+      outputs.push_back(std::make_unique<ZRMidiOut>(out));
+      ASSERT_TRUE(outputs.back()->connected());
+      EXPECT_TRUE(outputs.back()->out(0x90, i, 0x7F));
+    }
+    const auto arrived = [&](int i) {
+      for (const Bytes& m : pad.received()) {
+        if (m == Bytes{0x90, static_cast<unsigned char>(i), 0x7F}) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(orvel_test::waitFor(10000, [&] {
+      for (int i = 0; i < kOutputs; ++i) {
+        if (!arrived(i)) return false;
+      }
+      return true;
+    }));
+    for (int i = 0; i < kOutputs; ++i)
+      EXPECT_TRUE(arrived(i)) << "the message of output " << i << " was lost";
+    busy.delayEachCycle(0);
+  }
   MIDI_deinit(true);
   transport.reset();
 }

@@ -65,6 +65,8 @@ bool JackMidiPeer::anyReceived(const std::function<bool(const std::vector<unsign
 
 int JackMidiPeer::process(jack_nframes_t frames, void* opaque) {
   auto* self = static_cast<JackMidiPeer*>(opaque);
+  const int delay = self->cycleDelayUs_.load(std::memory_order_relaxed);
+  if (delay > 0) std::this_thread::sleep_for(std::chrono::microseconds(delay));
   void* out = jack_port_get_buffer(self->out_, frames);
   void* in = jack_port_get_buffer(self->in_, frames);
   jack_midi_clear_buffer(out);

@@ -5,6 +5,7 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,6 +25,9 @@ class JackMidiPeer {
             const std::string& inName);
   // Sends one message in the next cycle.
   void send(const std::vector<unsigned char>& bytes);
+  // Spends this long in every cycle from now on, as a client doing real work does: a client whose input
+  // this one feeds runs that much later in each cycle.
+  void delayEachCycle(int microseconds) { cycleDelayUs_.store(microseconds, std::memory_order_relaxed); }
   // Waits (at most boundMs) until something connected to the output port; false on time-out.
   bool waitUntilOutputConnected(int boundMs) const;
   // The same for the input port.
@@ -40,6 +44,7 @@ class JackMidiPeer {
   jack_client_t* client_ = nullptr;
   jack_port_t* out_ = nullptr;
   jack_port_t* in_ = nullptr;
+  std::atomic<int> cycleDelayUs_{0};
   mutable std::mutex lock_;
   std::vector<std::vector<unsigned char>> pending_;
   std::vector<std::vector<unsigned char>> received_;
