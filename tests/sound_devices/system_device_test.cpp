@@ -105,28 +105,38 @@ long firstSound(const std::vector<float>& x) {
   return -1;
 }
 
-// One stretch of play: the frames the capture recorded meanwhile, the device's callbacks and the cycles
-// the server (or the device) lost.
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// One stretch of play: the frames the capture recorded meanwhile, the device's callbacks, the cycles the
+// capture was not run for and the cycles the server reported late.
 struct Window {
   long firstFrame = 0;
   long endFrame = 0;
   uint64_t callbacks = 0;
-  double seconds = 0;
+  unsigned skips = 0;
   unsigned xruns = 0;
+  bool complete = false;
 };
 constexpr int kWindows = 8;
 
-Window playWindow(const orvel_test::JackPlaybackCapture& capture, const CCAoutput& device,
-                  std::chrono::milliseconds length) {
+// Plays until the server has played `frames` more frames (bounded generously in wall-clock time: a loaded
+// machine runs the server's cycles late, and a synchronous server then plays late rather than lose them).
+Window playWindow(const orvel_test::JackPlaybackCapture& capture, const CCAoutput& device, long frames) {
   Window w;
-  const unsigned serverXruns = capture.xruns(), deviceXruns = device.xruns();
+  const unsigned skips = capture.skipCount(), serverXruns = capture.xruns(), deviceXruns = device.xruns();
   const uint64_t callbacks = device.callbackStats().count();
   w.firstFrame = capture.frames();
-  const auto began = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(length);
-  w.endFrame = capture.frames();
+  w.complete = waitFor([&] { return capture.frames() >= w.firstFrame + frames; }, std::chrono::seconds(30));
   w.callbacks = device.callbackStats().count() - callbacks;
-  w.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  w.endFrame = capture.frames();
+  w.skips = capture.skipCount() - skips;
   w.xruns = (capture.xruns() - serverXruns) + (device.xruns() - deviceXruns);
   return w;
 }
@@ -135,7 +145,9 @@ class SystemDeviceTest : public testing::TestWithParam<SystemDeviceCase> {};
 
 TEST_P(SystemDeviceTest, PlaysTwoTonesAtTheDevicesPace) {
   const SystemDeviceCase& c = GetParam();
-  orvel_test::JackDummyServer server(c.rate, 256);
+  // Synchronous: a cycle the loaded machine runs late is played late, so the capture hears every frame
+  // the engine played, in order, whatever the load; what is judged is then all the engine's.
+  orvel_test::JackDummyServer server(c.rate, 256, orvel_test::JackGraph::Synchronous);
   if (!server.running()) GTEST_SKIP() << "no JACK server can run here: " << server.failure();
 
   orvel_test::TempDir dir;
@@ -183,25 +195,29 @@ TEST_P(SystemDeviceTest, PlaysTwoTonesAtTheDevicesPace) {
     deckA.PlayPause(1);
     deckB.PlayPause(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // A window of play is judged when neither the server nor the device lost a cycle during it: on a
-    // loaded machine another process may hold a core past a period, which costs the server a cycle whoever
-    // runs. A lost cycle outside any xrun, or xruns in every window, fail.
+    // A window is judged when the capture was run for every cycle of it (the synchronous server runs every
+    // client in every cycle, so this is every window unless the rig itself fails). Cycles the server
+    // reports late are the machine's load, not the engine's doing: a late cycle is played late, and any
+    // audio the engine lost or repeated shows in the tones below.
     Window window;
     for (int attempt = 0; attempt < kWindows; ++attempt) {
-      window = playWindow(capture, *device, std::chrono::milliseconds(1500));
-      if (window.xruns == 0) break;
+      window = playWindow(capture, *device, c.rate * 3L / 2);
+      if (window.skips == 0) break;
     }
     deckA.PlayPause(0);
     deckB.PlayPause(0);
     RecordProperty("xruns", static_cast<int>(window.xruns));
-    EXPECT_EQ(window.xruns, 0u) << "cycles were lost in every one of " << kWindows << " windows";
+    ASSERT_TRUE(window.complete) << "the server played " << window.endFrame - window.firstFrame
+                                 << " frames in 30 s";
+    EXPECT_EQ(window.skips, 0u) << "the capture missed cycles in every one of " << kWindows << " windows";
     const std::vector<float> left = capture.channel(0), right = capture.channel(1);
     output.updateAudioDevices(-1, -1, 256, nullptr, 0);
 
-    // The device called back at its own pace: one buffer of its size per buffer's time.
-    const double framesPerSecond = static_cast<double>(window.callbacks) * bufferFrames / window.seconds;
-    EXPECT_NEAR(framesPerSecond / c.rate, 1.0, 0.1)
-        << window.callbacks << " callbacks in " << window.seconds << " s";
+    // The device called back at its own pace: one buffer of its size per buffer the server played.
+    const long played = window.endFrame - window.firstFrame;
+    EXPECT_NEAR(static_cast<double>(window.callbacks) * bufferFrames / played, 1.0, 0.1)
+        << window.callbacks << " callbacks of " << bufferFrames << " frames while the server played "
+        << played;
 
     ASSERT_GE(std::max(firstSound(left), firstSound(right)), 0) << "nothing reached the playback ports";
     const long from = window.firstFrame, to = std::min(window.endFrame, static_cast<long>(left.size()));
@@ -228,15 +244,6 @@ INSTANTIATE_TEST_SUITE_P(JackDummy, SystemDeviceTest,
                                          SystemDeviceCase{"AlsaJackDevice44100", "jack", 44100},
                                          SystemDeviceCase{"AlsaJackDevice48000", "jack", 48000}),
                          caseName);
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 uint64_t callbacksOf(const ZRAudioMultiOutput& output) {
   const ZRAudioIO* io = output.getDevice();
