@@ -42,6 +42,7 @@
 #include "gui_nodes/zr_node_text.h"
 #include "gui_nodes/zr_singer_prompt.h"
 #include "list_controls_support.h"
+#include "support/display_required.h"
 #include "support/log_capture.h"
 #include "tags/zr_tag.h"
 
@@ -82,7 +83,7 @@ class LibraryActions : public ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
-    if (!toolkit.start()) GTEST_SKIP() << "no display";
+    if (!toolkit.start()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
     loadEnglish();
     loadSkin(kLibrarySkin, SkinPicture(1008, 340), 1008, 340);
     browser = control<ZRNodeBrowser>("browser");

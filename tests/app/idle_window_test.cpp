@@ -34,7 +34,7 @@ TEST(IdleWindow, TheShippedSkinOpenAndIdleTakesAFewPerCentOfACore) {
     ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
   }
   orvel_test::PrivateDisplay display("1280x720x24");
-  if (display.name().empty()) GTEST_SKIP() << "no Xvfb";
+  if (display.name().empty()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no Xvfb";
   orvel_test::TempDir dir;
   const std::string home = dir.file("home"), work = dir.file("work");
   std::filesystem::create_directories(home);

@@ -82,7 +82,7 @@ int runScripted(wxDialog& dialog) {
 class LirraWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!orvel_test::ensureWxApp()) return;
+    if (!orvel_test::ensureWxApp()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
     savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     setenv("HOME", home.path().c_str(), 1);
     ZRCurlGlobalInit();

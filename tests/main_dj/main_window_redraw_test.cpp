@@ -26,6 +26,7 @@
 #include "main_window_rig.h"
 #include "opengl_directx/zr_gl_canvases.h"
 #include "opengl_directx/zr_video_preview_frame.h"
+#include "support/display_required.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ class WatchedWindow {
 class MainWindowRedraw : public ::testing::TestWithParam<RedrawCase>, protected WatchedWindow {
  protected:
   void SetUp() override {
-    if (!orvel_test::ensureToolkitForRenderThread()) GTEST_SKIP() << "no display";
+    if (!orvel_test::ensureToolkitForRenderThread()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
     open(nullptr);
   }
   void TearDown() override {
@@ -319,7 +320,7 @@ void collectNodes(ZRDrawNode* node, std::vector<ZRDrawNode*>& out) {
 class MainWindowControlsRedraw : public ::testing::TestWithParam<ControlCase>, protected WatchedWindow {
  protected:
   void SetUp() override {
-    if (!orvel_test::ensureToolkitForRenderThread()) GTEST_SKIP() << "no display";
+    if (!orvel_test::ensureToolkitForRenderThread()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
     const orvel_test::RigSkin skin = controlsSkin();
     open(&skin);
     if (HasFatalFailure()) return;

@@ -13,6 +13,7 @@
 #include "main_window_rig.h"
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "shell_engine_rig.h"
+#include "support/display_required.h"
 #include "support/test_support.h"
 #include "video_mixing/zr_video_output.h"
 
@@ -65,7 +66,7 @@ TEST_F(LinkedVideos, OnlyTheFoldersVideosAreHandedOutInTurn) {
 }
 
 TEST(VideoWindowPlace, KeptAcrossStartsAndNotPutOffEveryScreen) {
-  if (!orvel_test::ensureToolkitForRenderThread()) GTEST_SKIP() << "no display";
+  if (!orvel_test::ensureToolkitForRenderThread()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
   orvel_test::MainWindowRig rig;
   ASSERT_NE(MainFrame1, nullptr);
   TempDir dir;

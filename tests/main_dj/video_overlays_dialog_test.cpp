@@ -23,6 +23,7 @@
 #include "main_dj/overlay_actions.h"
 #include "main_dj/zr_catch_events_dialog.h"
 #include "shell_engine_rig.h"
+#include "support/display_required.h"
 #include "support/test_support.h"
 #include "support/toolkit_events.h"
 #include "video_mixing/zr_simple_overlays.h"
@@ -66,7 +67,7 @@ class VideoOverlaysEditor : public ShellRigTest {
   void SetUp() override {
     ShellRigTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!ensureGLContext()) GTEST_SKIP() << "no OpenGL context";
+    if (!ensureGLContext()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no OpenGL context";
     ASSERT_EQ(rig->start(), 1);
     setModalRunner(&runEditor);
     running_ = true;

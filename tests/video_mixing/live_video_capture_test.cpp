@@ -7,6 +7,7 @@
 
 #include "common/zr_texture.h"
 #include "gl_test_context.h"
+#include "support/display_required.h"
 #include "support/log_capture.h"
 #include "video_mixing/zr_capture_device.h"
 #include "video_mixing/zr_live_video_capture.h"
@@ -68,7 +69,7 @@ struct ColourRow {
 class LiveCaptureColours : public ::testing::TestWithParam<ColourRow> {
  protected:
   void SetUp() override {
-    if (!ensureGLContext()) GTEST_SKIP() << "no display for OpenGL";
+    if (!ensureGLContext()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display for OpenGL";
   }
 };
 
@@ -152,7 +153,7 @@ TEST(LiveCapture, FirstDeviceCapturesLaterOnesWaitAndRemovalStartsNone) {
 }
 
 TEST(LiveCapture, FramesOfAnySizeArriveWhileTheRenderThreadUploads) {
-  if (!ensureGLContext()) GTEST_SKIP() << "no display for OpenGL";
+  if (!ensureGLContext()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display for OpenGL";
   Capture capture = makeCapture();
   // Sizes around and above the 1080-line picture alternate on the capture thread.
   const std::vector<std::pair<int, int>> sizes = {{1920, 1080}, {2048, 1200}, {64, 36}, {3840, 2160}};
@@ -222,7 +223,7 @@ const ZRVideoOutputEngine kEngineWithCapture{
 };
 
 TEST(LiveCapture, ThePictureCoversTheVideoOutput) {
-  if (!ensureGLContext()) GTEST_SKIP() << "no display for OpenGL";
+  if (!ensureGLContext()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display for OpenGL";
   installVideoOutputEngine(&kEngineWithCapture);
   auto frame = [] {
     RenderTarget target(160, 90);

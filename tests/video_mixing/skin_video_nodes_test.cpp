@@ -11,6 +11,7 @@
 #include "opengl_directx/zr_render_client.h"
 #include "opengl_directx/zr_video_frame_functions.h"
 #include "opengl_directx/zr_video_preview_frame.h"
+#include "support/display_required.h"
 #include "video_mixing/zr_video_output.h"
 #include "video_mixing/zr_video_source_renderer.h"
 #include "video_test_media.h"
@@ -41,7 +42,7 @@ class SkinVideoNodes : public ControlTest {
  public:
   void SetUp() override {
     ControlTest::SetUp();
-    if (!ensureGLContext()) GTEST_SKIP() << "no display for OpenGL";
+    if (!ensureGLContext()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display for OpenGL";
     const std::string why = makeNumberedVideo(dir.file("clip.mp4"));
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(makeSecondsCdg(dir.file("Song.cdg")));

@@ -5,6 +5,7 @@
 
 #include "common/zr_texture.h"
 #include "gl_test_context.h"
+#include "support/display_required.h"
 #include "video_cdg_media.h"
 
 namespace orvel_test {
@@ -20,7 +21,7 @@ std::array<int, 3> colour4(int second) {
 }  // namespace
 
 void VideoMediaTest::SetUp() {
-  if (!ensureGLContext()) GTEST_SKIP() << "no display for OpenGL";
+  if (!ensureGLContext()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display for OpenGL";
   video_ = dir_.file("clip.mp4");
   const std::string why = makeNumberedVideo(video_);
   if (!why.empty()) GTEST_SKIP() << why;
