@@ -3,6 +3,7 @@
 // id renumbering, and what a damaged file, a full disk or a crash during a
 // save leave behind.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -23,7 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/zr_atomic_file_writer.h"
 #include "database/list_test_support.h"
 #include "database/xml_test_documents.h"
 #include "database/zr_database.h"
@@ -31,6 +33,22 @@
 #include "database/zr_list.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
+
+// A kill at one exact step of a save, for the child process of a test: a rename
+// onto endProcessAtRenameTo ends the process (exit status kEndedAtRename)
+// instead of renaming. Every other rename goes through.
+namespace {
+constexpr int kEndedAtRename = 42;
+std::atomic<const char*> endProcessAtRenameTo{nullptr};
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  const char* stop = endProcessAtRenameTo.load();
+  if (stop != nullptr && to != nullptr && std::strcmp(to, stop) == 0) _exit(kEndedAtRename);
+  using Rename = int (*)(const char*, const char*);
+  static const Rename next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  return next(from, to);
+}
 
 namespace {
 
@@ -775,7 +793,9 @@ TEST(DatabaseFileTest, DamagedRecordsAreSkippedAndTheRestIsRead) {
 }
 
 // A save killed between naming the old file as the backup and moving that
-// name into place leaves a temporary that the next save removes.
+// name into place leaves a temporary that the next save removes. The save
+// itself runs in a child process, which ends at that very step (the rename
+// at the top of this file), so the temporary is whatever the save names it.
 TEST(DatabaseFileTest, TemporaryOfAKilledBackupIsRemovedByTheNextSave) {
   TempDir dir;
   const std::string path = dir.file("database.xml");
@@ -784,17 +804,19 @@ TEST(DatabaseFileTest, TemporaryOfAKilledBackupIsRemovedByTheNextSave) {
   db.addOrUpdate(&a);
   ASSERT_TRUE(db.save(ZRString(path), false));
   ASSERT_TRUE(db.save(ZRString(path), false));
+  const std::string backup = path + ".bak";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // What the backup step of a save has done when the kill comes.
-    const std::string temp = ZRAtomicFileWriter::temporaryPathFor(path + ".bak", "link");
-    _exit(link(path.c_str(), temp.c_str()) == 0 ? 0 : 1);
+    endProcessAtRenameTo = backup.c_str();
+    db.save(ZRString(path), false);
+    _exit(1);  // the save never came to its backup step
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_EQ(filesIn(dir.path()).size(), 3u);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kEndedAtRename) << status;
+  // The old file's second name, and the new file's temporary, are left behind.
+  ASSERT_GT(filesIn(dir.path()).size(), 2u);
   ASSERT_TRUE(db.save(ZRString(path), false));
   EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"database.xml", "database.xml.bak"}));
 }
