@@ -6,9 +6,12 @@
 #include "main_dj/engine_lifecycle.h"
 
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/stattext.h>
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +200,103 @@ TEST_F(EngineStart, TheLastSaveHoldsEveryTrackTheLibraryHasAfterTheClose) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(library->getTrackCount(), saved.getTrackCount());
 }
+
+// The texts of the message boxes on screen now.
+std::vector<std::string> messagesShown() {
+  std::vector<std::string> texts;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* box = dynamic_cast<wxDialog*>(window);
+    if (box == nullptr || !box->IsShown()) continue;
+    for (wxWindow* child : box->GetChildren()) {
+      if (auto* text = dynamic_cast<wxStaticText*>(child)) texts.push_back(text->GetLabel().utf8_string());
+    }
+  }
+  return texts;
+}
+
+// A library file that cannot be read whole: the start reads what it can, tells the user once in a box over
+// the main window what was lost and where the original is, and the close saves the session where the
+// next start finds it.
+struct DamagedLibrary {
+  const char* name;
+  bool folderInItsPlace;  // else one byte of one path is not UTF-8
+  int tracks;             // what the start reads
+  const char* told;
+};
+
+void PrintTo(const DamagedLibrary& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DamagedLibraryStart : public EngineStart, public ::testing::WithParamInterface<DamagedLibrary> {};
+
+TEST_P(DamagedLibraryStart, TheUserIsToldOnceAndWhatCanBeReadIsLoaded) {
+  const DamagedLibrary& c = GetParam();
+  const std::string file = data("Database/database.xml");
+  {
+    ZRDatabase library;
+    for (const char* name : {"One", "Two", "Three"}) {
+      TZRDatabaseTrack track;
+      track.tags[kTagFileName] = ZRString(std::string("/music/Caf_/") + name + ".mp3");
+      track.tags[kTagTitle] = ZRString(name);
+      library.addOrUpdate(&track);
+    }
+    ASSERT_TRUE(library.save(ZRString(c.folderInItsPlace ? file + ".bak" : file), true));
+  }
+  std::string original;
+  if (c.folderInItsPlace) {
+    fs::create_directory(file);
+  } else {
+    original = readAll(file);
+    const size_t at = original.find("Caf_/Two");
+    ASSERT_NE(at, std::string::npos);
+    original[at + 3] = '\xE9';  // Latin-1
+    orvel_test::writeFile(file, original);
+  }
+
+  start();
+  ASSERT_TRUE(pumpUntil([] { return startLoads.library.load(); }, 20000));
+  EXPECT_EQ(ZRDatabase::getInstance()->getTrackCount(), c.tracks);
+  const auto told = [&] {
+    std::vector<std::string> texts;
+    for (const std::string& text : messagesShown()) {
+      if (text.find(c.told) != std::string::npos) texts.push_back(text);
+    }
+    return texts;
+  };
+  EXPECT_TRUE(pumpUntil([&] { return !told().empty(); }, 20000)) << ::testing::PrintToString(messagesShown());
+  // Nothing more comes once the start is over.
+  pumpUntil([] { return false; }, 500);
+  ASSERT_EQ(told().size(), 1u) << ::testing::PrintToString(messagesShown());
+  std::string keptAs;
+  for (const auto& entry : fs::directory_iterator(data("Database"))) {
+    if (entry.path().filename().string().rfind("database.xml.unreadable-", 0) == 0) keptAs = entry.path();
+  }
+  if (c.folderInItsPlace) {
+    // Nothing is moved; the session goes to the backup's place, and the box says where.
+    EXPECT_TRUE(keptAs.empty()) << keptAs;
+    EXPECT_NE(told()[0].find(file + ".bak"), std::string::npos) << told()[0];
+  } else {
+    ASSERT_FALSE(keptAs.empty());
+    EXPECT_EQ(readAll(keptAs), original);
+    EXPECT_NE(told()[0].find(keptAs), std::string::npos) << told()[0];
+  }
+
+  // The close saves the session where the next start reads it; the original stays as it was.
+  close();
+  ZRDatabase next;
+  ASSERT_TRUE(next.load(ZRString(file), nullptr, nullptr));
+  EXPECT_EQ(next.getTrackCount(), c.tracks);
+  if (!keptAs.empty()) {
+    EXPECT_EQ(readAll(keptAs), original);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedLibraryStart,
+    ::testing::Values(DamagedLibrary{"OneByteNotUtf8", false, 2, "1 track could not be read"},
+                      DamagedLibrary{"AFolderInItsPlace", true, 3, "is not a file"}),
+    [](const ::testing::TestParamInfo<DamagedLibrary>& info) { return info.param.name; });
 
 TEST_F(EngineStart, ATrackLoadedThroughTheEngineShowsItsTitleAndTimeOnTheSkin) {
   start();
