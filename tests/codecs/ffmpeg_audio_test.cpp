@@ -213,7 +213,12 @@ TEST(FFmpegDecoder, VorbisSeeksLandOnTheFrameAcrossBlockSizeSwitches) {
   }
   orvel_test::TempDir dir;
   const std::string path = dir.file("bursts.ogg");
-  const std::string why = orvel_test::encodeAudio(path, "ogg", "libvorbis", pcm, 2, kRate, true);
+  // Pages of a tenth of a second, as other encoders write them (about 4 KB): many page starts, so that
+  // seeks meet block switches there (with FFmpeg's default second-long pages none did).
+  orvel_test::EncodeOptions options;
+  options.vbr = true;
+  options.muxerOptions = "page_duration=100000";
+  const std::string why = orvel_test::encodeAudio(path, "ogg", "libvorbis", pcm, 2, kRate, options);
   if (!why.empty()) GTEST_SKIP() << "cannot make Ogg Vorbis media: " << why;
 
   ZRFFMpegAudio reference;
