@@ -383,16 +383,37 @@ void ZRMainFrame::OnChar(wxKeyEvent& event) {
   manager->actionRouteKeyboard(key, modifiersOf(event));
 }
 
+wxSize ZRMainFrame::sizeOutOfFullScreen() const {
+  // A window that opened full screen has no windowed size of its own: the toolkit would bring it back as
+  // the sliver it was created at, which shows nothing of the skin. It comes back at the skin's size.
+  wxSize size = windowedClient;
+  if (size.x < manager->skinWidth / 2 || size.y < manager->skinHeight / 2)
+    size = wxSize(manager->skinWidth, manager->skinHeight);
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  return wxSize(std::min(size.x, area.width * 9 / 10), std::min(size.y, area.height * 9 / 10));
+}
+
+void ZRMainFrame::showFullScreen(bool on, long style) {
+  if (on) {
+    windowedClient = GetClientSize();
+    ShowFullScreen(true, style);
+    return;
+  }
+  ShowFullScreen(false, style);
+  // The windowed size is asked for together with the request to leave. Left to the size event of the
+  // window manager's answer, it waited for this thread, which a loaded machine may keep busy for seconds
+  // (a new size also waits for the render thread's frame under the tree lock): a sliver all that time.
+  const wxSize wanted = sizeOutOfFullScreen();
+  ZRLOG("* leaving full screen at %d x %d", wanted.x, wanted.y);
+  SetClientSize(wanted);
+}
+
 void ZRMainFrame::OnSize(wxSizeEvent& event) {
   if (backFromFullScreen && !IsFullScreen()) {
     backFromFullScreen = false;
-    // A window that opened full screen has no windowed size of its own: the toolkit brings it back as a
-    // sliver that shows nothing of the skin. It comes back at the skin's size, within the screen.
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area =
-        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    const wxSize wanted(std::min(manager->skinWidth, area.width * 9 / 10),
-                        std::min(manager->skinHeight, area.height * 9 / 10));
+    // Should the window manager still bring the window back as a sliver, it is asked again.
+    const wxSize wanted = sizeOutOfFullScreen();
     const wxSize now = GetClientSize();
     if (now.x < wanted.x / 2 || now.y < wanted.y / 2) {
       ZRLOG("* the window came back from full screen at %d x %d: %d x %d", now.x, now.y, wanted.x, wanted.y);

@@ -114,7 +114,8 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
     leavingFullScreen = true;
     backFromFullScreen = true;
   }
-  void showFullScreen(bool on, long style) override { ShowFullScreen(on, style); }
+  // Entering full screen keeps the windowed size; leaving asks for it back at once (sizeOutOfFullScreen).
+  void showFullScreen(bool on, long style) override;
   void setSkinCursor(int kind) override;
 
   // ZRMenuHost (main thread).
@@ -143,6 +144,9 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   void OnMenuSelected(wxCommandEvent& event);
   void routeMouse(int code, float x, float y, int button, float wheel, int modifiers);
   void stopRenderingSystem();
+  // The client size the window takes out of full screen, within the screen: the size it had before, or the
+  // skin's size for a window that opened full screen.
+  wxSize sizeOutOfFullScreen() const;
   [[noreturn]] void endProcessWithRenderThreadStuck();
 
   std::atomic<GuiTickCallback> guiTickCallback{nullptr};
@@ -151,6 +155,7 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   ZRNodeManager* manager = nullptr;
   bool leavingFullScreen = false;
   bool backFromFullScreen = false;  // the next size outside full screen is checked for a usable window
+  wxSize windowedClient{0, 0};      // the client size when full screen was last entered
   ZRFileDropCallbacks dropCallbacks;
   std::map<int, TZRMenuItemData> menuItems;  // key: toolkit id - 5999
   std::set<int> freeMenuIds;                 // given back, handed out again first (lowest first)

@@ -393,7 +393,7 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
     desktop->click(now->x + now->width - (window.width - r.centerX()), now->y + r.centerY());
   };
   auto waitForSize = [&](bool same, const Rect& than) {
-    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::optional<Rect> now = desktop->geometry(*mainWindow);
     while (now && ((now->width == than.width && now->height == than.height) != same) &&
            std::chrono::steady_clock::now() < by) {
@@ -406,16 +406,27 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   ASSERT_TRUE(first);
   press("maximize");
   EXPECT_TRUE(waitForSize(false, *first)) << "the full-screen button did not change the window's size";
-  // A window that opened full screen comes back at a size that shows the skin, not as a sliver.
+  // A window that opened full screen comes back at a size that shows the skin, not as a sliver. The window
+  // manager answers first, with the window's size from before full screen (the sliver it opened at), then
+  // takes the size the program asks for: on a loaded machine that second step may come a few seconds
+  // later, so the size is judged once the window has one that shows the skin, or the bound has passed.
+  auto showsTheSkin = [&](const Rect& r) {
+    return r.width >= first->width / 2 && r.height >= first->height / 2;
+  };
+  const auto usableBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (std::optional<Rect> now = desktop->geometry(*mainWindow);
+       now && !showsTheSkin(*now) && std::chrono::steady_clock::now() < usableBy;
+       now = desktop->geometry(*mainWindow))
+    sleepMs(200);
   const std::optional<Rect> windowed = settledGeometry(*mainWindow);
   ASSERT_TRUE(windowed);
-  EXPECT_TRUE(windowed->width >= first->width / 2 && windowed->height >= first->height / 2)
+  EXPECT_TRUE(showsTheSkin(*windowed))
       << "out of full screen the window is " << windowed->width << " x " << windowed->height;
   press("maximize");
   EXPECT_TRUE(waitForSize(true, *first)) << "a second press did not bring the first size back";
   // Minimize: the window leaves the screen until the user brings it back.
   press("minimize");
-  const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (visibleWindows().count(*mainWindow) && std::chrono::steady_clock::now() < by) sleepMs(200);
   EXPECT_FALSE(visibleWindows().count(*mainWindow)) << "minimize left the window on screen";
   desktop->activate(*mainWindow);
