@@ -31,18 +31,23 @@ TEST_F(EndToEnd, TheSystemsQuitWhileTheCloseQuestionIsUpEndsTheProgramOnce) {
   SkinLayout layout;
   ASSERT_TRUE(startWithLayout(window, layout));
   const Rect close = layout.node("close", -1);
-  desktop->click(window.x + close.centerX(), window.y + close.centerY());
-  // The question: a small window of the program's name beside the main window.
-  bool asked = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!asked && std::chrono::steady_clock::now() < deadline) {
+  // The question: a small window of the program's name beside the main window. A busy program may lose
+  // a click: the close is clicked again while no question shows (a close while the question is up asks
+  // nothing more).
+  const auto questionShows = [&] {
     for (unsigned long w : desktop->findWindows("^Orvel$")) {
       const std::optional<Rect> r = desktop->geometry(w);
-      asked |= r && r->width < 600 && r->width >= 100 && r->height >= 40;
+      if (r && r->width < 600 && r->width >= 100 && r->height >= 40) return true;
     }
-    if (!asked) sleepMs(250);
+    return false;
+  };
+  bool asked = false;
+  for (int click = 0; click < 4 && !asked; ++click) {
+    desktop->click(window.x + close.centerX(), window.y + close.centerY());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!(asked = questionShows()) && std::chrono::steady_clock::now() < deadline) sleepMs(250);
   }
-  ASSERT_TRUE(asked) << "no close question within 60 s of the close";
+  ASSERT_TRUE(asked) << "no close question after four clicks on the close control, 15 s apart";
 
   ASSERT_EQ(kill(app, SIGTERM), 0);
   const std::optional<int> status = waitForExit(app, 60000);
