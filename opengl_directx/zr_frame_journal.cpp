@@ -191,14 +191,14 @@ void ZRFrameJournal::addLines(ZRGLBulkLineRenderer* renderer, const float* xy, i
   entries_.push_back(e);
 }
 
-void ZRFrameJournal::replay(size_t i) const {
+void ZRFrameJournal::replay(size_t i, bool texelsOnPixels) const {
   const Entry& e = entries_[i];
   if (e.texture != nullptr) {
     ZRTextureOpenGL::Quad q = e.quad;
     // The blending in force when it was recorded, which an earlier draw left behind then.
     q.blend = e.blend;
     q.alpha = e.blendAlpha;
-    e.texture->drawQuadNow(q);
+    e.texture->drawQuadNow(q, texelsOnPixels);
   } else if (e.lines != nullptr) {
     e.lines->drawLinesNow(pool_.data() + e.firstFloat, static_cast<int>(e.floatCount / 2), e.lineWidth,
                           e.rgba);

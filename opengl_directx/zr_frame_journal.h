@@ -78,8 +78,9 @@ class ZRFrameJournal {
                 const float rgba[4]);
 
   const std::vector<Entry>& entries() const { return entries_; }
-  // Draws entry i now (GL context current, in the projection it was recorded in).
-  void replay(size_t i) const;
+  // Draws entry i now (GL context current, in the projection it was recorded in). texelsOnPixels: the
+  // caller found that the draw puts each texel on one whole pixel (ZRTextureOpenGL::drawQuadNow).
+  void replay(size_t i, bool texelsOnPixels = false) const;
   // What this frame (newer) changed against previous (the frame shown before).
   static Difference compare(const ZRFrameJournal& previous, const ZRFrameJournal& newer);
   // The owners in the order they first drew.

@@ -89,6 +89,20 @@ ZRSkinRedraw::PixelRect ZRSkinRedraw::toCentredPixels(const ZRFrameRect& r, bool
           static_cast<int>(std::max(0.0, top - bottom))};
 }
 
+bool ZRSkinRedraw::texelsOnPixels(const ZRFrameJournal::Entry& e) const {
+  const ZRTextureOpenGL::Quad& q = e.quad;
+  if (e.texture == nullptr || q.mask1 != nullptr || q.rotation != 0 || q.scaleX != 1 || q.scaleY != 1)
+    return false;
+  // Equal, and whole, within what float rounding leaves.
+  auto same = [](double a, double b) { return std::fabs(a - b) < 1e-3; };
+  auto whole = [&same](double v) { return same(v, std::round(v)); };
+  const double k = e.textureScale;
+  double left = 0, bottom = 0, right = 0, top = 0;
+  toWindow(e.bounds, left, bottom, right, top);
+  return whole(left) && whole(bottom) && same(right - left, q.sw * k) && same(top - bottom, q.sh * k) &&
+         whole(q.sx * k) && whole(q.sy * k) && whole(q.sw * k) && whole(q.sh * k);
+}
+
 bool ZRSkinRedraw::ensureTarget(int width, int height, bool& remade) {
   remade = false;
   if (targetFailed_) return false;
@@ -175,9 +189,11 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged, bool presentsParts) {
   paintedPixels.reserve(entries.size());
   // The draws that hide what lies under them, with the pixels they paint opaque.
   std::vector<std::pair<size_t, PixelRect>> opaque;
+  std::vector<bool> onPixels(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     entryPixels.push_back(toPixels(entries[i].bounds));
     paintedPixels.push_back(toCentredPixels(entries[i].bounds, false));
+    onPixels[i] = texelsOnPixels(entries[i]);
     if (entries[i].opaque.empty()) continue;
     const PixelRect inner = toCentredPixels(entries[i].opaque, true);
     if (inner.w > 0 && inner.h > 0) opaque.emplace_back(i, inner);
@@ -209,7 +225,7 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged, bool presentsParts) {
         }
       }
       if (hidden) continue;
-      current_.replay(i);
+      current_.replay(i, onPixels[i]);
       report.drawnPixels += static_cast<long long>(here.w) * here.h;
       if (drawnOwners.insert(entries[i].owner).second) report.drawn.push_back(entries[i].owner);
     }

@@ -77,6 +77,8 @@ class ZRSkinRedraw {
   PixelRect toPixels(const ZRFrameRect& rect) const;  // every pixel a draw there may touch
   // The pixels a quad of the rectangle paints: surely (every one of them), or possibly.
   PixelRect toCentredPixels(const ZRFrameRect& rect, bool surely) const;
+  // Whether a draw puts each texel of its picture on one whole pixel (drawn then without filtering).
+  bool texelsOnPixels(const ZRFrameJournal::Entry& entry) const;
   void publish(ZRSkinFrameReport report);
   void freePicture();
 

@@ -290,7 +290,7 @@ void ZRTextureOpenGL::draw2D(const Quad& q) {
   drawQuadNow(q);
 }
 
-void ZRTextureOpenGL::drawQuadNow(const Quad& q) {
+void ZRTextureOpenGL::drawQuadNow(const Quad& q, bool texelsOnPixels) {
   if (texture_ == 0 || !(q.sw > 0) || !(q.sh > 0)) return;
   const float k = scale_;
   const float TW = static_cast<float>(allocatedWidth_), TH = static_cast<float>(allocatedHeight_);
@@ -339,7 +339,10 @@ void ZRTextureOpenGL::drawQuadNow(const Quad& q) {
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture_);
-  if (scalingNone_) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const bool unfiltered = texelsOnPixels && mask1 == nullptr;
+  if (scalingNone_ || unfiltered) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // A texel's centre on a pixel's centre is neither magnified nor shrunk; rounding may call it either.
+  if (unfiltered) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 
   if (mask1 != nullptr) {
     ZRTextureOpenGL* masks[2] = {mask1, mask2};
@@ -387,7 +390,8 @@ void ZRTextureOpenGL::drawQuadNow(const Quad& q) {
     glVertex2f(0, H);
     glEnd();
   }
-  if (scalingNone_) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (scalingNone_ || unfiltered) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (unfiltered) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glPopMatrix();
   glUseProgram(0);
 }

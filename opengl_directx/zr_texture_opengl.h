@@ -70,8 +70,11 @@ class ZRTextureOpenGL : public ZRTexture {
   // of the same texture with the same generation show the same picture. Unique across all textures.
   unsigned long long contentGeneration() const { return generation_; }
   bool scalesNearest() const { return scalingNone_; }
-  // Draws the quad now, even while the frame is being recorded (the recording's replay).
-  void drawQuadNow(const Quad& q);
+  // Draws the quad now, even while the frame is being recorded (the recording's replay). texelsOnPixels:
+  // the caller knows that the quad puts each texel of its part on exactly one whole pixel (unscaled,
+  // unturned, at a whole pixel), where filtering would only ever read the texel under the pixel's centre;
+  // it is then sampled without filtering, the same pixels at a fraction of the software renderer's cost.
+  void drawQuadNow(const Quad& q, bool texelsOnPixels = false);
   // Where a draw of the part (points, as a Quad's source part) shows only opaque pixels: the least inset,
   // in points and the same on every side, of the part within which every pixel is opaque (0 for the whole
   // part), or a negative value when no inset is. The texels beside the part that filtering blends in at its

@@ -22,12 +22,17 @@
 #include "gui_nodes/zr_node_jog_wheel.h"
 #include "gui_nodes/zr_node_sound_display.h"
 #include "opengl_directx/zr_skin_redraw.h"
+#include "platform/large_allocations.h"
 #include "shipped_skin.h"
 
 namespace {
 
 constexpr double kSkinFramesPerSecond = 30;
 constexpr double kDegreesPerSecond = 360.0 * (100.0 / 3.0) / 60.0;
+
+// As the program does first thing: without it, some runs map and unmap the software renderer's buffers
+// every frame and measure several times slower.
+[[maybe_unused]] const bool allocationsSettled = settleLargeAllocations();
 
 double processCpuSeconds() {
   rusage usage{};

@@ -1,7 +1,9 @@
 // The skin canvas's partial redraw, drawn into a framebuffer of the test's own: the frame lands where the
 // caller drew before, an unchanged frame is not drawn, a changed layer is drawn again in its place, a
-// layer hidden under a later opaque one is not drawn at all (with the same picture as drawing it), and a
-// window that presents parts gets only the changed parts, each drawn completely.
+// layer hidden under a later opaque one is not drawn at all (with the same picture as drawing it), a
+// window that presents parts gets only the changed parts, each drawn completely, and a picture is drawn
+// exactly as it would be without the redraw wherever it lands (filtering spared only where it changes
+// nothing).
 
 #include "opengl_directx/zr_skin_redraw.h"
 
@@ -239,6 +241,69 @@ TEST_F(SkinRedraw, AWindowThatPresentsPartsGetsOnlyTheChangedPartsEachComplete) 
   }
   EXPECT_TRUE(presented(12, 12));
   EXPECT_TRUE(presented(32, 12));
+}
+
+// A picture of texels that each differ from their neighbours, placed on whole pixels or not, stretched or
+// not: the redraw (which samples pictures on whole pixels without filtering) gives the picture that
+// drawing it straight gives, which filters. Where filtering mixes texels, sampling without it would not.
+struct PlacementCase {
+  const char* name;
+  float x, y, w, h;  // destination, points
+};
+
+TEST_F(SkinRedraw, APictureComesOutAsDrawnStraightWhereverItLands) {
+  constexpr int kSide = 12;
+  auto* picture = static_cast<ZRTextureOpenGL*>(
+      ZRTexture::createTexture(false, 1.0f, ZRRenderEngineOpenGL, nullptr, nullptr));
+  std::unique_ptr<ZRTextureOpenGL> owned(picture);
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const auto v = static_cast<uint8_t>((x * 37 + y * 91) % 256);
+      const auto a = static_cast<uint8_t>((x + y) % 3 == 0 ? 255 : 96 + 10 * x);
+      texels.insert(texels.end(), {v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>(x * 20), a});
+    }
+  }
+  const Layer background{&kBackground, 0, 0, kWidth, kHeight, 40, 60, 80, 255};
+  auto draw = [&](const PlacementCase& c) {
+    solid(background)->drawRect(0, 0, kWidth, kHeight, 0, 0, 1, 1, 1, 0, 1);
+    ZRDrawOwnerScope owner(&kButton);
+    if (picture->getAllocatedWidth() < 0)
+      picture->initWithOrRefreshData(texels.data(), kSide, kSide, ZRPixelFormatBGRA);
+    picture->drawRectInRect(0, 0, kSide, kSide, c.x, c.y, c.w, c.h, 1, false, false);
+  };
+  const PlacementCase cases[] = {
+      {"on whole pixels", 9, 7, kSide, kSide},
+      {"half a pixel across", 9.5f, 7, kSide, kSide},
+      {"a third of a pixel down", 9, 7.33f, kSide, kSide},
+      {"stretched", 9, 7, kSide * 1.5f, kSide},
+      {"shrunk", 9, 7, kSide, kSide * 0.75f},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    target->begin(0, 0, 0, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    draw(c);
+    target->end();
+    const std::vector<uint8_t> straight = target->read();
+
+    redraw.release();
+    target->begin(0, 0, 0, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    redraw.beginFrame();
+    draw(c);
+    ASSERT_TRUE(redraw.finishFrame(true));
+    target->end();
+    const std::vector<uint8_t> redrawn = target->read();
+    ASSERT_EQ(redrawn.size(), straight.size());
+    int differing = 0;
+    for (size_t i = 0; i < redrawn.size(); ++i) differing += redrawn[i] != straight[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    // The picture showed: it is not the background alone.
+    EXPECT_NE(target->pixel(static_cast<int>(c.x) + 2, static_cast<int>(c.y) + 2), (Pixel{40, 60, 80, 255}));
+  }
 }
 
 }  // namespace
