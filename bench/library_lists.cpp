@@ -10,15 +10,26 @@
 // are measured with what they build from the records already built, and
 // the simple search also right after one track changed.
 // Targets: a sort within 100 ms, a simple search within 10 ms, also right
-// after one track changed.
+// after one track changed. The title sort also as a user meets it: in a
+// fresh process that has just loaded the library from database.xml (each
+// run a child process of this one).
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/zr_database.h"
@@ -218,5 +229,221 @@ void BM_AdvancedSearch(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_AdvancedSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---- The first title sort of a fresh process, after its library load ----
+//
+// The parent saves the generated library (with its collection list) as
+// database.xml once, then runs this program again for each iteration with
+// the file's path in kChildEnvironment. The child loads the file as the
+// program's start-up does, sorts the collection by title and prints one
+// line: the load, the first sort, the later sorts (median of three) and the
+// reference, a plain std::sort of the same rows collating two texts per
+// comparison. With kChildAtOnce set, the first sort starts the moment the
+// load returns, while the library still prepares its sort orders; otherwise
+// a second after the load, as a user's first click comes after the window
+// showed the library.
+
+constexpr const char* kChildEnvironment = "ORVEL_BENCH_FIRST_SORT_LIBRARY";
+constexpr const char* kChildAtOnce = "ORVEL_BENCH_FIRST_SORT_AT_ONCE";
+constexpr const char* kChildLinePrefix = "first-sort-child:";
+
+struct ChildLists {
+  std::vector<std::unique_ptr<ZRList>> owned;
+  ZRDatabase* db = nullptr;
+  static ZRList* factory(const ZRString& name, int32_t type, int32_t, void* user) {
+    auto* self = static_cast<ChildLists*>(user);
+    self->owned.push_back(std::unique_ptr<ZRList>(ZRList::create(name, true, type, 0)));
+    self->owned.back()->setDatabase(self->db);
+    return self->owned.back().get();
+  }
+};
+
+// Pages the process was given (new memory touched) so far.
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+void BM_FirstSortChild(benchmark::State& state) {
+  const char* path = std::getenv(kChildEnvironment);
+  const bool atOnce = std::getenv(kChildAtOnce) != nullptr;
+  for (auto _ : state) {
+    ZRDatabase* db = new ZRDatabase();  // kept to the exit, as the program's library
+    auto* lists = new ChildLists();
+    lists->db = db;
+    auto start = Clock::now();
+    const bool loaded = db->load(ZRString(path), &ChildLists::factory, lists);
+    const double loadMs = msSince(start);
+    ZRList* collection = nullptr;
+    for (const auto& list : lists->owned)
+      if (list->getType() == ZRList::kTypeCollection) collection = list.get();
+    if (!loaded || collection == nullptr) {
+      state.SkipWithError("the library did not load");
+      return;
+    }
+    // The sort orders the library prepares after a load: how long after it.
+    double readyMs = 0;
+    if (!atOnce) {
+      const auto loadedAt = Clock::now();
+      db->waitForSortOrders(60000);
+      readyMs = msSince(loadedAt);
+      std::this_thread::sleep_until(loadedAt + std::chrono::seconds(1));
+    }
+    const long faultsBefore = minorFaults();
+    start = Clock::now();
+    collection->sort(kTagTitle, true);
+    const double firstMs = msSince(start);
+    const long faults = minorFaults() - faultsBefore;
+    state.SetIterationTime(firstMs / 1000);
+
+    // The rows in their order from the file, for the later sorts.
+    collection->resetSortOrder();
+    std::vector<TZRListTrack> rows;
+    collection->getStateForSaving(nullptr, nullptr, &rows);
+
+    std::vector<double> later;
+    for (int i = 0; i < 3; ++i) {
+      collection->setContentFrom(&rows);
+      start = Clock::now();
+      collection->sort(kTagTitle, true);
+      later.push_back(msSince(start));
+    }
+    std::sort(later.begin(), later.end());
+
+    start = Clock::now();
+    db->lockDatabaseForReading();
+    std::sort(rows.begin(), rows.end(), ZRListCustomSort(db, kTagTitle, 1));
+    db->unlockDatabaseForReading();
+    const double referenceMs = msSince(start);
+    std::printf("%s %.3f %.3f %.3f %.3f %ld %.3f\n", kChildLinePrefix, loadMs, firstMs, later[1], referenceMs,
+                faults, readyMs);
+    std::fflush(stdout);
+  }
+}
+
+// Registered only in the child runs.
+const bool kChildRegistered = [] {
+  if (std::getenv(kChildEnvironment) != nullptr)
+    benchmark::RegisterBenchmark("BM_FirstSortChild", BM_FirstSortChild)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  return true;
+}();
+
+struct SavedLibraryFile {
+  std::string folder;
+  std::string path;
+  SavedLibraryFile() {
+    std::string dir = (std::filesystem::temp_directory_path() / "orvel-bench-first-sort-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) return;
+    folder = dir;
+    path = folder + "/database.xml";
+    Library& lib = library();
+    lib.collection->setContentFrom(&lib.rows);
+    if (!lib.db.save(ZRString(path), true)) path.clear();
+  }
+  ~SavedLibraryFile() {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+};
+
+// One child run: its figures (load, first, later, reference, the first
+// sort's new pages, the sort orders' preparation), or none when it failed.
+std::vector<double> runFirstSortChild(const std::string& path, bool atOnce) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  environment.push_back(std::string(kChildEnvironment) + "=" + path);
+  if (atOnce) environment.push_back(std::string(kChildAtOnce) + "=1");
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--benchmark_filter=^BM_FirstSortChild/";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while (rc == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+    output.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  if (rc != 0) return {};
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const size_t at = output.find(kChildLinePrefix);
+  if (at == std::string::npos) return {};
+  std::vector<double> figures(6);
+  if (std::sscanf(output.c_str() + at + std::string_view(kChildLinePrefix).size(), "%lf %lf %lf %lf %lf %lf",
+                  &figures[0], &figures[1], &figures[2], &figures[3], &figures[4], &figures[5]) != 6)
+    return {};
+  return figures;
+}
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Each iteration is one fresh process. Counters: load_ms, later_ms (the
+// child's later sorts), reference_ms and ratio (the first sort beside the
+// reference), new_pages (pages of memory new to the process the first sort
+// touched, dear on some machines), prepared_ms (the time the library's sort
+// orders were ready after the load), medians over the iterations;
+// first_max_ms, the slowest first sort.
+void firstSortInFreshProcess(benchmark::State& state, bool atOnce) {
+  if (std::getenv(kChildEnvironment) != nullptr) {
+    state.SkipWithError("only in the parent");
+    return;
+  }
+  static SavedLibraryFile file;
+  if (file.path.empty()) {
+    state.SkipWithError("could not save the library");
+    return;
+  }
+  std::vector<double> load, first, later, reference, pages, ready;
+  for (auto _ : state) {
+    const std::vector<double> f = runFirstSortChild(file.path, atOnce);
+    if (f.empty()) {
+      state.SkipWithError("the child run failed");
+      return;
+    }
+    load.push_back(f[0]);
+    first.push_back(f[1]);
+    later.push_back(f[2]);
+    reference.push_back(f[3]);
+    pages.push_back(f[4]);
+    ready.push_back(f[5]);
+    state.SetIterationTime(f[1] / 1000);
+  }
+  state.counters["load_ms"] = medianOf(load);
+  state.counters["later_ms"] = medianOf(later);
+  state.counters["reference_ms"] = medianOf(reference);
+  state.counters["ratio"] = medianOf(first) / medianOf(reference);
+  state.counters["first_max_ms"] = *std::max_element(first.begin(), first.end());
+  state.counters["new_pages"] = medianOf(pages);
+  if (!atOnce) state.counters["prepared_ms"] = medianOf(ready);
+}
+
+void BM_FirstTitleSortAfterLoad(benchmark::State& state) {
+  firstSortInFreshProcess(state, false);
+}
+BENCHMARK(BM_FirstTitleSortAfterLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FirstTitleSortAtOnce(benchmark::State& state) {
+  firstSortInFreshProcess(state, true);
+}
+BENCHMARK(BM_FirstTitleSortAtOnce)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

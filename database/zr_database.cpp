@@ -63,7 +63,17 @@ std::string_view ZRDatabase::mapPathLocked(std::string_view path, int32_t id) {
 void ZRDatabase::putRecordLocked(ZRStoredTrack* record) {
   const auto [it, inserted] = tracks_.try_emplace(record->id, record);
   if (!inserted) {
-    recordWaste_ += it->second->bytes();
+    const ZRStoredTrack* before = it->second;
+    // A change that leaves the text (a play, a tempo) keeps its place in the
+    // prepared order.
+    for (int f = 0; f < ZRStoredTrack::kOrderedFieldCount; ++f) {
+      if (before->sortKeys[f] == nullptr || record->sortKeys[f] != nullptr) continue;
+      const int field = ZRStoredTrack::kOrderedFields[f];
+      if (before->text(field) != record->text(field)) continue;
+      record->sortKeys[f] = before->sortKeys[f];
+      record->sortRanks[f] = before->sortRanks[f];
+    }
+    recordWaste_ += before->bytes();
     it->second = record;
   }
 }
@@ -76,6 +86,7 @@ void ZRDatabase::packRecordsIfWastefulLocked() {
   for (auto& entry : tracks_) entry.second = entry.second->copyInto(packed);
   records_ = std::move(packed);
   recordWaste_ = 0;
+  ++packings_;
 }
 
 void ZRDatabase::dropRecordLocked(std::unordered_map<int32_t, ZRStoredTrack*>::iterator it) {

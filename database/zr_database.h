@@ -35,12 +35,18 @@
 // its place. Saves also happen in the background a few seconds after the
 // library or a list changed (startAutoSave), on their own thread.
 //
+// Sort orders (zr_database_sort_orders.cpp): after a load, the "sortOrderDB"
+// thread makes the collation key of every record's title and artist and
+// ranks the records by them, so the first sort of a list by either field
+// finds them made (see ZRStoredTrack).
+//
 // Adding files (zr_database_adding.cpp): addFile and addFolder queue work for
 // the "asyncOpsDB" thread, which reads the tags of each new file, stores its
 // record and appends a row to the target list. Shut-down stops that thread
 // and the background saver (stopBackgroundWork) before the last save.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -219,6 +225,17 @@ class ZRDatabase {
   void startAutoSave(const ZRString& path, int quietMs = 2000, int maxDelayMs = 10000);
   void stopAutoSave();
 
+  // ---- Prepared sort orders (zr_database_sort_orders.cpp) ----
+
+  // Prepares the sort keys and ranks of every stored record on the
+  // "sortOrderDB" thread (load() calls it when it read a file); one running
+  // already is stopped and started anew. Records stored or changed meanwhile
+  // get none (a sort makes their keys itself). Nothing after
+  // stopBackgroundWork.
+  void prepareSortOrders();
+  // Waits until no preparation runs; false when timeoutMs passed first.
+  bool waitForSortOrders(int timeoutMs);
+
   // ---- Adding files and folders (zr_database_adding.cpp) ----
 
   // Queues one file for the "asyncOpsDB" thread (it runs within 190 ms). A
@@ -283,6 +300,9 @@ class ZRDatabase {
   void packRecordsIfWastefulLocked();
   // Copies the record and its search text out (read lock held).
   void copyOut(const ZRStoredTrack& record, TZRDatabaseTrack* out) const;
+  // The preparation's work on its thread; stopping it for good (joins).
+  void makeSortOrders();
+  void stopSortOrders();
   // Drops the record of the iterator (write lock held).
   void dropRecordLocked(std::unordered_map<int32_t, ZRStoredTrack*>::iterator it);
   // The id of the path's record, else of a new record read from the file
@@ -301,6 +321,11 @@ class ZRDatabase {
   std::unordered_map<int32_t, ZRStoredTrack*> tracks_;
   ZRRecordArena records_;
   size_t recordWaste_ = 0;
+  // Counts the packings of records_ (each moves every record).
+  uint64_t packings_ = 0;
+  // The records' prepared sort keys (write lock); never handed back before
+  // the library goes, so a sort may read them after it let go of the lock.
+  ZRRecordArena sortKeys_;
   // Paths are told apart unit by unit, as the file system does: a localized
   // comparison takes distinct file names (differing in a control character
   // or in the Unicode form of an accent) for one. The keys are the kept
@@ -361,6 +386,15 @@ class ZRDatabase {
   static constexpr size_t kMaxSearchChangedIds = 256;
   std::vector<int32_t> searchChangedIds_;
   bool searchRebuildAll_ = true;
+
+  // The sort orders' preparation: its thread, whether it runs and whether
+  // new ones are refused, under sortOrderLock_.
+  std::mutex sortOrderLock_;
+  std::condition_variable sortOrderDone_;
+  ZRThread* sortOrderThread_ = nullptr;
+  bool sortOrderRunning_ = false;
+  bool sortOrdersRefused_ = false;
+  std::atomic<bool> stopSortOrder_{false};
 
   // database.xml: saves one at a time; files that failed to load and are
   // still in place (never written over).

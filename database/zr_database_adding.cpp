@@ -196,6 +196,7 @@ bool ZRDatabase::waitUntilAddingIsDone(int timeoutMs) {
 
 void ZRDatabase::stopBackgroundWork() {
   stopAutoSave();
+  stopSortOrders();
   ZRThread* thread = nullptr;
   ZRTag* tagReader = nullptr;
   {

@@ -770,6 +770,7 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   noteSearchChangeOfAllLocked();
   lock_.leaveExclusive();
   noteChanged();
+  prepareSortOrders();
   if (renumbered > 0) ZRLOG("warning: %d tracks of the library file got new ids", renumbered);
 
   // Rows naming no stored track would show nothing and could never be

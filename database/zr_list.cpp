@@ -637,11 +637,16 @@ void ZRList::stopEnumeration() {
 // ---- Moving one row ----
 
 void ZRList::relocateRowLocked(int32_t from, int32_t to) {
-  if (from < to) {
-    std::rotate(rows_.begin() + from, rows_.begin() + from + 1, rows_.begin() + to + 1);
-  } else {
-    std::rotate(rows_.begin() + to, rows_.begin() + from, rows_.begin() + from + 1);
-  }
+  const auto move = [from, to](auto& items) {
+    if (from < to) {
+      std::rotate(items.begin() + from, items.begin() + from + 1, items.begin() + to + 1);
+    } else {
+      std::rotate(items.begin() + to, items.begin() + from, items.begin() + from + 1);
+    }
+  };
+  move(rows_);
+  // The row takes its place in the saved order with it.
+  if (!savedOrder_.empty()) move(savedOrder_);
   const auto follow = [from, to](int32_t c) {
     if (c < 0) return c;
     if (c == from) return to;

@@ -360,6 +360,8 @@ class ZRList {
   // Moves row from to index to; the cursors follow the rows they were on.
   void relocateRowLocked(int32_t from, int32_t to);
   void recountMarksLocked();
+  // Saves the rows' order and marks for resetSortOrder unless saved already.
+  void saveOrderLocked();
   void setMarkLocked(TZRListTrack& row, bool mark);
   void moveRow(int32_t row, int32_t delta, bool toEnd);
   bool passesFilterLocked(const TZRListTrack& row) const;
@@ -375,7 +377,12 @@ class ZRList {
   // Guarded by lock_.
   ZRString name_;
   std::vector<TZRListTrack> rows_;
-  std::vector<TZRListTrack> savedOrder_;  // empty: none
+  // The order from before the first sort or shuffle: for each row, the
+  // position it had then, with kSavedMark set when it was marked then
+  // (empty: none). Sorts, shuffles and moves of single rows reorder it
+  // with the rows; every other change of the rows drops it.
+  static constexpr uint32_t kSavedMark = 0x80000000u;
+  std::vector<uint32_t> savedOrder_;
   bool filtered_ = false;
   bool stickyFilter_ = false;
   std::vector<TZRListTrack> fullCopy_;  // every row while filtered

@@ -32,29 +32,41 @@ class ZRListCustomSort {
   // its text's collation key) is taken from its record once, and these lie
   // side by side in memory (a comparison of two rows would look up both
   // records, whose texts are spread over the library, and collate both
-  // texts). takeKeys reads the records; sortedPositions then needs no lock
-  // and gives the positions of the rows in their new order, rows that
-  // compare equal keeping theirs (a stable sort).
+  // texts). Where the library prepared the field's order, the records'
+  // ranks (every row has one) or keys (made here for rows without one)
+  // are taken as they are. takeKeys reads the records; sortedPositions then
+  // needs no lock and gives the positions of the rows in their new order,
+  // rows that compare equal keeping theirs (a stable sort), once per
+  // takeKeys (it may reorder what takeKeys took). The library must outlive
+  // the object.
   void takeKeys(const std::vector<TZRListTrack>& rows);
-  std::vector<uint32_t> sortedPositions() const;
+  std::vector<uint32_t> sortedPositions();
 
  private:
   // The row's text (empty when its track is not stored) into out.
   void textOf(const TZRListTrack& row, std::u16string& out) const;
   bool lessNumbers(double a, double b) const { return direction_ > 0 ? a < b : b < a; }
+  // The prepared ranks of every row into ranks_; false (ranks_ empty) when
+  // a row has none.
+  bool takeRanks(const std::vector<TZRListTrack>& rows);
+  // Each row's collation key into keyOf_, made into madeKeys_ where the
+  // library has none; false when there is no collator.
+  bool takeCollationKeys(const std::vector<TZRListTrack>& rows);
   void sortByCollationKeys(std::vector<uint32_t>& positions) const;
 
   ZRDatabase* database_;
   int32_t field_;
   int32_t direction_;
   bool byNumber_;
-  // Keys of takeKeys for count_ rows: the tempo field's numbers, or the
-  // texts' collation keys one after the other (key i from keyStarts_[i] to
-  // keyStarts_[i + 1]), or without a collator the texts themselves.
+  // Keys of takeKeys for count_ rows: the tempo field's numbers, the
+  // prepared ranks (row i's in the high half of ranks_[i], i in the low),
+  // the texts' collation keys (row i's at keyOf_[i], each ending in its
+  // zero byte), or without a collator the texts themselves.
   uint32_t count_ = 0;
   std::vector<double> numbers_;
-  std::string keys_;
-  std::vector<uint32_t> keyStarts_;
+  std::vector<uint64_t> ranks_;
+  std::vector<const char*> keyOf_;
+  std::vector<std::string> madeKeys_;
   std::u16string texts_;
   std::vector<uint32_t> textStarts_;
 };

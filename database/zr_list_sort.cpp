@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
@@ -21,6 +22,25 @@ namespace {
 // Collation keys of lists longer than this are made by more than one thread.
 constexpr size_t kRowsPerKeyThread = 20000;
 constexpr size_t kMaxKeyThreads = 4;
+
+// Puts items[from[i]] at i for every i, in place, one cycle of the
+// permutation after the other.
+template <typename T>
+void reorder(std::vector<T>& items, const std::vector<uint32_t>& from) {
+  std::vector<bool> placed(from.size(), false);
+  for (size_t start = 0; start < from.size(); ++start) {
+    if (placed[start] || from[start] == start) continue;
+    T held = std::move(items[start]);
+    size_t at = start;
+    while (from[at] != start) {
+      items[at] = std::move(items[from[at]]);
+      placed[at] = true;
+      at = from[at];
+    }
+    items[at] = std::move(held);
+    placed[at] = true;
+  }
+}
 
 std::mt19937& shuffleRandom() {
   thread_local std::mt19937 random{std::random_device{}()};
@@ -54,8 +74,9 @@ bool ZRListCustomSort::operator()(const TZRListTrack& a, const TZRListTrack& b) 
 
 void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   numbers_.clear();
-  keys_.clear();
-  keyStarts_.clear();
+  ranks_.clear();
+  keyOf_.clear();
+  madeKeys_.clear();
   texts_.clear();
   textStarts_.clear();
   count_ = static_cast<uint32_t>(rows.size());
@@ -68,33 +89,73 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
     }
     return;
   }
+  if (takeRanks(rows) || takeCollationKeys(rows)) return;
+  // No collator: the texts themselves, compared as ZRString::icmp compares.
+  textStarts_.reserve(rows.size() + 1);
+  std::u16string units;
+  for (const TZRListTrack& row : rows) {
+    textStarts_.push_back(static_cast<uint32_t>(texts_.size()));
+    textOf(row, units);
+    texts_ += units;
+  }
+  textStarts_.push_back(static_cast<uint32_t>(texts_.size()));
+}
+
+bool ZRListCustomSort::takeRanks(const std::vector<TZRListTrack>& rows) {
+  const int slot = ZRStoredTrack::orderedSlot(field_);
+  if (slot < 0) return false;
+  ranks_.reserve(rows.size());
+  for (uint32_t i = 0; i < count_; ++i) {
+    const ZRStoredTrack* record = database_->getTrackIdDataUnsafe(rows[i].trackId, false);
+    const uint32_t rank = record != nullptr ? record->sortRanks[slot] : 0;
+    if (rank == 0) {
+      ranks_.clear();
+      return false;
+    }
+    // Descending: the ranks turned over, the positions still ascending.
+    const uint64_t place = direction_ > 0 ? rank : UINT32_MAX - rank;
+    ranks_.push_back(place << 32 | i);
+  }
+  return true;
+}
+
+bool ZRListCustomSort::takeCollationKeys(const std::vector<TZRListTrack>& rows) {
   // Each text is collated once into a key here; comparing two keys is then
   // a comparison of bytes, where collating the two texts of every
-  // comparison took most of a sort's time. A large list shares the work out
-  // to a few threads, each with its own part of the rows; the records are
-  // read under the read lock the caller holds.
+  // comparison took most of a sort's time. Keys the library prepared are
+  // taken as they are. A large list shares the work out to a few threads,
+  // each with its own part of the rows; the records are read under the read
+  // lock the caller holds.
+  const int slot = ZRStoredTrack::orderedSlot(field_);
   const size_t n = rows.size();
   const size_t parts = n < kRowsPerKeyThread
                            ? 1
                            : std::min<size_t>({kMaxKeyThreads, n / kRowsPerKeyThread,
                                                std::max(1u, std::thread::hardware_concurrency())});
-  struct Part {
-    std::string keys;
-    std::vector<uint32_t> starts;
-    bool ok = true;
-  };
-  std::vector<Part> made(parts);
+  keyOf_.assign(n, nullptr);
+  // Where a key made here starts in its part's keys.
+  std::vector<uint32_t> madeAt(n, 0);
+  madeKeys_.assign(parts, std::string());
+  std::vector<char> ok(parts, 1);
   const auto collate = [&](size_t p) {
-    Part& part = made[p];
+    std::string& keys = madeKeys_[p];
     const size_t from = n * p / parts;
     const size_t to = n * (p + 1) / parts;
-    part.starts.reserve(to - from);
-    part.keys.reserve((to - from) * 24);
     std::u16string units;
-    for (size_t i = from; i < to && part.ok; ++i) {
-      part.starts.push_back(static_cast<uint32_t>(part.keys.size()));
-      textOf(rows[i], units);
-      part.ok = platformCollationKey(units, true, part.keys) && part.keys.size() <= UINT32_MAX;
+    for (size_t i = from; i < to && ok[p]; ++i) {
+      const ZRStoredTrack* record = database_->getTrackIdDataUnsafe(rows[i].trackId, false);
+      if (slot >= 0 && record != nullptr && record->sortKeys[slot] != nullptr) {
+        keyOf_[i] = record->sortKeys[slot];
+        continue;
+      }
+      if (keys.empty()) keys.reserve((to - i) * 24);
+      madeAt[i] = static_cast<uint32_t>(keys.size());
+      if (record != nullptr) {
+        ZRStoredTrack::textUnits(record->text(field_), units);
+      } else {
+        units.clear();
+      }
+      ok[p] = platformCollationKey(units, true, keys) && keys.size() < UINT32_MAX;
     }
   };
   std::vector<std::thread> helpers;
@@ -107,32 +168,17 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   }
   collate(0);
   for (std::thread& t : helpers) t.join();
-  size_t total = 0;
-  bool ok = true;
-  for (const Part& part : made) {
-    total += part.keys.size();
-    ok = ok && part.ok;
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
+    keyOf_.clear();
+    madeKeys_.clear();
+    return false;
   }
-  if (ok && total <= UINT32_MAX) {
-    keys_.reserve(total);
-    keyStarts_.reserve(n + 1);
-    for (const Part& part : made) {
-      const uint32_t offset = static_cast<uint32_t>(keys_.size());
-      for (const uint32_t start : part.starts) keyStarts_.push_back(offset + start);
-      keys_ += part.keys;
-    }
-    keyStarts_.push_back(static_cast<uint32_t>(keys_.size()));
-    return;
+  // The parts' keys stay where they are from here on.
+  for (size_t p = 0; p < parts; ++p) {
+    for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i)
+      if (keyOf_[i] == nullptr) keyOf_[i] = madeKeys_[p].data() + madeAt[i];
   }
-  // No collator: the texts themselves, compared as ZRString::icmp compares.
-  textStarts_.reserve(rows.size() + 1);
-  std::u16string units;
-  for (const TZRListTrack& row : rows) {
-    textStarts_.push_back(static_cast<uint32_t>(texts_.size()));
-    textOf(row, units);
-    texts_ += units;
-  }
-  textStarts_.push_back(static_cast<uint32_t>(texts_.size()));
+  return true;
 }
 
 // Rows are ordered by their keys' leading sixteen bytes held beside their
@@ -143,32 +189,33 @@ void ZRListCustomSort::sortByCollationKeys(std::vector<uint32_t>& positions) con
   struct Entry {
     uint64_t head[2];  // the key's first sixteen bytes, big-endian, zeros past its end
     uint32_t row;
+    bool longer;  // the key goes on past its first sixteen bytes
   };
   std::vector<Entry> entries(count_);
   for (uint32_t i = 0; i < count_; ++i) {
     Entry& e = entries[i];
     e.row = i;
-    const uint32_t length = keyStarts_[i + 1] - keyStarts_[i];
+    const unsigned char* key = reinterpret_cast<const unsigned char*>(keyOf_[i]);
+    bool ended = false;
     for (int h = 0; h < 2; ++h) {
       uint64_t head = 0;
       for (uint32_t b = 0; b < 8; ++b) {
-        const uint32_t at = 8 * static_cast<uint32_t>(h) + b;
-        const uint64_t byte = at < length ? static_cast<unsigned char>(keys_[keyStarts_[i] + at]) : 0;
+        const uint64_t byte = ended ? 0 : key[8 * h + b];
+        ended = ended || byte == 0;
         head |= byte << (56 - 8 * b);
       }
       e.head[h] = head;
     }
+    e.longer = !ended;
   }
-  const std::string_view all(keys_);
-  // A key never holds a zero byte before its end, so equal heads of keys of
-  // up to sixteen bytes mean equal keys, and the zeros past a shorter key's
-  // end order it first, as comparing the whole keys does.
-  const auto compare = [&](const Entry& a, const Entry& b) {
+  // A key never holds a zero byte before its end, so equal heads of keys
+  // that end within them mean equal keys, and the zeros past a shorter
+  // key's end order it first, as comparing the whole keys does.
+  const auto compare = [this](const Entry& a, const Entry& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
-    const std::string_view ka = all.substr(keyStarts_[a.row], keyStarts_[a.row + 1] - keyStarts_[a.row]);
-    const std::string_view kb = all.substr(keyStarts_[b.row], keyStarts_[b.row + 1] - keyStarts_[b.row]);
-    return ka.compare(kb);
+    if (!a.longer) return 0;  // b, with the same head, ends there too
+    return std::strcmp(keyOf_[a.row] + 16, keyOf_[b.row] + 16);
   };
   const int32_t direction = direction_;
   std::sort(entries.begin(), entries.end(), [&compare, direction](const Entry& a, const Entry& b) {
@@ -178,13 +225,18 @@ void ZRListCustomSort::sortByCollationKeys(std::vector<uint32_t>& positions) con
   for (uint32_t i = 0; i < count_; ++i) positions[i] = entries[i].row;
 }
 
-std::vector<uint32_t> ZRListCustomSort::sortedPositions() const {
+std::vector<uint32_t> ZRListCustomSort::sortedPositions() {
   std::vector<uint32_t> positions(count_);
+  if (!ranks_.empty()) {
+    std::sort(ranks_.begin(), ranks_.end());
+    for (uint32_t i = 0; i < count_; ++i) positions[i] = static_cast<uint32_t>(ranks_[i]);
+    return positions;
+  }
   std::iota(positions.begin(), positions.end(), 0u);
   if (byNumber_) {
     std::stable_sort(positions.begin(), positions.end(),
                      [this](uint32_t a, uint32_t b) { return lessNumbers(numbers_[a], numbers_[b]); });
-  } else if (!keyStarts_.empty()) {
+  } else if (!keyOf_.empty()) {
     sortByCollationKeys(positions);
   } else {
     const std::u16string_view all(texts_);
@@ -229,31 +281,18 @@ void ZRList::sort(int32_t field, bool ascending) {
   if (main < 0 || main >= count) mainCursor_.store(-1);
   if (next < 0 || next >= count) nextCursor_.store(-1);
 
-  if (savedOrder_.empty()) {
-    // The order from before the first sort stays for resetSortOrder; the
-    // sorted rows are copies of its rows.
-    savedOrder_ = std::move(rows_);
-    rows_.clear();
-    rows_.reserve(savedOrder_.size());
-    for (const uint32_t i : from) rows_.push_back(savedOrder_[i]);
-  } else {
-    // In place, one cycle of the permutation after the other.
-    std::vector<bool> placed(from.size(), false);
-    for (size_t start = 0; start < from.size(); ++start) {
-      if (placed[start] || from[start] == start) continue;
-      TZRListTrack held = std::move(rows_[start]);
-      size_t at = start;
-      while (from[at] != start) {
-        rows_[at] = std::move(rows_[from[at]]);
-        placed[at] = true;
-        at = from[at];
-      }
-      rows_[at] = std::move(held);
-      placed[at] = true;
-    }
-  }
+  saveOrderLocked();
+  reorder(rows_, from);
+  reorder(savedOrder_, from);
   lock_.leaveExclusive();
   finishChange(true);
+}
+
+void ZRList::saveOrderLocked() {
+  if (!savedOrder_.empty()) return;
+  savedOrder_.resize(rows_.size());
+  for (size_t i = 0; i < rows_.size(); ++i)
+    savedOrder_[i] = static_cast<uint32_t>(i) | (rows_[i].marked ? kSavedMark : 0);
 }
 
 bool ZRList::canResetSortOrder() {
@@ -269,9 +308,22 @@ void ZRList::resetSortOrder() {
     lock_.leaveExclusive();
     return;
   }
-  rows_ = std::move(savedOrder_);
+  const size_t n = rows_.size();
+  if (savedOrder_.size() != n) {
+    // Every change of the number of rows drops the saved order.
+    ZRLOG("error: the saved order of list '%s' does not fit its rows", name_);
+    savedOrder_.clear();
+    lock_.leaveExclusive();
+    return;
+  }
+  // Each row goes back to its place and takes the mark it had then.
+  std::vector<uint32_t> from(n);
+  for (size_t i = 0; i < n; ++i) {
+    from[savedOrder_[i] & ~kSavedMark] = static_cast<uint32_t>(i);
+    rows_[i].marked = (savedOrder_[i] & kSavedMark) != 0;
+  }
   savedOrder_.clear();
-  // The saved rows carry the marks they had when they were saved.
+  reorder(rows_, from);
   recountMarksLocked();
   mainCursor_.store(clampCursor(mainCursor_.load()));
   nextCursor_.store(clampCursor(nextCursor_.load()));
@@ -281,8 +333,12 @@ void ZRList::resetSortOrder() {
 
 void ZRList::shuffle() {
   lock_.enterExclusive();
-  if (savedOrder_.empty()) savedOrder_ = rows_;
-  std::shuffle(rows_.begin(), rows_.end(), shuffleRandom());
+  saveOrderLocked();
+  std::vector<uint32_t> from(rows_.size());
+  std::iota(from.begin(), from.end(), 0u);
+  std::shuffle(from.begin(), from.end(), shuffleRandom());
+  reorder(rows_, from);
+  reorder(savedOrder_, from);
   lock_.leaveExclusive();
   finishChange(true);
 }

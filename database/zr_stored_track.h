@@ -9,6 +9,13 @@
 // (copyTo); readers that walk many records (sorts, filters, the search) read
 // the kept fields directly while they hold the library's read lock.
 //
+// For the fields lists are most often sorted by (title, artist), a record
+// also carries what the library prepared for sorting it after a load: the
+// field's collation key and the record's rank among the records prepared
+// together (database/zr_database_sort_orders.cpp). They are set under the
+// library's write lock, like the numbers, and a record made anew takes them
+// over from the record it replaces when the field's text is unchanged.
+//
 // The texts are kept as the UTF-8 of their UTF-16 units, with a lone
 // surrogate unit (which no file name or tag holds, but a ZRString may) kept
 // as its own three bytes, so that every text comes back unit for unit.
@@ -32,6 +39,14 @@ class ZRStoredTrack {
   static constexpr int kLinkedFile = kTagFieldCount + 1;
   static constexpr int kStripe = kTagFieldCount + 2;
   static constexpr int kTextCount = kTagFieldCount + 3;
+
+  // The fields whose sort order the library prepares, and the slot of a
+  // field in sortKeys and sortRanks (-1 for any other field).
+  static constexpr int kOrderedFieldCount = 2;
+  static constexpr int kOrderedFields[kOrderedFieldCount] = {kTagTitle, kTagArtist};
+  static constexpr int orderedSlot(int field) {
+    return field == kTagTitle ? 0 : (field == kTagArtist ? 1 : -1);
+  }
 
   // A record in arena with the numbers of numbers and the texts (indexed as
   // above; texts[kTagFileName] is not read): the path's bytes are not
@@ -94,6 +109,13 @@ class ZRStoredTrack {
   bool pgainValid;
   bool cueInUser;
   bool cueOutUser;
+  // The prepared sort order of each ordered field: the collation key of its
+  // text (case ignored, ending in its zero byte, kept by the library for as
+  // long as it lives), null when none was prepared; and the record's rank,
+  // 1 and up, among the records prepared together (equal keys, equal ranks),
+  // 0 when it has none.
+  const char* sortKeys[kOrderedFieldCount] = {};
+  uint32_t sortRanks[kOrderedFieldCount] = {};
 
  private:
   ZRStoredTrack() = default;

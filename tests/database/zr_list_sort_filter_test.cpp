@@ -11,6 +11,7 @@
 
 #include "database/list_test_support.h"
 #include "database/zr_list_custom_sort.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -117,11 +118,33 @@ void PrintTo(const SortCase& row, std::ostream* out) {
 INSTANTIATE_TEST_SUITE_P(Fields, ListSortTest, ::testing::ValuesIn(kSortCases),
                          [](const ::testing::TestParamInfo<SortCase>& info) { return info.param.name; });
 
-// A list sorts by keys made once per text; its order must be the pairwise
-// comparison's for texts whose keys are long or short, equal or one the
-// start of another: accents precomposed and combining (equal), case, ß and
-// ss, ignorable characters, digits, CJK, emoji, long shared beginnings.
-TEST(ListSortKeysTest, OrderIsThePairwiseComparisonsInBothDirections) {
+// How much of the sort order the library prepared before a list sorts.
+enum class Prepared {
+  kNothing,        // every key made by the sort
+  kEverything,     // every record ranked
+  kAllButChanged,  // some records stored or retitled after the preparation
+  kAllButMissing,  // rows naming tracks the library does not store
+};
+
+struct PairwiseCase {
+  const char* name;
+  int32_t field;
+  Prepared prepared;
+};
+
+class ListSortKeysTest : public ::testing::TestWithParam<PairwiseCase> {};
+
+void PrintTo(const PairwiseCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+// A list sorts by keys made once per text, or by the ranks the library
+// prepared from them; its order must be the pairwise comparison's for texts
+// whose keys are long or short, equal or one the start of another: accents
+// precomposed and combining (equal), case, ß and ss, ignorable characters,
+// digits, CJK, emoji, long shared beginnings.
+TEST_P(ListSortKeysTest, OrderIsThePairwiseComparisonsInBothDirections) {
+  const PairwiseCase& c = GetParam();
   const char* const pieces[] = {"",
                                 "a",
                                 "A",
@@ -145,28 +168,116 @@ TEST(ListSortKeysTest, OrderIsThePairwiseComparisonsInBothDirections) {
                                 "\xF0\x9F\x98\x80",
                                 "The Very Long Shared Beginning "};
   std::mt19937 random(7);
+  const auto text = [&] {
+    std::string made;
+    for (uint32_t n = random() % 7; n > 0; --n) made += pieces[random() % std::size(pieces)];
+    return made;
+  };
   ZRDatabase db;
   ScopedList list(&db);
   std::vector<TZRListTrack> rows;
   // Long enough for the keys to be made by several threads.
   for (int i = 0; i < 45000; ++i) {
-    std::string title;
-    for (uint32_t n = random() % 7; n > 0; --n) title += pieces[random() % std::size(pieces)];
-    TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "", title.c_str());
+    TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "", "");
+    t.tags[c.field] = ZRString(text());
     rows.push_back(rowOf(db.addOrUpdate(&t)));
+  }
+  if (c.prepared != Prepared::kNothing) {
+    db.prepareSortOrders();
+    ASSERT_TRUE(db.waitForSortOrders(120000));
+  }
+  if (c.prepared == Prepared::kAllButChanged) {
+    for (int i = 0; i < 300; ++i) {
+      TZRDatabaseTrack t;
+      ASSERT_TRUE(db.getTrackIdData(rows[static_cast<size_t>(i) * 97].trackId, &t));
+      t.tags[c.field] = ZRString(text());
+      db.addOrUpdate(&t);
+      TZRDatabaseTrack added = makeTrack("/m/added" + std::to_string(i), "", "");
+      added.tags[c.field] = ZRString(text());
+      rows.push_back(rowOf(db.addOrUpdate(&added)));
+    }
+  }
+  if (c.prepared == Prepared::kAllButMissing) {
+    for (int i = 0; i < 5; ++i) rows.insert(rows.begin() + i * 1000, rowOf(900000 + i));
   }
   for (const int32_t direction : {1, -1}) {
     SCOPED_TRACE(direction);
     list->setContentFrom(&rows);
-    list->sort(kTagTitle, direction > 0);
+    list->sort(c.field, direction > 0);
     std::vector<TZRListTrack> plain = rows;
     db.lockDatabaseForReading();
-    std::stable_sort(plain.begin(), plain.end(), ZRListCustomSort(&db, kTagTitle, direction));
+    std::stable_sort(plain.begin(), plain.end(), ZRListCustomSort(&db, c.field, direction));
     db.unlockDatabaseForReading();
     Ids expected;
     for (const TZRListTrack& r : plain) expected.push_back(r.trackId);
     EXPECT_EQ(rowIds(list.get()), expected);
   }
+}
+
+const PairwiseCase kPairwiseCases[] = {
+    {"TitleKeysMadeBySort", kTagTitle, Prepared::kNothing},
+    {"TitleRanksPrepared", kTagTitle, Prepared::kEverything},
+    {"TitleSomeStoredOrRetitledAfter", kTagTitle, Prepared::kAllButChanged},
+    {"TitleRowsOfMissingTracks", kTagTitle, Prepared::kAllButMissing},
+    {"ArtistRanksPrepared", kTagArtist, Prepared::kEverything},
+    {"AlbumNeverPrepared", kTagAlbum, Prepared::kEverything},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prepared, ListSortKeysTest, ::testing::ValuesIn(kPairwiseCases),
+                         [](const ::testing::TestParamInfo<PairwiseCase>& info) { return info.param.name; });
+
+// A record's rank in the library's prepared order of field, read as a sort
+// reads it (0: none).
+uint32_t rankOf(ZRDatabase& db, int32_t id, int32_t field) {
+  db.lockDatabaseForReading();
+  const ZRStoredTrack* record = db.getTrackIdDataUnsafe(id, true);
+  const uint32_t rank = record ? record->sortRanks[ZRStoredTrack::orderedSlot(field)] : 0;
+  db.unlockDatabaseForReading();
+  return rank;
+}
+
+TEST(LibrarySortOrdersTest, ALoadRanksTheRecordsAndAChangeKeepsARankUnlessItsTextChanged) {
+  orvel_test::TempDir dir;
+  const std::string path = dir.file("database.xml");
+  {
+    ZRDatabase saved;
+    for (const char* title : {"b", "A", "c", "a"}) {
+      TZRDatabaseTrack t = makeTrack(std::string("/m/") + title, "Artist", title);
+      saved.addOrUpdate(&t);
+    }
+    ASSERT_TRUE(saved.save(ZRString(path), false));
+  }
+  ZRDatabase db;
+  ASSERT_TRUE(db.load(ZRString(path), nullptr, nullptr));
+  ASSERT_TRUE(db.waitForSortOrders(60000));
+  const Ids ids = {0, 1, 2, 3};                                             // b, A, c, a as stored
+  EXPECT_EQ(rankOf(db, ids[1], kTagTitle), rankOf(db, ids[3], kTagTitle));  // case does not count
+  EXPECT_LT(rankOf(db, ids[3], kTagTitle), rankOf(db, ids[0], kTagTitle));
+  EXPECT_LT(rankOf(db, ids[0], kTagTitle), rankOf(db, ids[2], kTagTitle));
+  EXPECT_GT(rankOf(db, ids[1], kTagTitle), 0u);
+  EXPECT_GT(rankOf(db, ids[0], kTagArtist), 0u);
+
+  // A play and a tempo leave the texts: the ranks stay.
+  const uint32_t rankB = rankOf(db, ids[0], kTagTitle);
+  db.updateTrack(ZRString("/m/b"), 128.0f, 0, true, nullptr, false, 0, ZRString(), 0);
+  EXPECT_EQ(rankOf(db, ids[0], kTagTitle), rankB);
+  // A new title: no title rank until the next preparation; the artist's stays.
+  ASSERT_TRUE(
+      db.changeStoredTrack(ids[2], [](TZRDatabaseTrack& t) { t.tags[kTagTitle] = ZRString("0 first"); }));
+  EXPECT_EQ(rankOf(db, ids[2], kTagTitle), 0u);
+  EXPECT_GT(rankOf(db, ids[2], kTagArtist), 0u);
+
+  ScopedList list(&db);
+  for (const int32_t id : ids) list->addLine(rowOf(id), -1, false);
+  list->sort(kTagTitle, true);
+  EXPECT_EQ(rowIds(list.get()), (Ids{ids[2], ids[1], ids[3], ids[0]}));
+
+  db.prepareSortOrders();
+  ASSERT_TRUE(db.waitForSortOrders(60000));
+  EXPECT_GT(rankOf(db, ids[2], kTagTitle), 0u);
+  EXPECT_LT(rankOf(db, ids[2], kTagTitle), rankOf(db, ids[1], kTagTitle));
+  list->sort(kTagTitle, false);
+  EXPECT_EQ(rowIds(list.get()), (Ids{ids[0], ids[1], ids[3], ids[2]}));
 }
 
 class ListOrderTest : public ::testing::Test {
@@ -223,6 +334,38 @@ TEST_F(ListOrderTest, MarkCountFollowsTheRestoredRows) {
   list->resetSortOrder();  // the saved rows were taken before the marks
   EXPECT_EQ(list->getTotalInserted(), 0);
   EXPECT_EQ(list->getFirstInsertedLine(), -1);
+}
+
+// Rows moved one by one after a sort go back to their places with the
+// rest; a row keeps what was changed in it since, and takes its mark from
+// the time the order was saved.
+TEST_F(ListOrderTest, ResetAfterMovesAndChangesRestoresTheOrderAndTheMarksOfThen) {
+  list->insert(5, 1);  // marked before the first sort: marked again after the reset
+  list->sort(kTagTitle, false);
+  list->dragUp(10);
+  list->dragBottom(0);
+  list->shuffle();
+  list->dragTop(20);
+  list->dragDown(3);
+  list->sort(kTagBpm, true);
+  // The marks changed after the sort (row 5's cleared, another set) are
+  // those of the saved order again after the reset.
+  list->insertAll(true);
+  list->insert(0, 1);
+  list->setSingerName(7, ZRString("Kim"), 2.0f);
+  TZRListTrack renamed;
+  ASSERT_TRUE(list->getRowData(7, &renamed));
+
+  list->resetSortOrder();
+  EXPECT_EQ(rowIds(list.get()), ids);
+  EXPECT_EQ(list->getTotalInserted(), 1);
+  EXPECT_EQ(list->getFirstInsertedLine(), 5);
+  EXPECT_EQ(list->getLastInsertedLine(), 5);
+  const auto at = std::find(ids.begin(), ids.end(), renamed.trackId) - ids.begin();
+  TZRListTrack row;
+  ASSERT_TRUE(list->getRowData(static_cast<int32_t>(at), &row));
+  EXPECT_EQ(row.singerName, ZRString("Kim"));
+  EXPECT_FALSE(list->canResetSortOrder());
 }
 
 TEST_F(ListOrderTest, AddingOrRemovingDropsTheSavedOrder) {
