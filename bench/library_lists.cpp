@@ -1,7 +1,9 @@
 // The music library at collection size: a generated library of 100,000
 // tracks with realistic titles, artists and genres, shown in one list.
 // Measured: sorting the list by title and by tempo, a simple search for a
-// common word and an advanced search. Each figure comes with a reference
+// common word and an advanced search. The library here stores its tracks one
+// by one and never prepares its sort orders (as a load does), so these sorts
+// make their collation keys themselves. Each figure comes with a reference
 // measured in the same iteration (counter reference_ms, and ratio = the
 // figure / the reference): for the sorts a plain std::sort of the same rows
 // with the same comparison (ZRListCustomSort); for the simple search a plain
@@ -258,6 +260,16 @@ struct ChildLists {
   }
 };
 
+// Resident memory of this process, in MB.
+double residentMB() {
+  long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
 // Pages the process was given (new memory touched) so far.
 long minorFaults() {
   rusage usage{};
@@ -284,10 +296,13 @@ void BM_FirstSortChild(benchmark::State& state) {
     }
     // The sort orders the library prepares after a load: how long after it.
     double readyMs = 0;
+    double preparedMB = 0;
     if (!atOnce) {
       const auto loadedAt = Clock::now();
+      const double residentBefore = residentMB();
       db->waitForSortOrders(60000);
       readyMs = msSince(loadedAt);
+      preparedMB = residentMB() - residentBefore;
       std::this_thread::sleep_until(loadedAt + std::chrono::seconds(1));
     }
     const long faultsBefore = minorFaults();
@@ -316,8 +331,8 @@ void BM_FirstSortChild(benchmark::State& state) {
     std::sort(rows.begin(), rows.end(), ZRListCustomSort(db, kTagTitle, 1));
     db->unlockDatabaseForReading();
     const double referenceMs = msSince(start);
-    std::printf("%s %.3f %.3f %.3f %.3f %ld %.3f\n", kChildLinePrefix, loadMs, firstMs, later[1], referenceMs,
-                faults, readyMs);
+    std::printf("%s %.3f %.3f %.3f %.3f %ld %.3f %.3f\n", kChildLinePrefix, loadMs, firstMs, later[1],
+                referenceMs, faults, readyMs, preparedMB);
     std::fflush(stdout);
   }
 }
@@ -350,7 +365,8 @@ struct SavedLibraryFile {
 };
 
 // One child run: its figures (load, first, later, reference, the first
-// sort's new pages, the sort orders' preparation), or none when it failed.
+// sort's new pages, the sort orders' preparation and the memory it added),
+// or none when it failed.
 std::vector<double> runFirstSortChild(const std::string& path, bool atOnce) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
@@ -384,9 +400,10 @@ std::vector<double> runFirstSortChild(const std::string& path, bool atOnce) {
   waitpid(pid, &status, 0);
   const size_t at = output.find(kChildLinePrefix);
   if (at == std::string::npos) return {};
-  std::vector<double> figures(6);
-  if (std::sscanf(output.c_str() + at + std::string_view(kChildLinePrefix).size(), "%lf %lf %lf %lf %lf %lf",
-                  &figures[0], &figures[1], &figures[2], &figures[3], &figures[4], &figures[5]) != 6)
+  std::vector<double> figures(7);
+  if (std::sscanf(output.c_str() + at + std::string_view(kChildLinePrefix).size(),
+                  "%lf %lf %lf %lf %lf %lf %lf", &figures[0], &figures[1], &figures[2], &figures[3],
+                  &figures[4], &figures[5], &figures[6]) != 7)
     return {};
   return figures;
 }
@@ -400,7 +417,8 @@ double medianOf(std::vector<double> values) {
 // child's later sorts), reference_ms and ratio (the first sort beside the
 // reference), new_pages (pages of memory new to the process the first sort
 // touched, dear on some machines), prepared_ms (the time the library's sort
-// orders were ready after the load), medians over the iterations;
+// orders were ready after the load, and prepared_MB, the memory they added),
+// medians over the iterations;
 // first_max_ms, the slowest first sort.
 void firstSortInFreshProcess(benchmark::State& state, bool atOnce) {
   if (std::getenv(kChildEnvironment) != nullptr) {
@@ -412,7 +430,7 @@ void firstSortInFreshProcess(benchmark::State& state, bool atOnce) {
     state.SkipWithError("could not save the library");
     return;
   }
-  std::vector<double> load, first, later, reference, pages, ready;
+  std::vector<double> load, first, later, reference, pages, ready, prepared;
   for (auto _ : state) {
     const std::vector<double> f = runFirstSortChild(file.path, atOnce);
     if (f.empty()) {
@@ -425,6 +443,7 @@ void firstSortInFreshProcess(benchmark::State& state, bool atOnce) {
     reference.push_back(f[3]);
     pages.push_back(f[4]);
     ready.push_back(f[5]);
+    prepared.push_back(f[6]);
     state.SetIterationTime(f[1] / 1000);
   }
   state.counters["load_ms"] = medianOf(load);
@@ -433,7 +452,10 @@ void firstSortInFreshProcess(benchmark::State& state, bool atOnce) {
   state.counters["ratio"] = medianOf(first) / medianOf(reference);
   state.counters["first_max_ms"] = *std::max_element(first.begin(), first.end());
   state.counters["new_pages"] = medianOf(pages);
-  if (!atOnce) state.counters["prepared_ms"] = medianOf(ready);
+  if (!atOnce) {
+    state.counters["prepared_ms"] = medianOf(ready);
+    state.counters["prepared_MB"] = medianOf(prepared);
+  }
 }
 
 void BM_FirstTitleSortAfterLoad(benchmark::State& state) {
