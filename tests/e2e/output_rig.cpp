@@ -126,12 +126,13 @@ bool RigController::open(const std::string& serverName) {
 
 bool RigController::waitUntilBound(int boundMs, std::string* why) {
   // The program connects its ports to both of the controller's and asks who the controller is; nobody
-  // answers, so the port's name binds the script a few seconds later. The question itself is not waited
-  // for: sent at once after the connection, it may reach the server before the server's graph carries
-  // the new connection (a loaded machine runs its cycles late), and is then lost on the way, as it could
-  // be on any JACK system; the LEDs' answers later show that the program reaches the controller.
+  // answers, so the port's name binds the script a few seconds later.
   if (!leds_.waitUntilInputConnected(boundMs)) {
     *why = "the program did not open the controller (nothing connected to its LED port)";
+    return false;
+  }
+  if (!leds_.waitForReceived(boundMs, &isIdentityRequest)) {
+    *why = "the program did not ask who the controller is (no identity request)";
     return false;
   }
   if (!keys_.waitUntilOutputConnected(boundMs)) {
@@ -204,6 +205,10 @@ bool RigController::isPlayLed(const Message& m, int deck, bool lit) {
 bool RigController::isCueLed(const Message& m, int deck, bool lit) {
   return m == Message{static_cast<unsigned char>(0x90 + deck), kNoteCue,
                       static_cast<unsigned char>(lit ? 127 : 0)};
+}
+
+bool RigController::isIdentityRequest(const Message& m) {
+  return m == Message{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
 }
 
 std::unique_ptr<OutputRig> makeRig(const std::string& name, const std::string& dataFolder, int maxSeconds) {

@@ -36,7 +36,7 @@ class RigController {
   // Opens the controller's two JACK clients (keys it sends, LEDs it receives) on the server.
   bool open(const std::string& serverName);
   // Waits (at most boundMs) until the program opened the controller: its ports are connected to the LED
-  // port and to the keys. false with what is missing in why.
+  // port and to the keys, and it asked who the controller is. false with what is missing in why.
   bool waitUntilBound(int boundMs, std::string* why);
   // A press and release of deck's (0 or 1) play key.
   void pressPlay(int deck);
@@ -52,6 +52,8 @@ class RigController {
 
   static bool isPlayLed(const Message& m, int deck, bool lit);
   static bool isCueLed(const Message& m, int deck, bool lit);
+  // The program's identity request, sent when it opens the controller.
+  static bool isIdentityRequest(const Message& m);
 
  private:
   orvel_test::JackMidiPeer keys_, leds_;
