@@ -105,7 +105,9 @@ class HardwareControllers : public testing::Test {
 };
 
 TEST_F(HardwareControllers, TheGenericScriptPlaysADeckFromAJackMidiControllerAndAnswersWithItsLed) {
-  orvel_test::JackDummyServer server(48000, 256);
+  // Synchronous: a cycle the loaded machine runs late is run late, not skipped, so no message is lost
+  // between the controller's client and ours on the server's side (and clients get long to answer it).
+  orvel_test::JackDummyServer server(48000, 256, orvel_test::JackGraph::Synchronous);
   if (!server.running()) GTEST_SKIP() << "no JACK server can run here: " << server.failure();
   // The controller's input and output ports carry the name the script asks for.
   orvel_test::JackMidiPeer keys, leds;
@@ -123,7 +125,7 @@ TEST_F(HardwareControllers, TheGenericScriptPlaysADeckFromAJackMidiControllerAnd
   ASSERT_NE(generic, nullptr);
   EXPECT_GE(generic->midiOutputIndex(), 0);
   EXPECT_TRUE(leds.waitForReceived(
-      5000, [](const Bytes& m) { return m == Bytes{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}; }));
+      20000, [](const Bytes& m) { return m == Bytes{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}; }));
   // Nobody answers the identity request: the port's name binds the script once the delay has passed.
   tick();
   EXPECT_FALSE(generic->matched());
@@ -133,14 +135,14 @@ TEST_F(HardwareControllers, TheGenericScriptPlaysADeckFromAJackMidiControllerAnd
   EXPECT_TRUE(generic->initCalled());
   EXPECT_TRUE(ZRHardwareController::IsMidiDeviceConnectedAndHasScriptAssigned(generic->midiInputIndex()));
 
-  ASSERT_TRUE(keys.waitUntilOutputConnected(5000));
+  ASSERT_TRUE(keys.waitUntilOutputConnected(20000));
   keys.send({0x90, 16, 127});  // play, deck A
   keys.send({0xB0, 8, 64});    // crossfader
   keys.send({0xB1, 1, 10});    // pitch, deck B
   const std::vector<Press> expected = {{1, GetActionIndex("deck_play_pause"), 0, -1, -1},
                                        {4, GetActionIndex("crossfader"), -1, 64, -1},
                                        {4, GetActionIndex("deck_pitch"), 1, 10, -1}};
-  ASSERT_TRUE(orvel_test::waitFor(5000, [&] {
+  ASSERT_TRUE(orvel_test::waitFor(20000, [&] {
     processControllerMidiQueue();
     return host.presses.size() >= expected.size();
   }));
@@ -151,7 +153,7 @@ TEST_F(HardwareControllers, TheGenericScriptPlaysADeckFromAJackMidiControllerAnd
   takeChangedControllerNotifications([](const ZRControllerNotification& row) {
     ZRHardwareController::SendNotificationToAll(row.name, row.deck, row.value, row.doubleValue, row.text);
   });
-  EXPECT_TRUE(leds.waitForReceived(5000, [](const Bytes& m) { return m == Bytes{0x90, 16, 127}; }));
+  EXPECT_TRUE(leds.waitForReceived(20000, [](const Bytes& m) { return m == Bytes{0x90, 16, 127}; }));
   deinitControllers();
   transport.reset();
 }

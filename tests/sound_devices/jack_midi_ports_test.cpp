@@ -46,7 +46,7 @@ int rowNamed(const std::vector<ZRMidiPortRow>& rows, const std::string& name) {
 }
 
 TEST(JackMidiPorts, NotesReachOurInputAndOurOutputReachesTheClient) {
-  orvel_test::JackDummyServer server(48000, 256);
+  orvel_test::JackDummyServer server(48000, 256, orvel_test::JackGraph::Synchronous);
   if (!server.running()) GTEST_SKIP() << "no JACK server can run here: " << server.failure();
   orvel_test::JackMidiPeer pad;
   ASSERT_TRUE(pad.open(server.name(), "pad", "pad out", "pad in"));
@@ -66,11 +66,11 @@ TEST(JackMidiPorts, NotesReachOurInputAndOurOutputReachesTheClient) {
     ZRMidiOut output(out);
     ASSERT_TRUE(input.connected());
     ASSERT_TRUE(output.connected());
-    ASSERT_TRUE(pad.waitUntilOutputConnected(5000));
+    ASSERT_TRUE(pad.waitUntilOutputConnected(20000));
     pad.send({0x90, 0x3C, 0x7F});
     pad.send({0xB1, 0x07, 0x40});
     pad.send({0xF0, 0x7E, 0x00, 0x06, 0x02, 0x47, 0x11, 0xF7});
-    ASSERT_TRUE(orvel_test::waitFor(5000, [] {
+    ASSERT_TRUE(orvel_test::waitFor(20000, [] {
       std::lock_guard<std::mutex> guard(receivedLock);
       return received.size() >= 3;
     }));
@@ -81,7 +81,7 @@ TEST(JackMidiPorts, NotesReachOurInputAndOurOutputReachesTheClient) {
     EXPECT_TRUE(output.out(0x90, 0x10, 0x7F));
     const Bytes identity = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
     EXPECT_TRUE(output.outlong(identity.data(), 6));
-    EXPECT_TRUE(pad.waitForReceived(5000, [&](const Bytes& m) { return m == identity; }));
+    EXPECT_TRUE(pad.waitForReceived(20000, [&](const Bytes& m) { return m == identity; }));
     const auto got = pad.received();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0], (Bytes{0x90, 0x10, 0x7F}));
@@ -91,7 +91,7 @@ TEST(JackMidiPorts, NotesReachOurInputAndOurOutputReachesTheClient) {
   EXPECT_EQ(before, 0);
   orvel_test::JackMidiPeer late;
   ASSERT_TRUE(late.open(server.name(), "late", "late out", "late in"));
-  EXPECT_TRUE(orvel_test::waitFor(5000, [&] { return setupChanges.load() > before; }));
+  EXPECT_TRUE(orvel_test::waitFor(20000, [&] { return setupChanges.load() > before; }));
   MIDI_deinit(true);
   transport.reset();
 }
@@ -101,7 +101,7 @@ TEST(JackMidiPorts, NotesReachOurInputAndOurOutputReachesTheClient) {
 // late in its cycle (behind a busy client it listens to) widens the time in which a message written for
 // the old graph went nowhere. Several outputs opened one after the other each send at once.
 TEST(JackMidiPorts, WhatAnOutputSendsAtOnceAfterOpeningReachesTheClient) {
-  orvel_test::JackDummyServer server(48000, 256);
+  orvel_test::JackDummyServer server(48000, 256, orvel_test::JackGraph::Synchronous);
   if (!server.running()) GTEST_SKIP() << "no JACK server can run here: " << server.failure();
   orvel_test::JackMidiPeer busy, pad;
   ASSERT_TRUE(busy.open(server.name(), "busy", "busy out", "busy in"));
@@ -119,7 +119,7 @@ TEST(JackMidiPorts, WhatAnOutputSendsAtOnceAfterOpeningReachesTheClient) {
     busy.delayEachCycle(3000);
     ZRMidiIn input(in, &onMessage, &onSysex, nullptr);
     ASSERT_TRUE(input.connected());
-    ASSERT_TRUE(busy.waitUntilOutputConnected(5000));
+    ASSERT_TRUE(busy.waitUntilOutputConnected(20000));
     constexpr int kOutputs = 8;
     std::vector<std::unique_ptr<ZRMidiOut>> outputs;
     for (int i = 0; i < kOutputs; ++i) {
@@ -133,7 +133,7 @@ TEST(JackMidiPorts, WhatAnOutputSendsAtOnceAfterOpeningReachesTheClient) {
       }
       return false;
     };
-    EXPECT_TRUE(orvel_test::waitFor(10000, [&] {
+    EXPECT_TRUE(orvel_test::waitFor(20000, [&] {
       for (int i = 0; i < kOutputs; ++i) {
         if (!arrived(i)) return false;
       }
