@@ -156,6 +156,22 @@ void ZRFrameJournal::addQuad(ZRTextureOpenGL* texture, const ZRTextureOpenGL::Qu
   e.blend = blend_;
   e.blendAlpha = blendAlpha_;
   e.bounds = quadBounds(quad, e.textureScale);
+  // A turned picture covers its turned square's bounding box, though a round one (a platter) shows nothing
+  // in the corners: it reaches only as far from the centre as its farthest texel that shows. Not for a
+  // stretched part (its centre of turning is not the picture's) nor without blending (zeros would show).
+  if (quad.rotation != 0 && quad.mask1 == nullptr && (e.blend == 1 || e.blend == 2) && quad.dw < 0 &&
+      quad.dh < 0) {
+    const float radius = texture->paintedRadius(quad.sx, quad.sy, quad.sw, quad.sh);
+    if (radius >= 0) {
+      const float k = e.textureScale;
+      const float reach = radius * k * std::max(std::fabs(quad.scaleX), std::fabs(quad.scaleY));
+      const float cx = quad.dx * k + quad.sw * k / 2, cy = quad.dy * k + quad.sh * k / 2;
+      e.bounds.x0 = std::max(e.bounds.x0, cx - reach);
+      e.bounds.y0 = std::max(e.bounds.y0, cy - reach);
+      e.bounds.x1 = std::min(e.bounds.x1, cx + reach);
+      e.bounds.y1 = std::min(e.bounds.y1, cy + reach);
+    }
+  }
   if (quad.mask1 == nullptr && quad.rotation == 0 && (e.blend == 1 || e.blend == 2) && e.blendAlpha == 1) {
     const float inset = texture->opaqueInset(quad.sx, quad.sy, quad.sw, quad.sh);
     if (inset >= 0) {

@@ -16,6 +16,9 @@
 
 namespace {
 
+// The parts of one picture whose reach is kept (a skin draws a few parts of its picture turned).
+constexpr size_t kMaxReaches = 16;
+
 std::atomic<bool> basicTexturesOnly{false};
 // Content generations are unique across textures, so a texture deleted and another made at its address
 // never look alike to a frame recording.
@@ -128,6 +131,8 @@ void ZRTextureOpenGL::noteNewContent() {
 
 void ZRTextureOpenGL::learnOpacity(const void* data, ZRPixelFormat format) {
   translucent_.clear();
+  shows_.clear();
+  reaches_.clear();
   if (ZRFrameJournal::recording() == nullptr) return;
   if (format == ZRPixelFormatBGR) {
     opacity_ = Opacity::opaque;
@@ -136,15 +141,20 @@ void ZRTextureOpenGL::learnOpacity(const void* data, ZRPixelFormat format) {
   if (format != ZRPixelFormatBGRA) return;
   const size_t stride = static_cast<size_t>(dataWidth_) + 1;
   translucent_.assign(stride * (static_cast<size_t>(dataHeight_) + 1), 0);
+  shows_.resize(static_cast<size_t>(dataWidth_) * static_cast<size_t>(dataHeight_));
   const auto* pixels = static_cast<const uint8_t*>(data);
   for (int y = 0; y < dataHeight_; ++y) {
-    const uint8_t* alpha = pixels + static_cast<size_t>(y) * static_cast<size_t>(dataWidth_) * 4 + 3;
+    const uint8_t* texel = pixels + static_cast<size_t>(y) * static_cast<size_t>(dataWidth_) * 4;
     const uint32_t* above = &translucent_[static_cast<size_t>(y) * stride];
     uint32_t* row = &translucent_[static_cast<size_t>(y + 1) * stride];
+    uint8_t* shows = &shows_[static_cast<size_t>(y) * static_cast<size_t>(dataWidth_)];
     uint32_t count = 0;
-    for (int x = 0; x < dataWidth_; ++x) {
-      count += alpha[static_cast<size_t>(x) * 4] != 255 ? 1u : 0u;
+    for (int x = 0; x < dataWidth_; ++x, texel += 4) {
+      count += texel[3] != 255 ? 1u : 0u;
       row[x + 1] = above[x + 1] + count;
+      uint32_t bytes = 0;
+      std::memcpy(&bytes, texel, sizeof(bytes));
+      shows[x] = bytes != 0 ? 1 : 0;
     }
   }
   opacity_ = Opacity::counted;
@@ -192,6 +202,37 @@ float ZRTextureOpenGL::opaqueInset(float sx, float sy, float sw, float sh) const
   // A part that does not start and end on whole texels reaches into the texels the inset counts from.
   const bool whole = x0 == sx * k && y0 == sy * k && x1 == (sx + sw) * k && y1 == (sy + sh) * k;
   return static_cast<float>(high + (whole ? 0 : 1)) / k;
+}
+
+float ZRTextureOpenGL::paintedRadius(float sx, float sy, float sw, float sh) const {
+  if (opacity_ != Opacity::counted || program_ != 0 || pending_ || !(sw > 0) || !(sh > 0)) return -1;
+  for (const Reach& r : reaches_) {
+    if (r.sx == sx && r.sy == sy && r.sw == sw && r.sh == sh) return r.radius;
+  }
+  const float k = scale_;
+  const auto x0 = static_cast<long>(std::floor(sx * k)), y0 = static_cast<long>(std::floor(sy * k));
+  const auto x1 = static_cast<long>(std::ceil((sx + sw) * k)),
+             y1 = static_cast<long>(std::ceil((sy + sh) * k));
+  float radius = -1;
+  // Past the picture the texture holds what the part does not say (a repeated edge, another picture).
+  if (x0 >= 0 && y0 >= 0 && x1 <= dataWidth_ && y1 <= dataHeight_) {
+    const double cx = (sx + sw / 2) * k, cy = (sy + sh / 2) * k;
+    double farthest = 0;
+    for (long y = y0; y < y1; ++y) {
+      const uint8_t* shows = &shows_[static_cast<size_t>(y) * static_cast<size_t>(dataWidth_)];
+      const double dy = std::max(std::fabs(static_cast<double>(y) - cy), std::fabs(y + 1.0 - cy));
+      for (long x = x0; x < x1; ++x) {
+        if (shows[x] == 0) continue;
+        const double dx = std::max(std::fabs(static_cast<double>(x) - cx), std::fabs(x + 1.0 - cx));
+        farthest = std::max(farthest, dx * dx + dy * dy);
+      }
+    }
+    // Filtering reaches a texel further.
+    radius = static_cast<float>((std::sqrt(farthest) + 1) / k);
+  }
+  if (reaches_.size() >= kMaxReaches) reaches_.erase(reaches_.begin());
+  reaches_.push_back({sx, sy, sw, sh, radius});
+  return radius;
 }
 
 void ZRTextureOpenGL::deinitTexture() {

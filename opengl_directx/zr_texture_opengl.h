@@ -83,6 +83,11 @@ class ZRTextureOpenGL : public ZRTexture {
   // negative, for a picture drawn on the GPU, one with a pixel shader, a part reaching past the picture,
   // or one uploaded outside a recording (the video output's frames, whose scan would cost every frame).
   float opaqueInset(float sx, float sy, float sw, float sh) const;
+  // How far from the part's centre (points) the part shows anything: the farthest corner of a texel that
+  // is not wholly zero (colour and alpha; blending leaves the pixels under such a texel as they were), one
+  // texel of filtering beyond. Negative when not known (as opaqueInset). A round picture drawn turned
+  // (a platter) reaches no further than this from its centre, whatever the angle.
+  float paintedRadius(float sx, float sy, float sw, float sh) const;
   // The pixel shader's program (0 when none compiled).
   unsigned getShaderProgram() const { return program_; }
 
@@ -100,12 +105,18 @@ class ZRTextureOpenGL : public ZRTexture {
   void noteNewContent();
   void learnOpacity(const void* data, ZRPixelFormat format);
   bool opaqueTexels(long x0, long y0, long x1, long y1) const;  // the rows and columns [x0, x1) x [y0, y1)
+  struct Reach {
+    float sx, sy, sw, sh, radius;
+  };
 
   int capabilities_ = -1;  // -1 not decided yet, 0 without, 1 with
   enum class Opacity { unknown, opaque, counted };
   Opacity opacity_ = Opacity::unknown;
   // counted: the summed-area table of pixels whose alpha is below full, (width + 1) x (height + 1).
   std::vector<uint32_t> translucent_;
+  // counted: per texel, whether any of its bytes is not zero; and the parts' reaches asked since the upload.
+  std::vector<uint8_t> shows_;
+  mutable std::vector<Reach> reaches_;
   unsigned long long generation_ = 0;
   unsigned pixelBuffer_ = 0;
   unsigned texture_ = 0;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -84,6 +85,21 @@ class SkinRedraw : public ::testing::Test {
     const bool presented = redraw.finishFrame(damaged, presentsParts);
     target->end();
     return presented;
+  }
+
+  // The picture that draw gives drawn straight (not recorded) into the cleared target.
+  std::vector<uint8_t> drawnStraight(const std::function<void()>& draw) {
+    target->begin(0, 0, 0, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    draw();
+    target->end();
+    return target->read();
+  }
+  static int differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int count = a.size() == b.size() ? 0 : 1;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i] ? 1 : 0;
+    return count;
   }
 
   std::unique_ptr<RenderTarget> target;
@@ -281,12 +297,7 @@ TEST_F(SkinRedraw, APictureComesOutAsDrawnStraightWhereverItLands) {
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.name);
-    target->begin(0, 0, 0, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    draw(c);
-    target->end();
-    const std::vector<uint8_t> straight = target->read();
+    const std::vector<uint8_t> straight = drawnStraight([&] { draw(c); });
 
     redraw.release();
     target->begin(0, 0, 0, 0);
@@ -296,13 +307,74 @@ TEST_F(SkinRedraw, APictureComesOutAsDrawnStraightWhereverItLands) {
     draw(c);
     ASSERT_TRUE(redraw.finishFrame(true));
     target->end();
-    const std::vector<uint8_t> redrawn = target->read();
-    ASSERT_EQ(redrawn.size(), straight.size());
-    int differing = 0;
-    for (size_t i = 0; i < redrawn.size(); ++i) differing += redrawn[i] != straight[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingBytes(target->read(), straight), 0);
     // The picture showed: it is not the background alone.
     EXPECT_NE(target->pixel(static_cast<int>(c.x) + 2, static_cast<int>(c.y) + 2), (Pixel{40, 60, 80, 255}));
+  }
+}
+
+// A round picture (a platter: nothing but zeros outside its circle) turning over a background: each turn
+// is drawn again only within the circle's reach, not the turned square's larger box, and the window shows
+// what drawing it straight shows; a square picture turning still gets its whole turned box.
+TEST_F(SkinRedraw, ATurningRoundPictureIsDrawnAgainOnlyWithinItsCircle) {
+  constexpr int kSide = 20;
+  const Layer background{&kBackground, 0, 0, kWidth, kHeight, 40, 60, 80, 255};
+  auto picture = [](bool round) {
+    auto* t = static_cast<ZRTextureOpenGL*>(
+        ZRTexture::createTexture(false, 1.0f, ZRRenderEngineOpenGL, nullptr, nullptr));
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const double dx = x + 0.5 - kSide / 2.0, dy = y + 0.5 - kSide / 2.0;
+        const bool inside = !round || dx * dx + dy * dy <= 8.0 * 8.0;
+        const auto v = static_cast<uint8_t>(x * 12);
+        if (inside) {
+          texels.insert(texels.end(), {v, 200, static_cast<uint8_t>(y * 12), 255});
+        } else {
+          texels.insert(texels.end(), {0, 0, 0, 0});
+        }
+      }
+    }
+    return std::make_pair(t, texels);
+  };
+  for (const bool round : {true, false}) {
+    SCOPED_TRACE(round ? "round" : "square");
+    auto [made, texels] = picture(round);
+    std::unique_ptr<ZRTextureOpenGL> platter(made);
+    auto draw = [&](float degrees) {
+      solid(background)->drawRect(0, 0, kWidth, kHeight, 0, 0, 1, 1, 1, 0, 1);
+      ZRDrawOwnerScope owner(&kButton);
+      if (platter->getAllocatedWidth() < 0)
+        platter->initWithOrRefreshData(texels.data(), kSide, kSide, ZRPixelFormatBGRA);
+      platter->drawRect(0, 0, kSide, kSide, 14, 6, 1, 1, 1, degrees, 1);
+    };
+    auto redrawn = [&](float degrees, bool whole) {
+      target->resume();
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      redraw.beginFrame();
+      draw(degrees);
+      EXPECT_TRUE(redraw.finishFrame(whole, true));
+      target->end();
+      return target->read();
+    };
+    redraw.release();
+    target->begin(0, 0, 0, 0);
+    target->end();
+    redrawn(10, true);
+    const std::vector<uint8_t> turned = redrawn(45, false);
+    const ZRSkinFrameReport report = redraw.lastPass();
+    EXPECT_FALSE(report.whole);
+    EXPECT_EQ(report.changed, std::vector<const void*>{&kButton});
+    // The turned square's box is about 28 pixels wide at 45 degrees; the circle's, with the margins, 22.
+    if (round) {
+      EXPECT_LE(report.damagedPixels, 24 * 24);
+    } else {
+      EXPECT_GE(report.damagedPixels, 28 * 28);
+    }
+
+    EXPECT_EQ(differingBytes(turned, drawnStraight([&] { draw(45); })), 0);
+    redraw.release();
   }
 }
 
