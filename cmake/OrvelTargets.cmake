@@ -39,9 +39,15 @@ function(orvel_test_folder folder)
   if(ARG_SERIAL)
     set(serial TRUE)
   endif()
+  # ThreadSanitizer runs the same work several times slower: its tests' waits grow with it
+  # (tests/support/wait_bounds.h), and so does the bound on the whole test.
+  set(timeout 120)
+  if(ORVEL_TSAN)
+    set(timeout 900)
+  endif()
   # Labelled by folder, so that a run can pick layers (ctest -L / -LE).
   gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 ENVIRONMENT "ORVEL_TEST=1" LABELS ${folder} RUN_SERIAL ${serial})
+                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "ORVEL_TEST=1" LABELS ${folder} RUN_SERIAL ${serial})
 endfunction()
 
 # One benchmark program per file in bench/.

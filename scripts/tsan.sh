@@ -7,6 +7,11 @@
 #   bash scripts/tsan.sh              build and run the filter below
 #   bash scripts/tsan.sh -R <regex>   build and run other tests instead
 #
+# The end-to-end tests (label e2e) are left out of every run: they drive the whole program through its
+# window with real-time bounds of their own, which the sanitizer's slowness breaks; the program's threads
+# are covered by the layers' tests here (the whole engine under a window included). Waits on real work
+# grow under the sanitizer (tests/support/wait_bounds.h), and so does each test's bound.
+#
 # scripts/tsan_suppressions.txt names third-party internals only (each with the reason); a race in our
 # own code is mended, never suppressed.
 set -euo pipefail
@@ -27,4 +32,4 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 source scripts/private_display.sh
 # second_deadlock_stack: both stacks of a lock-order report. A report makes the test program exit with 66.
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan_suppressions.txt:second_deadlock_stack=1:history_size=4"
-ctest --test-dir "$BUILD_DIR" -j "$JOBS" --timeout 900 --output-on-failure "${args[@]}"
+ctest --test-dir "$BUILD_DIR" -j "$JOBS" -LE e2e --output-on-failure "${args[@]}"

@@ -22,6 +22,7 @@
 #include "dsp/engine/sound_source.h"
 #include "dsp/zr_audio_detection.h"
 #include "support/test_support.h"
+#include "support/wait_bounds.h"
 
 namespace deck_test {
 
@@ -120,9 +121,9 @@ inline int countBeatMarks(CSoundSource& deck) {
   return marks;
 }
 
-// Polls done() until it holds or the deadline passes.
+// Polls done() until it holds or the deadline (grown by the build's slowdown) passes.
 inline bool waitUntil(const std::function<bool()>& done, int seconds = 20) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  const auto deadline = Clock::now() + std::chrono::seconds(orvel_test::scaledBound(seconds));
   while (!done()) {
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));

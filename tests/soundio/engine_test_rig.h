@@ -19,6 +19,7 @@
 #include "soundio/zr_audio_io.h"
 #include "soundio/zr_audio_multi_output.h"
 #include "support/test_support.h"
+#include "support/wait_bounds.h"
 
 namespace orvel_test {
 
@@ -40,9 +41,10 @@ inline bool openDeckFile(CSoundSource& deck, const std::string& path) {
   return deck.OpenFileName(&request, nullptr);
 }
 
-// Takes the deck's events until its track is ready and decoded in full; false after `limit`.
+// Takes the deck's events until its track is ready and decoded in full; false after `limit` (grown by the
+// build's slowdown).
 inline bool waitDeckDecoded(CSoundSource& deck, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + scaledBound(limit);
   while (std::chrono::steady_clock::now() < deadline) {
     deck.takePendingEvent();
     if (deck.isTrackReady() && deck.GetLoadingProgressPercent() >= 100) return true;
