@@ -171,8 +171,9 @@ class CSoundSource : public ZRAudioSignalSource {
   void setTrackPlayedMinimumDuration(float seconds);
   // The play-state hook is called on the audio thread when auto-play starts the deck: it must neither
   // allocate nor block.
-  void setPlayStateHook(NotifyHook hook) { playStateHook = hook; }
-  void setOpenCloseHook(NotifyHook hook) { openCloseHook = hook; }
+  // Either hook may be set or cleared at any time, also while the deck's threads run and call it.
+  void setPlayStateHook(NotifyHook hook) { playStateHook.store(hook, std::memory_order_release); }
+  void setOpenCloseHook(NotifyHook hook) { openCloseHook.store(hook, std::memory_order_release); }
 
   // The events raised since the last take (bits); the GUI takes them and resets them to 0.
   int getPendingEvent() const { return pendingEvent.load(std::memory_order_acquire); }
@@ -572,8 +573,8 @@ class CSoundSource : public ZRAudioSignalSource {
   TrackPlayedCallback trackPlayedCallback;
   ZRDispatchQueueBase* trackPlayedQueue = nullptr;
   std::atomic<float> trackPlayedMinimumDuration{20.0f};
-  NotifyHook playStateHook = nullptr;
-  NotifyHook openCloseHook = nullptr;
+  std::atomic<NotifyHook> playStateHook{nullptr};
+  std::atomic<NotifyHook> openCloseHook{nullptr};
   std::atomic<int> pendingEvent{0};
   std::atomic<bool> loopStateChanged{false};
   std::atomic<float> bufferingProgress{0.0f};

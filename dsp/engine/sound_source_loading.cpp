@@ -472,7 +472,7 @@ bool CSoundSource::OpenSource() {
   opened.store(1, std::memory_order_seq_cst);
   trackReady.store(1, std::memory_order_release);
   pendingEvent.fetch_or(kEventTrackOpen, std::memory_order_acq_rel);
-  if (openCloseHook) openCloseHook(1, this);
+  if (const NotifyHook hook = openCloseHook.load(std::memory_order_acquire)) hook(1, this);
   return true;
 }
 
@@ -617,6 +617,6 @@ void CSoundSource::CloseSource() {
   lengthFrames.store(0, std::memory_order_release);
   firstPlayReported.store(0, std::memory_order_relaxed);
   releaseAnalysis();
-  if (openCloseHook) openCloseHook(0, this);
+  if (const NotifyHook hook = openCloseHook.load(std::memory_order_acquire)) hook(0, this);
   trackClosed.store(true, std::memory_order_release);
 }

@@ -60,7 +60,9 @@ void CSoundSource::reportPlayStatus(int on, bool audioThread) {
       queuePlayEvent(on ? 0 : 1, at, -1);
     }
   }
-  if (playStateHook) playStateHook(static_cast<unsigned long>(code), this);
+  if (const NotifyHook hook = playStateHook.load(std::memory_order_acquire)) {
+    hook(static_cast<unsigned long>(code), this);
+  }
 }
 
 void CSoundSource::SetPositionAsync(double frames) {
