@@ -21,6 +21,7 @@
 #include "support/allocation_counter.h"
 #include "support/display_required.h"
 #include "support/test_support.h"
+#include "support/wait_bounds.h"
 #include "video_mixing/zr_overlay_graphics_shader_layer.h"
 #include "video_mixing/zr_shader_audio_analysis.h"
 #include "video_mixing/zr_video_output.h"
@@ -153,9 +154,11 @@ class ShaderLayerDrawing : public ::testing::Test {
     return target.pixel(kW / 2, kH / 2);
   }
 
-  // Feeds the sound block by block (as the audio thread would) and draws until done says so (10 s).
+  // Feeds the sound block by block (as the audio thread would) and draws until done says so (10 s, grown
+  // by the build's slowdown).
   bool playUntil(double amplitude, const std::function<bool(const std::vector<uint8_t>&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + orvel_test::scaledBound(std::chrono::seconds(10));
     while (std::chrono::steady_clock::now() < deadline) {
       const std::vector<float> block = sine(amplitude, position_, 1024);
       position_ += 1024;
@@ -271,7 +274,7 @@ TEST_F(ShaderOnTheOutput, ADeckWithoutVideoShowsTheShader) {
   EXPECT_EQ(outputFrame()[2], 0) << "no shader layer: black";
   setVideoOutputShaderLayer(layer_);
   layer_->setCurrentShader(0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + orvel_test::scaledBound(std::chrono::seconds(10));
   std::vector<uint8_t> p;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::vector<float> block = sine(1.0, position_, 1024);
@@ -333,7 +336,8 @@ TEST_F(ShaderOnTheOutput, OnTopTheShaderCoversTheDecksPictureAndTheOverlaysAndOf
   auto isDeck = [](const std::vector<uint8_t>& p) { return cdgSecondOf(p[0], p[1], p[2]) == 3; };
   auto isGreen = [](const std::vector<uint8_t>& p) { return p[0] == 0 && p[1] == 255 && p[2] == 0; };
   auto until = [&](const std::function<bool(const Frame&)>& done, Frame& last) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + orvel_test::scaledBound(std::chrono::seconds(10));
     while (std::chrono::steady_clock::now() < deadline) {
       last = outputFrame();
       if (done(last)) return true;

@@ -6,6 +6,7 @@
 #include "common/zr_texture.h"
 #include "gl_test_context.h"
 #include "support/display_required.h"
+#include "support/wait_bounds.h"
 #include "video_cdg_media.h"
 
 namespace orvel_test {
@@ -73,7 +74,7 @@ bool openPictures(ZRDecoderVideo& decoder, const std::string& path, bool cdg) {
 
 bool pumpUntil(const std::function<void()>& step, const std::function<bool()>& done,
                std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + orvel_test::scaledBound(limit);
   for (;;) {
     step();
     if (done()) return true;

@@ -53,7 +53,8 @@ int cdgSecondOf(int r, int g, int b);
 // Opens decoder on path (a video as its picture path, or a .cdg).
 bool openPictures(ZRDecoderVideo& decoder, const std::string& path, bool cdg);
 
-// Calls step until done answers true or the time is up (every 5 ms); done's last answer.
+// Calls step until done answers true or the time (grown by the build's slowdown) is up (every 5 ms);
+// done's last answer.
 bool pumpUntil(const std::function<void()>& step, const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
