@@ -15,6 +15,7 @@
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "support/image_fixtures.h"
 #include "support/toolkit_events.h"
+#include "support/wait_bounds.h"
 
 namespace orvel_test {
 
@@ -49,11 +50,11 @@ bool ensureToolkitForRenderThread() {
 }
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  return pumpToolkitUntil(done, timeoutMs);
+  return pumpToolkitUntil(done, scaledBound(timeoutMs));
 }
 
 void pumpFor(int milliseconds) {
-  pumpUntil([] { return false; }, milliseconds);
+  pumpToolkitUntil([] { return false; }, milliseconds);
 }
 
 unsigned long windowPixel(unsigned long xWindow, int x, int y) {

@@ -22,7 +22,8 @@ namespace orvel_test {
 
 // True when the toolkit runs (started once per program, after prepareToolkitForRenderThread).
 bool ensureToolkitForRenderThread();
-// Runs the toolkit's events until done() or timeoutMs passed; done()'s last answer.
+// Runs the toolkit's events until done() or timeoutMs (grown by the build's slowdown) passed; done()'s
+// last answer.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
 // Runs the toolkit's events for milliseconds.
 void pumpFor(int milliseconds);
