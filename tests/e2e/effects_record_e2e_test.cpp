@@ -116,7 +116,8 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   ASSERT_TRUE(switchTo(layout, *window, "deck_fx1_toggle", 0, true, dark));
   const double flangerFrom = outputSeconds();
   phase("flanger on");
-  sleepMs(7000);
+  // Long enough for the sweep to pass the tone's notches, short enough to leave dry song after OFF.
+  sleepMs(5000);
   ASSERT_TRUE(switchTo(layout, *window, "deck_fx1_toggle", 0, false, dark));
   const double flangerTo = outputSeconds();
   phase("flanger off");
@@ -157,8 +158,12 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   const double dry = mean(levels, songAt + 3, songAt + 28);
   EXPECT_GT(dry, 0.02) << "the song's tone is not in the master";
   // The effect's span: the first and last window whose level is off the dry one by more than 20 %, up to
-  // the second REC press (the song ends a few seconds after it).
-  const size_t searchEnd = std::min(levels.size(), static_cast<size_t>(recordingTo * perSecond));
+  // the second REC press or the song's end, whichever comes first: on a loaded machine the presses' waits
+  // can outlast the 23 s song, and its silence after the end is no change the effect made.
+  const std::vector<std::pair<size_t, size_t>> sounding = soundingStretches(master, rate, 0.01);
+  const size_t songEnd = sounding.back().second / static_cast<size_t>(rate * kLevelWindow);
+  std::cout << "the song ends at " << static_cast<double>(sounding.back().second) / rate << " s\n";
+  const size_t searchEnd = std::min({levels.size(), static_cast<size_t>(recordingTo * perSecond), songEnd});
   std::optional<size_t> first, last;
   for (size_t i = songAt + 3; i < searchEnd; ++i) {
     if (std::fabs(levels[i] / std::max(dry, 1e-6) - 1.0) <= 0.2) continue;
