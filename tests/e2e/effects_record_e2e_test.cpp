@@ -161,7 +161,8 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   // the second REC press or the song's end, whichever comes first: on a loaded machine the presses' waits
   // can outlast the 23 s song, and its silence after the end is no change the effect made.
   const std::vector<std::pair<size_t, size_t>> sounding = soundingStretches(master, rate, 0.01);
-  const size_t songEnd = sounding.back().second / static_cast<size_t>(rate * kLevelWindow);
+  // (a window short of it: the last one may hold the song's final fade)
+  const size_t songEnd = sounding.back().second / static_cast<size_t>(rate * kLevelWindow) - 1;
   std::cout << "the song ends at " << static_cast<double>(sounding.back().second) / rate << " s\n";
   const size_t searchEnd = std::min({levels.size(), static_cast<size_t>(recordingTo * perSecond), songEnd});
   std::optional<size_t> first, last;
