@@ -83,7 +83,7 @@ TEST(FlangerStaysBounded, AnyBlocksKnobsAndTempoThenOffGivesTheDryToneBack) {
       channel.SetFxParam1(kFlangerSlot, knobs.speed);
       channel.SetFxParam2(kFlangerSlot, knobs.feed);
       channel.EnableFx(kFlangerSlot, 1, 1);
-      float loudest = 0.0f;
+      float loudest = 0.0f, changed = 0.0f;
       bool finite = true;
       for (size_t b = 0; b < sizes.size(); ++b) {
         // The knobs move while the sweep runs, to their ends and back.
@@ -96,9 +96,11 @@ TEST(FlangerStaysBounded, AnyBlocksKnobsAndTempoThenOffGivesTheDryToneBack) {
         for (int i = 0; i < 2 * n; ++i) {
           finite = finite && std::isfinite(buffer[i]);
           loudest = std::max(loudest, std::fabs(buffer[i]));
+          changed = std::max(changed, std::fabs(buffer[i] - plain[i]));
         }
       }
       EXPECT_TRUE(finite) << "round " << round;
+      EXPECT_GT(changed, 0.05f) << "the flanger was not on, round " << round;
       // A tone of 0.5 through dry 0.6, wet 0.5 and a feedback below one stays within a few times its size.
       EXPECT_LT(loudest, 10.0f) << "round " << round;
 
