@@ -2,7 +2,9 @@
 # started (and stopped when the script exits). The display number is drawn at random from a wide range:
 # left to itself Xvfb takes the lowest free number, often one a parallel run's server is just giving up,
 # whose shutdown can then remove the new server's socket. A server that loses a race for its number is
-# replaced; the number is used once the server writes it (it accepts clients then).
+# replaced; the number is used once the server writes it (it accepts clients then). The server never
+# resets (-noreset): by default Xvfb resets whenever its last client leaves, and a test program connecting
+# during that reset is turned away, which with many test programs coming and going happens now and then.
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   display_file=$(mktemp)
@@ -10,7 +12,7 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
     n=$(( 1000 + RANDOM % 29000 ))
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     : >"$display_file"
-    Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    Xvfb ":$n" -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 300); do
       [ -s "$display_file" ] && break

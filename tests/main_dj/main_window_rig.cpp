@@ -8,11 +8,13 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "opengl_directx/zr_gl_canvases.h"
 #include "opengl_directx/zr_video_preview_frame.h"
+#include "support/display_wait.h"
 #include "support/image_fixtures.h"
 #include "support/toolkit_events.h"
 #include "support/wait_bounds.h"
@@ -36,12 +38,21 @@ std::string skinXml() {
 bool ensureToolkitForRenderThread() {
   static const bool running = [] {
     if (std::getenv("DISPLAY") == nullptr) return false;
+    // As in the toolkit test app: wait out a display that refuses a client for a moment, and hold a
+    // connection while the toolkit starts so the server cannot reset under it.
+    const DisplayConnection held = openDisplayPatiently("");
+    if (held.display == nullptr) {
+      std::fprintf(stderr, "the toolkit's display cannot be opened: %s\n", held.why.c_str());
+      return false;
+    }
     prepareToolkitForRenderThread();
     static int argc = 1;
     static char name[] = "test_main_dj";
     static char* argv[] = {name, nullptr};
     wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) return false;
+    const bool entered = wxEntryStart(argc, argv);
+    XCloseDisplay(held.display);
+    if (!entered) return false;
     // The windows under test close and go away; the test program goes on.
     wxTheApp->SetExitOnFrameDelete(false);
     return wxTheApp->CallOnInit();

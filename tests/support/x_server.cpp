@@ -63,8 +63,10 @@ pid_t tryStart(int n, const std::string& screen) {
   if (pipe(fds) != 0) return -1;
   const std::string display = ":" + std::to_string(n);
   const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> argv = {"Xvfb", display, "-displayfd", fd,   "-screen",
-                                   "0",    screen,  "-nolisten",  "tcp"};
+  // -noreset: left to itself the server resets whenever its last client leaves (a screenshot, a key
+  // press) and turns away a client that connects meanwhile.
+  std::vector<std::string> argv = {"Xvfb",    display, "-displayfd", fd,          "-noreset",
+                                   "-screen", "0",     screen,       "-nolisten", "tcp"};
   std::vector<char*> argp;
   for (std::string& a : argv) argp.push_back(a.data());
   argp.push_back(nullptr);
