@@ -191,8 +191,17 @@ class SetRun {
   void automix();
   // Adds the song found by typing to the karaoke rotation for the singer, its key keyUps steps up.
   bool addSinger(const std::string& typed, const std::string& name, int keyUps);
-  // NEXT SINGER, until deck A shows the song loaded; the master's seconds at the press and at the load.
+  // NEXT SINGER, until deck A shows the song loaded and playing; the master's seconds at the press and
+  // once it plays.
   std::pair<double, double> nextSinger();
+  // Waits (at most boundMs) until the deck's clock runs: under the same title, its elapsed time shows
+  // something new twice in a row, a little over a second apart. True once it does.
+  bool waitUntilPlaying(int deck, int boundMs);
+  // Waits (at most boundMs) until the master has been heard up to `seconds`.
+  bool waitHeard(double seconds, int boundMs);
+  // The light of a control once the screen shows the skin there: a window moved back on a loaded machine
+  // may be drawn late, and the screen is black there until it is.
+  double shownLightOf(const std::string& action, int deck);
   // Two singers in the karaoke rotation, called to deck A one after the other: the rotation turns.
   void rotationTurn();
   // The rig's controller (if it has one) plays the karaoke song on deck B and moves the crossfader away
@@ -815,7 +824,7 @@ void SetRun::automix() {
   // into the next near its end (or its mix-out cue).
   const Rect fader = onScreen("crossfader", -1);
   desktop().drag(fader.centerX(), fader.centerY(), fader.x + 1, fader.centerY());
-  const double dark = lightOf("autodj");
+  const double dark = shownLightOf("autodj", -1);
   ASSERT_TRUE(switchTo("autodj", -1, true, dark));
   automixFrom_ = pressTimed("autodj_next", -1);
   // The last song loaded, and ten seconds of it (on a loaded machine the rig's clock says how far the
@@ -868,7 +877,63 @@ std::pair<double, double> SetRun::nextSinger() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (titlePixels(0) == before && std::chrono::steady_clock::now() < deadline) sleepMs(300);
   EXPECT_NE(titlePixels(0), before) << "NEXT SINGER did not load deck A";
+  // The title shows at once; on a loaded machine the song may take a while longer to load and start on
+  // its own. Its beats are judged from when the deck's clock is seen to run.
+  EXPECT_TRUE(waitUntilPlaying(0, 60000)) << "deck A did not play the singer's song";
   return {pressed, rig_.heardSoFar()};
+}
+
+bool SetRun::waitUntilPlaying(int deck, int boundMs) {
+  const Rect title = onScreen("deck_titlename", deck), elapsed = onScreen("deck_elapsed", deck);
+  const auto look = [&] {
+    const RgbImage image = f_.shot("wait");
+    return std::make_pair(crop(image, title.x, title.y, title.width, title.height).rgb,
+                          crop(image, elapsed.x, elapsed.y, elapsed.width, elapsed.height).rgb);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  auto last = look();
+  int changes = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    sleepMs(1100);
+    auto now = look();
+    changes = now.first == last.first && now.second != last.second ? changes + 1 : 0;
+    last = std::move(now);
+    if (changes >= 2) return true;
+  }
+  return false;
+}
+
+bool SetRun::waitHeard(double seconds, int boundMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  while (rig_.heardSoFar() < seconds) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sleepMs(200);
+  }
+  return true;
+}
+
+double SetRun::shownLightOf(const std::string& action, int deck) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  double light = lightOf(action, deck);
+  for (int round = 1; light < 1 && std::chrono::steady_clock::now() < deadline; ++round) {
+    // Once, the windows are put where they belong again, in case a move was lost.
+    if (round == 20) videoWindowAside();
+    sleepMs(300);
+    light = lightOf(action, deck);
+  }
+  if (light < 1) {
+    const std::optional<Rect> main = desktop().geometry(mainWindow_),
+                              video = desktop().geometry(videoWindow_);
+    ADD_FAILURE() << action << " shows black for 30 s; the main window at "
+                  << (main ? std::to_string(main->x) + ", " + std::to_string(main->y) + ", " +
+                                 std::to_string(main->width) + " x " + std::to_string(main->height)
+                           : "?")
+                  << ", the video window at "
+                  << (video ? std::to_string(video->x) + ", " + std::to_string(video->y) + ", " +
+                                  std::to_string(video->width) + " x " + std::to_string(video->height)
+                            : "?");
+  }
+  return light;
 }
 
 void SetRun::rotationTurn() {
@@ -881,12 +946,16 @@ void SetRun::rotationTurn() {
   ASSERT_TRUE(addSinger("bravo", "Ben", 1));
   // Anna is called and sings; the host stops her song and calls the next singer: Anna, who has sung,
   // goes to the bottom as an empty slot, and Ben's song is loaded.
+  // Each song is stopped or replaced only after the master carried it four seconds and a half from when
+  // it was seen to play (the machine may be slower than the clock on the wall).
   rotation_ = nextSinger();
   sleepMs(4000);
+  EXPECT_TRUE(waitHeard(rotation_.second + 4.5, 60000)) << "the master did not go on";
   annaStopped_ = pressTimed("deck_playlive", 0);
   sleepMs(1000);
   rotationTurned_ = nextSinger();
   sleepMs(4000);
+  EXPECT_TRUE(waitHeard(rotationTurned_.second + 4.5, 60000)) << "the master did not go on";
   press("deck_playlive", 0);
   press("sidelist_automix_list", -1);
   f_.phase("the karaoke rotation called its singers");
