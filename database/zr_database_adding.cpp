@@ -198,21 +198,21 @@ void ZRDatabase::stopBackgroundWork() {
   stopAutoSave();
   stopSortOrders();
   ZRThread* thread = nullptr;
-  ZRTag* tagReader = nullptr;
   {
     std::lock_guard<std::mutex> g(adderLock_);
     addingStopped_ = true;
     thread = addThread_;
-    tagReader = addTagReader_;
     addThread_ = nullptr;
-    addTagReader_ = nullptr;
   }
   if (!thread) return;
   // A folder walk in progress stops at its next file; the thread is joined
-  // before anything it uses goes.
+  // before anything it uses goes. The thread reads its tag reader without the
+  // lock, so the reader is let go only once the thread has ended (no addition
+  // can make a new one once adding is stopped).
   stopAdding_.store(true);
   delete thread;
-  delete tagReader;
+  delete addTagReader_;
+  addTagReader_ = nullptr;
   int dropped = 0;
   AddOperation* op = nullptr;
   while (addQueue_.try_dequeue(op)) {
