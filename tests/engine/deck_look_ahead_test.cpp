@@ -19,17 +19,27 @@ class DeckLookAheadTest : public DeckFixture {
  protected:
   // Renders chunks as a device would, a little faster than real time, and
   // returns the frequencies measured in those chunks the look-ahead buffer
-  // had ready (a chunk it had not is silence and does not move the deck).
+  // had ready whole. A chunk it had only in part moves the deck over the
+  // part it had and is silent after it; one it had not at all is silence and
+  // does not move the deck. keptMoved is how far the deck moved in the
+  // chunks returned. How many chunks "SC-dsp" has ready in time depends on
+  // the machine's pace, so the tries grow by the build's slowdown.
   std::vector<double> playChunks(int chunks, int frames) {
     std::vector<double> frequencies;
-    for (int i = 0; i < chunks * 4 && static_cast<int>(frequencies.size()) < chunks; ++i) {
+    keptMoved = 0.0;
+    const int tries = orvel_test::scaledBound(chunks * 4);
+    for (int i = 0; i < tries && static_cast<int>(frequencies.size()) < chunks; ++i) {
+      const double before = deck->GetPlayPosition();
       const std::vector<float> out = render(frames);
+      const double moved = deck->GetPlayPosition() - before;
       std::this_thread::sleep_for(std::chrono::milliseconds(frames * 1000 / 44100 / 2));
       if (out[2 * (frames - 1)] == 0.0f && out[2 * (frames - 2)] == 0.0f) continue;
       frequencies.push_back(dominantFrequency(out));
+      keptMoved += moved;
     }
     return frequencies;
   }
+  double keptMoved = 0.0;
 };
 
 TEST_F(DeckLookAheadTest, KeepsThePitchAndShiftsTheKey) {
@@ -40,12 +50,11 @@ TEST_F(DeckLookAheadTest, KeepsThePitchAndShiftsTheKey) {
   deck->SetMasterTempo(1);
   deck->SetPitch(1000);  // speed 1.1
   deck->PlayPause(1);
-  const double start = deck->GetPlayPosition();
   const std::vector<double> kept = playChunks(8, 8820);
   ASSERT_GE(kept.size(), 8u);
   for (double f : kept) EXPECT_NEAR(f, 440.0, 6.0);
-  // Time runs at the deck's speed.
-  EXPECT_NEAR((deck->GetPlayPosition() - start) / (8 * 8820.0), 1.1, 0.15);
+  // Time runs at the deck's speed while the deck is heard.
+  EXPECT_NEAR(keptMoved / (8 * 8820.0), 1.1, 0.15);
 
   deck->SetPitchKey(1200);  // an octave up, same tempo
   playChunks(4, 8820);      // the new buffer takes over
