@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,7 @@
 #include "main_dj/shell_window.h"
 #include "main_dj/zr_main_frame.h"
 #include "support/display_required.h"
+#include "support/display_wait.h"
 #include "support/log_capture.h"
 
 namespace fs = std::filesystem;
@@ -31,13 +33,22 @@ namespace {
 MeridexApp* startToolkit() {
   static MeridexApp* app = []() -> MeridexApp* {
     if (std::getenv("DISPLAY") == nullptr) return nullptr;
+    // As in the toolkit test app: wait out a display that refuses a client for a moment, and hold a
+    // connection while the toolkit starts so the server cannot reset under it.
+    const orvel_test::DisplayConnection held = orvel_test::openDisplayPatiently("");
+    if (held.display == nullptr) {
+      std::fprintf(stderr, "the toolkit's display cannot be opened: %s\n", held.why.c_str());
+      return nullptr;
+    }
     prepareToolkitForRenderThread();
     static int argc = 1;
     static char name[] = "test_app";
     static char* argv[] = {name, nullptr};
     auto* instance = new MeridexApp();
     wxApp::SetInstance(instance);
-    if (!wxEntryStart(argc, argv)) return nullptr;
+    const bool entered = wxEntryStart(argc, argv);
+    XCloseDisplay(held.display);
+    if (!entered) return nullptr;
     // The main windows under test close and go away; the test program goes on.
     instance->SetExitOnFrameDelete(false);
     return instance;

@@ -5,10 +5,12 @@
 #include <GL/glx.h>
 // clang-format on
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "opengl_directx/zr_gl_extensions.h"
 #include "opengl_directx/zr_opengl_engine.h"
+#include "tests/support/display_wait.h"
 
 namespace orvel_test {
 
@@ -23,8 +25,14 @@ GLXContext context = nullptr;
 bool ensureGLContext() {
   static const bool ready = [] {
     if (std::getenv("DISPLAY") == nullptr) return false;
-    display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
+    // A display that refuses a client for a moment is not a missing one. The connection is the
+    // context's own and stays open for the test program's life.
+    const DisplayConnection opened = openDisplayPatiently("");
+    display = opened.display;
+    if (display == nullptr) {
+      std::fprintf(stderr, "the OpenGL test context's display cannot be opened: %s\n", opened.why.c_str());
+      return false;
+    }
     const int attributes[] = {GLX_DRAWABLE_TYPE,
                               GLX_PBUFFER_BIT,
                               GLX_RENDER_TYPE,

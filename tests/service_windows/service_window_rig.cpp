@@ -8,9 +8,11 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "support/display_wait.h"
 #include "support/test_support.h"
 #include "support/toolkit_events.h"
 #include "wx_test_app.h"
@@ -19,8 +21,15 @@ namespace service_windows {
 
 namespace {
 
+// The rig's own connection (screen reads, fake input), opened as patiently as the toolkit's and kept for
+// the test program's life.
 Display* display() {
-  static Display* d = XOpenDisplay(nullptr);
+  static Display* d = [] {
+    const orvel_test::DisplayConnection opened = orvel_test::openDisplayPatiently("");
+    if (opened.display == nullptr)
+      std::fprintf(stderr, "the rig's display cannot be opened: %s\n", opened.why.c_str());
+    return opened.display;
+  }();
   return d;
 }
 
