@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/zr_logging.h"
+#include "opengl_directx/zr_render_display.h"
 
 namespace {
 
@@ -30,6 +31,20 @@ bool hasExtension(Display* display, const char* name) {
   return false;
 }
 
+// The configuration `config` of the toolkit's connection as the render connection knows it: the same
+// server-side configuration, found by its id. Null when the render connection does not have it.
+GLXFBConfig sameConfigOn(Display* render, Display* toolkit, GLXFBConfig config) {
+  if (render == toolkit) return config;
+  int id = 0;
+  if (glXGetFBConfigAttrib(toolkit, config, GLX_FBCONFIG_ID, &id) != Success) return nullptr;
+  const int attributes[] = {GLX_FBCONFIG_ID, id, None};
+  int count = 0;
+  GLXFBConfig* found = glXChooseFBConfig(render, DefaultScreen(toolkit), attributes, &count);
+  GLXFBConfig same = found != nullptr && count > 0 ? found[0] : nullptr;
+  if (found != nullptr) XFree(found);
+  return same;
+}
+
 }  // namespace
 
 ZRGLXSurface::~ZRGLXSurface() {
@@ -38,14 +53,20 @@ ZRGLXSurface::~ZRGLXSurface() {
 }
 
 bool ZRGLXSurface::create(wxGLCanvas& canvas, const ZRGLXSurface* shareWith) {
-  display_ = wxGetX11Display();
+  Display* toolkit = asDisplay(wxGetX11Display());
+  display_ = renderThreadDisplay(toolkit);
   GLXFBConfig* config = canvas.GetGLXFBConfig();
   if (display_ == nullptr || config == nullptr) {
     ZRLOG("error: the canvas has no OpenGL configuration");
     return false;
   }
+  GLXFBConfig own = sameConfigOn(asDisplay(display_), toolkit, *config);
+  if (own == nullptr) {
+    ZRLOG("error: the render thread's connection has no OpenGL configuration like the canvas's");
+    return false;
+  }
   GLXContext share = shareWith != nullptr ? asContext(shareWith->context_) : nullptr;
-  context_ = glXCreateNewContext(asDisplay(display_), *config, GLX_RGBA_TYPE, share, True);
+  context_ = glXCreateNewContext(asDisplay(display_), own, GLX_RGBA_TYPE, share, True);
   if (context_ == nullptr) {
     ZRLOG("error: cannot create an OpenGL context");
     return false;
@@ -55,6 +76,9 @@ bool ZRGLXSurface::create(wxGLCanvas& canvas, const ZRGLXSurface* shareWith) {
 
 bool ZRGLXSurface::bindWindow(wxGLCanvas& canvas) {
   const unsigned long window = canvas.GetXWindow();
+  // The window was made on the toolkit's connection: the server has it before the render connection names
+  // it.
+  if (window != 0 && isRenderThreadOwnDisplay(display_)) XSync(asDisplay(wxGetX11Display()), False);
   window_.store(window);
   return window != 0;
 }

@@ -4,8 +4,8 @@
 // thread once the canvas is shown (bindWindow), and the render thread makes the context current, swaps and
 // finally destroys it.
 //
-// The X display is the toolkit's; the process calls XInitThreads before the toolkit starts, so both threads
-// may use it.
+// The X connection is the render thread's own (zr_render_display.h), to the toolkit's server; the process
+// calls XInitThreads before the toolkit starts, so both threads may use it.
 
 #include <atomic>
 
