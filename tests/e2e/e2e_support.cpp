@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -120,39 +121,58 @@ void killProgram(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-int runProgram(const std::vector<std::string>& argv, const EnvChanges& env, int timeoutMs, std::string* out) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-  const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t pid = spawn(argv, env, fds[1], devNull);
-  close(fds[1]);
-  if (devNull >= 0) close(devNull);
-  if (pid < 0) {
-    close(fds[0]);
+int runProgram(const std::vector<std::string>& argv, const EnvChanges& env, int timeoutMs, std::string* out,
+               std::string* errors) {
+  int outPipe[2], errPipe[2] = {-1, -1};
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return -1;
+  if (errors != nullptr && pipe2(errPipe, O_CLOEXEC) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
     return -1;
   }
-  std::string text;
+  const int devNull = errors == nullptr ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  const pid_t pid = spawn(argv, env, outPipe[1], errors != nullptr ? errPipe[1] : devNull);
+  close(outPipe[1]);
+  if (errPipe[1] >= 0) close(errPipe[1]);
+  if (devNull >= 0) close(devNull);
+  if (pid < 0) {
+    close(outPipe[0]);
+    if (errPipe[0] >= 0) close(errPipe[0]);
+    if (errors != nullptr) *errors = "cannot start " + argv.front();
+    return -1;
+  }
+  std::string text, errorText;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  bool open = true;
-  while (open && Clock::now() < deadline) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<size_t>(n));
-    } else {
-      open = false;
+  // Standard output, and standard error when asked for, until both are closed.
+  pollfd p[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* into[2] = {&text, &errorText};
+  while ((p[0].fd >= 0 || p[1].fd >= 0) && Clock::now() < deadline) {
+    if (poll(p, 2, 50) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].fd < 0 || p[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(p[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        into[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(p[i].fd);
+        p[i].fd = -1;
+      }
     }
   }
-  close(fds[0]);
+  for (const pollfd& f : p)
+    if (f.fd >= 0) close(f.fd);
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   const std::optional<int> status = waitForExit(pid, static_cast<int>(std::max<long>(left, 100)));
+  if (errors != nullptr) *errors = errorText;
   if (!status) {
     killProgram(pid);
+    if (errors != nullptr) *errors += "(ended after " + std::to_string(timeoutMs) + " ms)";
     return -1;
   }
   if (out != nullptr) *out = text;
+  if (errors != nullptr && !WIFEXITED(*status))
+    *errors += "(ended by signal " + std::to_string(WTERMSIG(*status)) + ")";
   return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
@@ -186,9 +206,12 @@ std::vector<unsigned long> Desktop::findWindows(const std::string& namePattern) 
 }
 
 std::optional<Rect> Desktop::geometry(unsigned long window) const {
-  std::string out;
-  if (runProgram({findOnPath("xwininfo"), "-id", std::to_string(window)}, {{"DISPLAY", display_}}, 10000,
-                 &out) != 0) {
+  std::string out, errors;
+  const int rc = runProgram({findOnPath("xwininfo"), "-id", std::to_string(window)}, {{"DISPLAY", display_}},
+                            10000, &out, &errors);
+  if (rc != 0) {
+    // Said where it happens: a caller that fails on a missing geometry tells only that it is missing.
+    std::cerr << "xwininfo -id " << window << " failed (" << rc << "): " << errors << std::endl;
     return std::nullopt;
   }
   Rect r;

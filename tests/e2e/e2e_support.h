@@ -43,8 +43,10 @@ std::optional<int> waitForExit(pid_t pid, int timeoutMs);
 // SIGKILL and reaping, for a program that overran its bound.
 void killProgram(pid_t pid);
 // Runs a program to its end (at most timeoutMs, then killed): its exit code (-1 when it did not end or
-// start), its standard output in out.
-int runProgram(const std::vector<std::string>& argv, const EnvChanges& env, int timeoutMs, std::string* out);
+// start), its standard output in out and, when errors is given, its standard error there (with why it
+// did not start or end).
+int runProgram(const std::vector<std::string>& argv, const EnvChanges& env, int timeoutMs, std::string* out,
+               std::string* errors = nullptr);
 // The path of a program on PATH, "" when there is none.
 std::string findOnPath(const std::string& name);
 

@@ -59,9 +59,11 @@ TEST_F(EndToEnd, TheVideoWindowShowsAVideoTrackAndAKaraokeSongThroughTheCrossfad
   const int leftEnd = window->x + fader.x + 1, rightEnd = window->x + fader.x + fader.width - 2;
   desktop->drag(window->x + fader.centerX(), faderY, leftEnd, faderY);
   const Rect play0 = layout.node("deck_playlive", 0), play1 = layout.node("deck_playlive", 1);
+  // The clock starts before the first press: neither deck can be further into its track than it says,
+  // however long the presses take to arrive on a loaded machine.
+  const auto playing = std::chrono::steady_clock::now();
   desktop->click(window->x + play0.centerX(), window->y + play0.centerY());
   desktop->click(window->x + play1.centerX(), window->y + play1.centerY());
-  const auto playing = std::chrono::steady_clock::now();
   const auto secondsPlayed = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - playing).count();
   };
@@ -76,8 +78,9 @@ TEST_F(EndToEnd, TheVideoWindowShowsAVideoTrackAndAKaraokeSongThroughTheCrossfad
   const double firstAt = frames.firstAt;
   ASSERT_GE(first, 0) << "no frame of the video in the video window";
   EXPECT_GT(later, first) << "the video does not move on";
-  // The frame follows deck A's position: the deck started at most a moment before the clock did.
-  EXPECT_LE(first, std::lround((firstAt + 1.5) * kVideoFps)) << "at " << firstAt << " s";
+  // The frame follows deck A's position, which is at most the clock's (read after the picture was taken),
+  // give or take a frame the output may show ahead.
+  EXPECT_LE(first, std::lround((firstAt + 1.0) * kVideoFps)) << "at " << firstAt << " s";
   phase("the video window shows the video");
 
   // ---- the crossfader across to deck B: the karaoke graphics, in the colour of the song's position
