@@ -20,10 +20,16 @@ function(orvel_library name)
   endif()
 endfunction()
 
-# One GoogleTest executable per tested folder: tests/<folder>/*.cpp. SERIAL: its tests run alone (tests on a
-# real-time paced device must not share the machine with the rest of the suite).
+# One GoogleTest executable per tested folder: tests/<folder>/*.cpp, each test a process of its own.
+#   SERIAL: its tests run alone (tests on a real-time paced device must not share the machine with the rest
+#     of the suite).
+#   OWN_DISPLAY: each test process gets an X display no other test uses meanwhile, and a HOME of its own
+#     (scripts/with_private_display.sh): tests that click and type with the display's pointer and keyboard,
+#     or look for their windows on the screen, then run beside each other and beside the rest of the suite.
+#   ALONE <gtest filter>: the tests it names run alone all the same: they judge the wall-clock time the code
+#     takes (a window's close, an idle window's pace), which tests running beside them would stretch.
 function(orvel_test_folder folder)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;OWN_DISPLAY" "ALONE" "DEPS" ${ARGN})
   if(NOT ORVEL_BUILD_ENGINE_TESTS AND folder IN_LIST ORVEL_ENGINE_TEST_FOLDERS)
     return()
   endif()
@@ -35,10 +41,6 @@ function(orvel_test_folder folder)
   target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} orvel_testsupport
                         GTest::gtest GTest::gmock GTest::gtest_main)
   # Every test has a bound: a hang fails the run instead of stalling CI.
-  set(serial FALSE)
-  if(ARG_SERIAL)
-    set(serial TRUE)
-  endif()
   # ThreadSanitizer runs the same work several times slower: its tests' waits grow with it
   # (tests/support/wait_bounds.h), and so does the bound on the whole test.
   set(timeout 120)
@@ -46,8 +48,26 @@ function(orvel_test_folder folder)
     set(timeout 900)
   endif()
   # Labelled by folder, so that a run can pick layers (ctest -L / -LE).
-  gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "ORVEL_TEST=1" LABELS ${folder} RUN_SERIAL ${serial})
+  set(properties TIMEOUT ${timeout} ENVIRONMENT "ORVEL_TEST=1" LABELS ${folder})
+  if(ARG_OWN_DISPLAY)
+    # CTest runs each test through it (gtest_discover_tests takes it as the program's launcher), with one
+    # of the displays scripts/test.sh offers as resources when there are any.
+    set_property(TARGET test_${folder} PROPERTY CROSSCOMPILING_EMULATOR
+                 ${PROJECT_SOURCE_DIR}/scripts/with_private_display.sh)
+    list(APPEND properties RESOURCE_GROUPS displays:1)
+  endif()
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
+  if(ARG_ALONE)
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_ALONE}"
+                         PROPERTIES ${properties} RUN_SERIAL ${serial})
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_ALONE}"
+                         PROPERTIES ${properties} RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties} RUN_SERIAL ${serial})
+  endif()
 endfunction()
 
 # One benchmark program per file in bench/.

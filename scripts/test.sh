@@ -33,5 +33,17 @@ fi
 [ "$phase" = --build-only ] && exit 0
 
 source scripts/private_display.sh
+# The tests that need a display to themselves (OWN_DISPLAY, cmake/OrvelTargets.cmake) take one of these, as
+# a CTest resource: one display for each test that may run at once, each test's alone while it runs.
+resources=()
+displays=()
+for _ in $(seq 1 "$JOBS"); do
+  command -v Xvfb >/dev/null && start_xvfb && displays+=("{\"id\": \"x${xvfb_display#:}\", \"slots\": 1}")
+done
+if [ ${#displays[@]} -gt 0 ]; then
+  spec="$BUILD_DIR/own_displays.json"
+  (IFS=,; echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [${displays[*]}]}]}") >"$spec"
+  resources=(--resource-spec-file "$spec")
+fi
 
-ctest --test-dir "$BUILD_DIR" -j "$JOBS" --timeout 300 --output-on-failure
+ctest --test-dir "$BUILD_DIR" -j "$JOBS" --timeout 300 --output-on-failure "${resources[@]}"

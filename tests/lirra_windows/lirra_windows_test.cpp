@@ -291,8 +291,11 @@ TEST_F(LirraWindows, CancelAndCloseBoxEmptyTheCardDetails) {
       const wxPoint at = cancel->GetScreenPosition() +
                          wxPoint(cancel->GetSize().GetWidth() / 2, cancel->GetSize().GetHeight() / 2);
       clicker = std::thread([at] {
-        const std::string command = "xdotool mousemove --sync " + std::to_string(at.x) + " " +
-                                    std::to_string(at.y) + " click 1 >/dev/null 2>&1";
+        // Not --sync: that waits for the pointer to change place, which never comes when it is there
+        // already (as a run of this test before on the same display leaves it). The server takes the move
+        // before the click all the same.
+        const std::string command = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                                    " click 1 >/dev/null 2>&1";
         for (int attempt = 0; attempt < 3 && std::system(command.c_str()) != 0; ++attempt) {
         }
       });

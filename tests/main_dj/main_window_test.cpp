@@ -480,7 +480,9 @@ TEST_F(MainWindow, MidiQueuedOnAnotherThreadReachesItsNodeOnTheRenderThread) {
 }
 
 TEST_F(MainWindow, ALearnedMidiShortcutWorksFromAJackMidiPortOpenedAtStart) {
-  orvel_test::JackDummyServer server(48000, 256);
+  // Synchronous: a cycle the loaded machine runs late is run late, not skipped, so the pad's message is not
+  // lost on the server's side (this test runs beside others).
+  orvel_test::JackDummyServer server(48000, 256, orvel_test::JackGraph::Synchronous);
   if (!server.running()) GTEST_SKIP() << "no JACK server can run here: " << server.failure();
   orvel_test::JackMidiPeer pad;
   ASSERT_TRUE(pad.open(server.name(), "pad", "pad out", "pad in"));
