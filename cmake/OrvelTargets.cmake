@@ -40,6 +40,10 @@ function(orvel_test_folder folder)
   add_executable(test_${folder} ${srcs})
   target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} orvel_testsupport
                         GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ORVEL_TEST_CODE_O1)
+    # After the build type's -O2, which it overrides.
+    target_compile_options(test_${folder} PRIVATE -O1)
+  endif()
   # Every test has a bound: a hang fails the run instead of stalling CI.
   # ThreadSanitizer runs the same work several times slower: its tests' waits grow with it
   # (tests/support/wait_bounds.h), and so does the bound on the whole test.

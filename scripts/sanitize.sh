@@ -2,7 +2,7 @@
 # Builds the engine (the layers below the toolkit, with their tests and the fuzz replays) with
 # AddressSanitizer and UndefinedBehaviorSanitizer, LeakSanitizer included, and runs those tests. Any
 # memory error, undefined behaviour, leak, or single allocation above 1 GiB fails the run. CI runs it
-# after the ordinary suite (.ci/run); ccache serves both builds.
+# after the ordinary suite (.ci/run).
 #
 #   bash scripts/sanitize.sh             the engine
 #   bash scripts/sanitize.sh --with-gui  the toolkit layer and its tests too (leaks of the toolkit's
