@@ -2,12 +2,16 @@
 
 #include <GL/gl.h>
 #include <wx/dcclient.h>
+#include <wx/utils.h>
 
 #include "common/zr_logging.h"
 #include "common/zr_texture.h"
 #include "opengl_directx/zr_gl_2d.h"
 #include "opengl_directx/zr_render_client.h"
 #include "opengl_directx/zr_video_frame_functions.h"
+
+// Xlib after the toolkit's headers: it defines short macros.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -64,8 +68,12 @@ void ZRRenderCanvas::OnSize(wxSizeEvent& event) {
 
 void ZRRenderCanvas::OnPaint(wxPaintEvent&) {
   // The render thread draws; the toolkit only needs the area validated. The window lost (part of) its
-  // picture: the next frame is drawn and presented whole even when nothing in it changed.
+  // picture: the next frame is drawn and presented whole even when nothing in it changed. Whatever the
+  // toolkit drew into the window for this paint went out on its own connection, and the render thread
+  // draws on another: the server takes the toolkit's drawing before the render thread hears of the paint,
+  // so that it cannot land over the new frame and stay there until the area changes.
   wxPaintDC dc(this);
+  XSync(static_cast<Display*>(wxGetX11Display()), False);
   repaintPending_.store(true);
 }
 
