@@ -93,10 +93,8 @@ SegmentSeen watchCdgSegment(const std::function<RgbImage()>& shoot, const Rect& 
     const RgbImage image = shoot();
     seen.segment = segmentShown(image, area);
     seen.at = secondsPlayed();
-    if (seen.segment >= 0) {
-      seen.videoToo = frameShown(image, area) >= 0;
-      break;
-    }
+    seen.videoToo = seen.segment >= 0 && frameShown(image, area) >= 0;
+    if (seen.segment >= 0 && std::abs(seen.segment - static_cast<int>(seen.at) / kSegmentSeconds) <= 1) break;
     sleepMs(200);
   }
   return seen;

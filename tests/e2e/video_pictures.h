@@ -60,6 +60,10 @@ struct SegmentSeen {
   double at = 0;
   bool videoToo = false;
 };
+// Looks at area until it shows the segment of the deck's position (within one segment of the seconds
+// played) or timeoutMs passed; the last look. The graphics are decoded in order, packet after packet, a
+// little ahead of the position; on a loaded machine the decoding falls seconds behind now and then and
+// shows earlier segments until it has caught up.
 SegmentSeen watchCdgSegment(const std::function<RgbImage()>& shoot, const Rect& area,
                             const std::function<double()>& secondsPlayed, int timeoutMs);
 
