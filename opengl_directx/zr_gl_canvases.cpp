@@ -77,6 +77,10 @@ void ZRRenderCanvas::OnPaint(wxPaintEvent&) {
   repaintPending_.store(true);
 }
 
+bool ZRRenderCanvas::windowSettled() const {
+  return !resizePending_.load() && !repaintPending_.load() && sizeWatchPasses_ <= 0 && damagedPasses_ <= 0;
+}
+
 bool ZRRenderCanvas::takeRepaint(bool resized) {
   bool damaged = repaintPending_.exchange(false) || resized;
   if (damaged) sizeWatchPasses_ = kSizeWatchPasses;
@@ -167,6 +171,10 @@ void ZRGLCanvas::Render(double dt, ZRRenderClient* client) {
     surface_.swapBuffers();
     countFrame();
   }
+}
+
+bool ZRGLCanvas::atRest() const {
+  return initialised_ && windowSettled() && VideoOutputAtRest();
 }
 
 void ZRGLCanvas::DeinitGL() {

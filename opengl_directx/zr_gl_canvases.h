@@ -37,6 +37,9 @@ class ZRRenderCanvas : public wxGLCanvas {
   float contentScale() const { return scale_.load(); }
 
  protected:
+  // Render thread: nothing asks for a frame of the window's own: no resize or expose pending or being
+  // followed (takeRepaint would answer false).
+  bool windowSettled() const;
   // Render thread: clears the resize-pending flag; true when it was set.
   bool takeResize() { return resizePending_.exchange(false); }
   // Render thread: true when the window lost its picture: it was exposed, resized (by the toolkit or, a
@@ -75,6 +78,10 @@ class ZRGLCanvas : public ZRRenderCanvas {
 
   // Render thread: one frame (the first call sets the context up).
   void Render(double dt, ZRRenderClient* client);
+  // Render thread: a frame now would draw nothing: the canvas is set up, its window settled and the
+  // output has nothing to show and showed nothing last (VideoOutputAtRest). The loop may then leave the
+  // canvas out of the passes between skin passes.
+  bool atRest() const;
   void InitGL();
   void DeinitGL();
 

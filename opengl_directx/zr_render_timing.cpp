@@ -1,5 +1,6 @@
 #include "opengl_directx/zr_render_timing.h"
 
+#include <algorithm>
 #include <thread>
 
 ZRRenderLoopClock::Pass ZRRenderLoopClock::nextPass(double stepSeconds) {
@@ -17,6 +18,12 @@ ZRRenderLoopClock::Pass ZRRenderLoopClock::nextPass(double stepSeconds) {
   return pass;
 }
 
+ZRRenderLoopClock::Pass ZRRenderLoopClock::nextPassAfter(double stepSeconds, int passes) {
+  if (passes < 1) passes = 1;
+  for (int i = 1; i < passes; ++i) nextPass(stepSeconds / passes);
+  return nextPass(stepSeconds / passes);
+}
+
 ZRFramePacer::ZRFramePacer(double framesPerSecond)
     : period_(
           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond))) {
@@ -30,19 +37,19 @@ double ZRFramePacer::takeStep() {
   return step;
 }
 
-ZRFramePacer::Clock::time_point ZRFramePacer::scheduleAfter(Clock::time_point now) {
+ZRFramePacer::Clock::time_point ZRFramePacer::scheduleAfter(Clock::time_point now, int periods) {
   if (!started_) {
-    deadline_ = now + period_;
+    deadline_ = now + std::max(periods, 1) * period_;
     started_ = true;
   } else if (now - deadline_ > period_) {
     // More than a period behind: the next pass starts at once and the deadlines count from now.
     deadline_ = now;
   } else {
-    deadline_ += period_;
+    deadline_ += std::max(periods, 1) * period_;
   }
   return deadline_;
 }
 
-void ZRFramePacer::waitForNextFrame() {
-  std::this_thread::sleep_until(scheduleAfter(Clock::now()));
+void ZRFramePacer::waitForNextFrame(int periods) {
+  std::this_thread::sleep_until(scheduleAfter(Clock::now(), periods));
 }

@@ -2,13 +2,15 @@
 // The render loop's clock. Each pass draws the video output; every second pass also draws the skin, with
 // the time of both passes, so animations keep real time at half the output rate. The pass time is measured
 // in fractions of a millisecond and smoothed (0.1 x newest + 0.9 x previous, from 1/60 s less 4 %) so that
-// one late frame does not jerk scrolling or meters.
+// one late frame does not jerk scrolling or meters. A pass the loop slept through (the output had nothing to
+// do) is still counted, with its share of the measured time, so the skin's frames keep covering real time.
 //
 // The loop is capped at the display rate by sleeping to absolute deadlines: a pass that ends early sleeps
 // until its deadline, and the next deadline is one period later, so rounding never adds up; a loop that
 // fell more than a period behind starts counting again from now instead of racing to catch up. Many
 // displays (and Xvfb) have no vertical sync to pace the buffer swaps, so without the cap an idle window
-// would draw as fast as the CPU allows.
+// would draw as fast as the CPU allows. The loop may sleep through passes with nothing to do (to the next
+// skin pass): the deadlines then move on by as many periods, still counted from the same origin.
 //
 // Threads: one thread (the render thread) uses an object.
 
@@ -24,6 +26,11 @@ class ZRRenderLoopClock {
 
   // The next pass after a measured step of stepSeconds (0 on the first pass).
   Pass nextPass(double stepSeconds);
+  // The same after a step that covered `passes` passes, all but the last slept through: their time is
+  // shared out evenly, the last pass is the one returned.
+  Pass nextPassAfter(double stepSeconds, int passes);
+  // Whether the next pass draws the skin.
+  bool nextDrawsSkin() const { return pass_ % 2 == 0; }
   double smoothedStep() const { return average_; }
 
  private:
@@ -40,10 +47,11 @@ class ZRFramePacer {
 
   // Seconds since the previous call (0 on the first), with sub-millisecond resolution.
   double takeStep();
-  // Sleeps until the next deadline (returns at once when it has passed).
-  void waitForNextFrame();
-  // Computes the next deadline for a pass that ended at now; exposed for tests.
-  Clock::time_point scheduleAfter(Clock::time_point now);
+  // Sleeps until the deadline `periods` periods on (returns at once when it has passed).
+  void waitForNextFrame(int periods = 1);
+  // Computes the deadline `periods` periods on for a pass that ended at now (now itself when the loop is
+  // more than a period behind); exposed for tests.
+  Clock::time_point scheduleAfter(Clock::time_point now, int periods = 1);
 
  private:
   Clock::duration period_;

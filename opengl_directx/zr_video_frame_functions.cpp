@@ -48,10 +48,15 @@ bool drawSkin(double dt, ZRRenderClient& client, const ZRFrameRequest& request) 
   return present;
 }
 
+bool outputHasContent(const ZRVideoOutputHooks* hooks) {
+  const bool composed = hooks != nullptr && hooks->drawOutputFrame != nullptr;
+  return composed && (hooks->hasContent == nullptr || hooks->hasContent());
+}
+
 bool drawVideoOutput(double dt, int width, int height, int opengl, const ZRFrameRequest& request) {
   const ZRVideoOutputHooks* hooks = g_hooks.load(std::memory_order_acquire);
   const bool composed = hooks != nullptr && hooks->drawOutputFrame != nullptr;
-  const bool content = composed && (hooks->hasContent == nullptr || hooks->hasContent());
+  const bool content = outputHasContent(hooks);
   // Nothing to show: black, drawn once when the pictures went and when the window lost its picture;
   // otherwise the window keeps it.
   const bool hadContent = outputShowsContent;
@@ -79,6 +84,10 @@ void RenderInitial(double dt, int enabled) {
   if (enabled == 0) return;
   const ZRVideoOutputHooks* hooks = g_hooks.load(std::memory_order_acquire);
   if (hooks != nullptr && hooks->beforeOutputFrame != nullptr) hooks->beforeOutputFrame(dt);
+}
+
+bool VideoOutputAtRest() {
+  return !outputShowsContent && !outputHasContent(g_hooks.load(std::memory_order_acquire));
 }
 
 void ReleaseVideoOutput() {

@@ -31,6 +31,9 @@ const ZRVideoOutputHooks* getVideoOutputHooks();
 
 // The first step of every output frame (the hooks' beforeOutputFrame); nothing when enabled is 0.
 void RenderInitial(double dt, int enabled);
+// Whether an output frame now would draw nothing: the output has nothing to show and its last frame showed
+// nothing either (the window keeps its black). Render thread.
+bool VideoOutputAtRest();
 // Frees the video output's GPU resources (the hooks' release); render thread, a context current.
 void ReleaseVideoOutput();
 

@@ -125,18 +125,24 @@ void ZRVideoPreviewFrame::startRenderThread() {
     ZRRenderLoopClock clock;
     // The output canvas's first frame comes first, so that the skin canvas's context finds it set up.
     if (output != nullptr) output->Render(1.0 / kFramesPerSecond, renderClient);
+    int passesCovered = 1;  // by the coming wait: the passes slept through, and the next one
     while (state->exit.load() == 0) {
-      const ZRRenderLoopClock::Pass pass = clock.nextPass(pacer.takeStep());
+      const ZRRenderLoopClock::Pass pass = clock.nextPassAfter(pacer.takeStep(), passesCovered);
       if (pass.drawSkin && skin != nullptr) skin->Render(pass.skinDt, renderClient);
       if (output != nullptr) {
-        output->Render(pass.outputDt, renderClient);
+        // An output with nothing to show takes its pass with the skin's only.
+        if (pass.drawSkin || !output->atRest()) output->Render(pass.outputDt, renderClient);
         openGLscreen_w.store(output->pixelWidth());
         openGLscreen_h.store(output->pixelHeight());
       } else {
         ZRThread::sleep_ms(100);
       }
       state->cpuSeconds.store(threadCpuSeconds());
-      pacer.waitForNextFrame();
+      // Nothing is due before the next skin pass while the output rests: the loop sleeps through the pass
+      // between, since waking costs more than such a pass does (on a virtual machine, a few hundred
+      // microseconds of CPU time a wake-up).
+      passesCovered = output != nullptr && !clock.nextDrawsSkin() && output->atRest() ? 2 : 1;
+      pacer.waitForNextFrame(passesCovered);
     }
     std::lock_guard<std::mutex> guard(state->lock);
     // The GPU resources go while their context is current, before the contexts themselves.

@@ -4,7 +4,9 @@
 // of its own that can go full screen) and the skin canvas, a child of the main window covering its client
 // area. Each pass of the loop draws the video output; every second pass also the skin (with the time of
 // both passes), the GUI tick running before each skin frame. The loop is capped at 60 passes a second by
-// sleeping to absolute deadlines (zr_render_timing.h) and never spins.
+// sleeping to absolute deadlines (zr_render_timing.h) and never spins. While the output has nothing to show
+// and its window nothing pending (ZRGLCanvas::atRest), the passes between skin passes have nothing to do:
+// the loop sleeps through them and wakes for the skin passes only (30 a second, on the same deadlines).
 //
 // Start: Create (main thread) builds and shows the window and both canvases, makes the two GL contexts (the
 // skin's sharing the output's objects) and posts the start of the render thread, which happens once the

@@ -28,6 +28,7 @@
 #include "main_dj/zr_shortcut_tables.h"
 #include "main_window_rig.h"
 #include "opengl_directx/zr_gl_canvases.h"
+#include "opengl_directx/zr_video_frame_functions.h"
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "support/display_required.h"
 #include "support/image_fixtures.h"
@@ -128,10 +129,11 @@ TEST_F(MainWindow, TheLoopKeepsTheDisplayRateAndAnIdleWindowIsNotDrawnAgain) {
       "idle window: %.1f output passes/s, %.1f skin passes/s, render thread CPU %.2f %%, process CPU %.1f %% "
       "of a core\n",
       outputRate, skinRate, renderCpu * 100, cpu * 100);
-  // The loop keeps its pace (the GUI tick runs on every skin pass) ...
-  EXPECT_LE(outputRate, 63);
-  EXPECT_GE(outputRate, 15);
-  EXPECT_NEAR(skinRate, outputRate / 2, outputRate / 5);
+  // The loop keeps the skin's pace (the GUI tick runs on every skin pass); the output, with nothing to
+  // show, takes its passes with the skin's only: the loop sleeps through the passes between ...
+  EXPECT_LE(skinRate, 31.5);
+  EXPECT_GE(skinRate, 7.5);
+  EXPECT_NEAR(outputRate, skinRate, skinRate / 5);
   // ... but an unchanged frame is neither drawn nor presented.
   EXPECT_EQ(rig->skinFrames(), skinShown0);
   EXPECT_EQ(rig->outputFrames(), outputShown0);
@@ -140,6 +142,49 @@ TEST_F(MainWindow, TheLoopKeepsTheDisplayRateAndAnIdleWindowIsNotDrawnAgain) {
   // about one per cent (three on a busy machine).
   EXPECT_LT(renderCpu, 0.10);
   EXPECT_LT(cpu, 0.75);
+}
+
+// Test hooks of the video output: a picture to show while `outputContent` is set, each frame counted.
+std::atomic<bool> outputContent{false};
+std::atomic<int> outputDraws{0};
+const ZRVideoOutputHooks kCountingOutput{
+    nullptr,
+    [](double, int, int, int) { outputDraws.fetch_add(1); },
+    nullptr,
+    nullptr,
+    [] { return outputContent.load(); },
+};
+
+// Passes of the output canvas per skin pass while the loop makes `skinPasses` skin passes.
+double outputPassesPerSkinPass(MainWindowRig& rig, int skinPasses) {
+  const uint64_t skin0 = rig.skinPasses(), output0 = rig.outputPasses();
+  if (!rig.waitForSkinPasses(skinPasses, 20000)) return -1;
+  return static_cast<double>(rig.outputPasses() - output0) / static_cast<double>(rig.skinPasses() - skin0);
+}
+
+TEST_F(MainWindow, TheOutputRestsWithTheSkinUntilItHasSomethingToShowAndThenGetsEveryPassAtOnce) {
+  const ZRVideoOutputHooks* before = getVideoOutputHooks();
+  outputContent.store(false);
+  installVideoOutputHooks(&kCountingOutput);
+  // Nothing to show: once the window has settled (the X server's size followed), one output pass with each
+  // skin pass (the loop sleeps through the ones between), and nothing drawn once the black frame is there.
+  ASSERT_TRUE(pumpUntil([&] { return outputPassesPerSkinPass(*rig, 10) < 1.15; }, 20000))
+      << "the output takes every pass with nothing to show";
+  EXPECT_NEAR(outputPassesPerSkinPass(*rig, 20), 1.0, 0.1);
+  const int draws0 = outputDraws.load();
+  ASSERT_TRUE(rig->waitForSkinPasses(4, 10000));
+  EXPECT_EQ(outputDraws.load(), draws0);
+  // A picture to show is drawn in the loop's next pass, and from then on in every pass.
+  outputContent.store(true);
+  const uint64_t skin0 = rig->skinPasses();
+  ASSERT_TRUE(pumpUntil([&] { return outputDraws.load() > draws0 || rig->skinPasses() > skin0 + 1; }, 10000));
+  EXPECT_GT(outputDraws.load(), draws0) << "not drawn in the skin pass after the picture came";
+  EXPECT_NEAR(outputPassesPerSkinPass(*rig, 20), 2.0, 0.15);
+  // Gone again: the output rests with the skin.
+  outputContent.store(false);
+  ASSERT_TRUE(rig->waitForSkinPasses(4, 10000));
+  EXPECT_NEAR(outputPassesPerSkinPass(*rig, 20), 1.0, 0.1);
+  installVideoOutputHooks(before);
 }
 
 TEST_F(MainWindow, ClosingStopsTheRenderThreadThroughTheHandshake) {

@@ -1,5 +1,6 @@
 // The render loop's clock and pacing (no display needed): the smoothed pass time, the skin on every second
-// pass with the time of both, and deadlines one period apart that start over after a long stall.
+// pass with the time of both (also when the loop slept through the pass between), and deadlines one period
+// apart (or as many as the loop sleeps through) that start over after a long stall.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,41 @@ TEST(FramePacer, DeadlinesStayOnePeriodApartAndStartOverAfterAStall) {
   const Clock::time_point stalled = d1 + 2 * period + std::chrono::milliseconds(500);
   EXPECT_EQ(pacer.scheduleAfter(stalled), stalled);
   EXPECT_EQ(pacer.scheduleAfter(stalled + std::chrono::milliseconds(5)), stalled + period);
+}
+
+TEST(RenderLoopClock, APassSleptThroughKeepsTheSkinOnItsPassesAndItsTimeCounted) {
+  ZRRenderLoopClock clock;
+  ZRRenderLoopClock::Pass pass;
+  for (int i = 0; i < 200; ++i) pass = clock.nextPass(0.010);
+  ASSERT_TRUE(clock.nextDrawsSkin());  // the last of an even number of passes was not a skin pass
+  pass = clock.nextPass(0.010);
+  ASSERT_TRUE(pass.drawSkin);
+  EXPECT_FALSE(clock.nextDrawsSkin());
+  // The loop slept through the pass between: one step of two passes' time; the skin's frame covers it
+  // all, and the smoothed pass time stays a pass's.
+  pass = clock.nextPassAfter(0.020, 2);
+  EXPECT_TRUE(pass.drawSkin);
+  EXPECT_NEAR(pass.skinDt, 0.020, 1e-5);
+  EXPECT_NEAR(clock.smoothedStep(), 0.010, 1e-5);
+  EXPECT_FALSE(clock.nextDrawsSkin());
+  // One pass covered is an ordinary pass.
+  EXPECT_FALSE(clock.nextPassAfter(0.010, 1).drawSkin);
+  EXPECT_TRUE(clock.nextDrawsSkin());
+}
+
+TEST(FramePacer, SleepingThroughPassesMovesTheDeadlineOnByAsManyPeriods) {
+  using Clock = ZRFramePacer::Clock;
+  ZRFramePacer pacer(50);  // 20 ms
+  const auto period = std::chrono::milliseconds(20);
+  const Clock::time_point t0 = Clock::now();
+  const Clock::time_point d1 = pacer.scheduleAfter(t0, 2);
+  EXPECT_EQ(d1, t0 + 2 * period);
+  EXPECT_EQ(pacer.scheduleAfter(d1 + std::chrono::milliseconds(3), 2), d1 + 2 * period);
+  EXPECT_EQ(pacer.scheduleAfter(d1 + 2 * period + std::chrono::milliseconds(1)), d1 + 3 * period);
+  // Behind by more than a period: the next pass still starts at once.
+  const Clock::time_point stalled = d1 + 3 * period + std::chrono::milliseconds(500);
+  EXPECT_EQ(pacer.scheduleAfter(stalled, 2), stalled);
+  EXPECT_EQ(pacer.scheduleAfter(stalled, 2), stalled + 2 * period);
 }
 
 TEST(FramePacer, StepsAreMeasuredInFractionsOfAMillisecond) {
