@@ -46,3 +46,10 @@ bool scratch_thread_function(void*) {
   }
   return true;
 }
+
+bool scratch_thread_may_rest() {
+  for (int deck = 0; deck < 2; deck++) {
+    if (CSoundSource* d = playerDeckAt(deck); d != nullptr && d->IsScratching()) return false;
+  }
+  return true;
+}

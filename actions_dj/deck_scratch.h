@@ -7,7 +7,8 @@
 // Action form (value, param, deck, node) and pointer form (value, x, y, button, param, deck, node); decks
 // other than 0 and 1 do nothing.
 // Threads: the actions on the main thread or the render thread; scratch_thread_function on the "scratch"
-// worker every 25 ms. The players' scratch fields are single values shared with the audio thread.
+// worker every 25 ms while a deck scratches. The players' scratch fields are single values shared with
+// the audio thread.
 
 class ZRDrawNode;
 
@@ -21,3 +22,5 @@ void FDeck_Scratch_Move(int value, int x, int y, int button, int param, int deck
 void FDeck_Scratch_End(int value, int param, int deck, ZRDrawNode* node);
 // One step of both decks' scratch inertia; always true (the thread keeps running).
 bool scratch_thread_function(void* unused);
+// No deck scratches: the "scratch" thread has nothing to do and rests (woken when a scratch begins).
+bool scratch_thread_may_rest();

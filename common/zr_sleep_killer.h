@@ -40,6 +40,15 @@ class ZRSleepKiller {
     return !cv_.wait_until(lock, deadline, [&] { return killed_ || cancelled(); });
   }
 
+  // Without a time limit: until kill() or until `ended()` is true, at the start or when kill() finds it
+  // true (read under the mutex, as `cancelled` above: whoever makes it true calls kill() afterwards).
+  template <class Ended>
+  void wait(Ended ended) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    killed_ = false;
+    cv_.wait(lock, [&] { return killed_ || ended(); });
+  }
+
   template <class Cancelled>
   bool wait_until(ZRSystemTimePoint at, Cancelled cancelled) {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -7,8 +7,9 @@
 #include "common/zr_thread_utils.h"
 #include "platform/thread_platform.h"
 
-ZRThread::ZRThread(Function fn, void* data, ZRThreadPriority priority, int interval, const char* name)
-    : data_(data), interval_(interval), fn_(std::move(fn)), priority_(priority) {
+ZRThread::ZRThread(Function fn, void* data, ZRThreadPriority priority, int interval, const char* name,
+                   std::function<bool()> resting)
+    : data_(data), interval_(interval), fn_(std::move(fn)), resting_(std::move(resting)), priority_(priority) {
   const char* chosen = (name != nullptr && std::strlen(name) < sizeof(name_)) ? name : "unnamed-thread";
   std::strcpy(name_, chosen);
 
@@ -49,10 +50,15 @@ void ZRThread::threadFunction() {
     fn_(data_);
   } else {
     const std::chrono::microseconds pause(static_cast<int64_t>(interval_) * 1000);
+    const auto stopped = [this] { return stop_.load(std::memory_order_acquire); };
     for (;;) {
       // A stop request ends the wait even when it comes just before the wait
       // starts, so deleting a thread never waits out a long interval.
-      sleeper_.wait_for(pause, [this] { return stop_.load(std::memory_order_acquire); });
+      if (resting_ && resting_()) {
+        sleeper_.wait([&] { return stopped() || !resting_(); });
+      } else {
+        sleeper_.wait_for(pause, stopped);
+      }
       if (stop_.load(std::memory_order_acquire)) break;
       if (!fn_(data_) || stop_.load(std::memory_order_acquire)) break;
     }

@@ -9,6 +9,13 @@
 // - wakeUpNow() ends the wait in progress so the call happens at once. A
 //   wake-up that arrives while the function runs is lost: the next wait lasts
 //   its full interval.
+// - resting (optional, with interval >= 0): while it answers true when a wait
+//   starts, the wait has no time limit and ends only on wakeUpNow() (or the
+//   stop); the call then comes at once. Whoever makes it answer false calls
+//   wakeUpNow() afterwards: the answer is read again under the wait's lock, so
+//   the thread never rests on after that wake-up, which brings the call at
+//   once, or (having come while the function ran) within one interval. A
+//   thread with nothing to do then costs no wake-ups at all.
 // - Deleting the object stops the thread: a wait in progress ends at once, a
 //   call in progress is finished first, and no further call is made. It must
 //   not be deleted from its own function.
@@ -28,7 +35,8 @@ class ZRThread {
 
   // Starts the thread at once. A null name, or one of 32 or more bytes, names
   // the thread "unnamed-thread". An empty fn gives a thread that ends at once.
-  ZRThread(Function fn, void* data, ZRThreadPriority priority, int interval, const char* name);
+  ZRThread(Function fn, void* data, ZRThreadPriority priority, int interval, const char* name,
+           std::function<bool()> resting = {});
   ~ZRThread();
 
   ZRThread(const ZRThread&) = delete;
@@ -48,6 +56,7 @@ class ZRThread {
   std::atomic<bool> stop_{false};  // asked to stop, or finished
   char name_[32];
   Function fn_;
+  std::function<bool()> resting_;
   ZRThreadPriority priority_;
   ZRSleepKiller sleeper_;
   std::unique_ptr<std::thread> thread_;

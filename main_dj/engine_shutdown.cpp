@@ -18,6 +18,7 @@
 #include "database/zr_database.h"
 #include "database/zr_singer_name_history.h"
 #include "dsp/engine/effect.h"
+#include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_batch_audio_detection.h"
 #include "gui/zr_artwork_cache.h"
 #include "gui/zr_image_frame.h"
@@ -150,6 +151,8 @@ void UninitializeApplication() {
   setBackgroundAnalysisStopped(true);
   delete analyzeThread;
   analyzeThread = nullptr;
+  // The controllers and the render thread, which could begin a scratch, have stopped.
+  CSoundSource::setScratchBegunHook(nullptr);
   delete scratchThread;
   scratchThread = nullptr;
   // The adder must not change the library while the engine goes and the last save writes it.

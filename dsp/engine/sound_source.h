@@ -11,7 +11,8 @@
 // - main thread: OpenFileName, the transport setters, cues, loops, sync,
 //   scratch, bend and search gestures, the getters;
 // - render thread (GUI tick): BendAndSearch_TimerFunction, markers, display
-//   data; "scratch" thread: ScratchTimerUpdate;
+//   data; "scratch" thread: ScratchTimerUpdate (resting while no deck
+//   scratches, woken by the scratch-begun hook);
 // - "SC-streaming": loading, opening, closing, block filling, analysis input,
 //   beat marks handed over by the audio thread, a forced re-analysis;
 // - "SC-bpm2": the final analysis of a track without stripe data;
@@ -428,8 +429,11 @@ class CSoundSource : public ZRAudioSignalSource {
   double GetSpeedBeforeBend() const { return speedBeforeBend.load(); }
   // Every GUI tick (render thread).
   void BendAndSearch_TimerFunction();
-  // Every 25 ms on the "scratch" thread (idleLimit 7).
+  // Every 25 ms on the "scratch" thread (idleLimit 7), while a deck scratches.
   void ScratchTimerUpdate(int idleLimit);
+  // Called each time a scratch begins on any deck, on the gesture's thread, once IsScratching answers
+  // true: the "scratch" thread rests while no deck scratches and this wakes it. Null: nothing called.
+  static void setScratchBegunHook(void (*hook)());
 
  private:
   // Streaming pass and its parts.

@@ -7,11 +7,12 @@
 //
 // Three clocks drive them: the gestures (main thread, MIDI and scripts), the
 // GUI tick (BendAndSearch_TimerFunction) and the "scratch" thread
-// (ScratchTimerUpdate every 25 ms). All fields are single words written
+// (ScratchTimerUpdate every 25 ms while a deck scratches). All fields are single words written
 // without locks; when two clocks set the speed during a scratch, the last
 // write wins.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -26,6 +27,13 @@ constexpr float kFramesPerJogStep = 41.0f;
 // The speed that closes the distance to the target: distance / these frames.
 constexpr double kMouseApproach = 2250.0;
 constexpr double kJogApproach = 1890.0;
+// Told when a scratch begins (the "scratch" thread's wake-up).
+std::atomic<void (*)()> scratchBegunHook{nullptr};
+
+void tellScratchBegun() {
+  if (void (*hook)() = scratchBegunHook.load(std::memory_order_acquire)) hook();
+}
+
 // A nudge holds a 2 % bend for this many GUI ticks.
 constexpr int kNudgeTicks = 4;
 constexpr int kNudgePitch = 200;
@@ -54,6 +62,11 @@ void CSoundSource::ScratchMouseBegin(int startValue, int relative) {
   desiredSpeed.store(0.0);
   playing.store(1, std::memory_order_release);
   scratching.store(1, std::memory_order_release);
+  tellScratchBegun();
+}
+
+void CSoundSource::setScratchBegunHook(void (*hook)()) {
+  scratchBegunHook.store(hook, std::memory_order_release);
 }
 
 int CSoundSource::scratchTarget() const {
@@ -176,6 +189,7 @@ void CSoundSource::ScratchJogWheelBegin() {
   desiredSpeed.store(0.0);
   playing.store(1, std::memory_order_release);
   scratching.store(1, std::memory_order_release);
+  tellScratchBegun();
 }
 
 void CSoundSource::endJogScratch() {

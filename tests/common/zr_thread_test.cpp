@@ -132,6 +132,54 @@ TEST(ZRThreadTest, WakeUpDuringTheFunctionIsLost) {
   deleteWithin(thread);
 }
 
+TEST(ZRThreadTest, ARestingThreadMakesNoCallUntilWokenAndThenCallsAtOnce) {
+  WaitableCounter calls;
+  std::atomic<bool> resting{true};
+  ZRThread* thread = new ZRThread(
+      [&](void*) {
+        calls.increment();
+        return true;
+      },
+      nullptr, 0, 1, "rest", [&] { return resting.load(); });
+  // A millisecond's interval, but resting: no call comes by itself.
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(calls.value(), 0);
+  // Work to do, and one wake-up: calls come, every interval, until it rests again.
+  resting.store(false);
+  thread->wakeUpNow();
+  ASSERT_TRUE(calls.waitAtLeast(20));
+  // Resting again: a wait already under way may still bring one call, then none come (against some 200 of
+  // a thread that goes on).
+  resting.store(true);
+  const int atRest = calls.value();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_LE(calls.value(), atRest + 1);
+  // Deleting a resting thread ends its wait.
+  deleteWithin(thread);
+}
+
+TEST(ZRThreadTest, TheThreadNeverRestsOnAfterTheWakeUpThatEndsItsRest) {
+  // Each call sends the thread back to rest; the test ends the rest and wakes it, many times, the wake-up
+  // falling before, while or after the thread starts its wait. A rest that missed its wake-up would last
+  // for good; a wake-up that came while the function ran brings the call one interval later.
+  WaitableCounter calls;
+  std::atomic<bool> resting{true};
+  ZRThread* thread = new ZRThread(
+      [&](void*) {
+        resting.store(true);
+        calls.increment();
+        return true;
+      },
+      nullptr, 0, 20, "rest-race", [&] { return resting.load(); });
+  constexpr int kRounds = 500;
+  for (int round = 1; round <= kRounds; ++round) {
+    resting.store(false);
+    thread->wakeUpNow();
+    ASSERT_TRUE(calls.waitAtLeast(round)) << "the wake-up of round " << round << " was lost";
+  }
+  deleteWithin(thread);
+}
+
 TEST(ZRThreadTest, DeletingWaitsForTheRunningCallAndMakesNoOther) {
   WaitableCounter calls;
   Signal entered, release;

@@ -97,6 +97,79 @@ TEST_F(DeckScratchTest, AnEmptyDeckCannotBeScratched) {
   EXPECT_FALSE(deck->IsPlaying());
 }
 
+// The scratch-begun hook (the "scratch" thread's wake-up): told once per scratch that begins, by every
+// gesture that begins one, and only once the deck answers that it scratches; not by a gesture a deck
+// refuses, nor by the moves of a scratch under way.
+int scratchesBegun = 0;
+bool scratchingWhenTold = false;
+CSoundSource* toldDeck = nullptr;
+
+struct BeginCase {
+  const char* name;
+  bool loaded;
+  void (*gesture)(CSoundSource& deck);
+  int begun;  // times the hook is told
+};
+
+const BeginCase kBeginCases[] = {
+    {"mouse", true, [](CSoundSource& d) { d.ScratchMouseBegin(0, 1); }, 1},
+    {"mouseThenMoves", true,
+     [](CSoundSource& d) {
+       d.ScratchMouseBegin(200, 0);
+       d.ScratchMouseMove(150);
+       d.ScratchMouseMove(100);
+     },
+     1},
+    {"jogTouch", true, [](CSoundSource& d) { d.ScratchJogWheelHold(1); }, 1},
+    {"jogMoveThenMoves", true,
+     [](CSoundSource& d) {
+       d.ScratchJogWheelMove(70, 0, 2, 0, 0);
+       d.ScratchJogWheelMove(70, 0, 2, 0, 0);
+     },
+     1},
+    {"twoScratches", true,
+     [](CSoundSource& d) {
+       d.ScratchMouseBegin(0, 1);
+       d.ScratchMouseEnd();
+       d.ScratchJogWheelHold(1);
+     },
+     2},
+    {"emptyDeckMouse", false, [](CSoundSource& d) { d.ScratchMouseBegin(0, 1); }, 0},
+    {"emptyDeckJog", false, [](CSoundSource& d) { d.ScratchJogWheelHold(1); }, 0},
+};
+
+void PrintTo(const BeginCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DeckScratchBegunTest : public DeckFixture, public ::testing::WithParamInterface<BeginCase> {
+ protected:
+  void TearDown() override {
+    CSoundSource::setScratchBegunHook(nullptr);
+    DeckFixture::TearDown();
+  }
+};
+
+TEST_P(DeckScratchBegunTest, TheHookIsToldOncePerScratchThatBegins) {
+  const BeginCase& c = GetParam();
+  if (c.loaded) loadAndDecode(patternTrack(10 * 44100));
+  scratchesBegun = 0;
+  scratchingWhenTold = false;
+  toldDeck = deck.get();
+  CSoundSource::setScratchBegunHook([] {
+    ++scratchesBegun;
+    scratchingWhenTold = toldDeck->IsScratching();
+  });
+  c.gesture(*deck);
+  EXPECT_EQ(scratchesBegun, c.begun);
+  if (c.begun > 0) {
+    EXPECT_TRUE(scratchingWhenTold) << "told before the deck showed the scratch";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, DeckScratchBegunTest, ::testing::ValuesIn(kBeginCases),
+                         [](const ::testing::TestParamInfo<BeginCase>& info) { return info.param.name; });
+
 struct JogCase {
   const char* name;
   int value, previous, encoding, rate;
