@@ -172,16 +172,27 @@ void ZRFrameJournal::addQuad(ZRTextureOpenGL* texture, const ZRTextureOpenGL::Qu
       e.bounds.y1 = std::min(e.bounds.y1, cy + reach);
     }
   }
-  if (quad.mask1 == nullptr && quad.rotation == 0 && (e.blend == 1 || e.blend == 2) && e.blendAlpha == 1) {
-    const float inset = texture->opaqueInset(quad.sx, quad.sy, quad.sw, quad.sh);
-    if (inset >= 0) {
-      // The inset is in the part's points; the quad may stretch the part.
-      const float dx = inset / quad.sw * (e.bounds.x1 - e.bounds.x0);
-      const float dy = inset / quad.sh * (e.bounds.y1 - e.bounds.y0);
-      e.opaque = {e.bounds.x0 + dx, e.bounds.y0 + dy, e.bounds.x1 - dx, e.bounds.y1 - dy};
-    }
-  }
   entries_.push_back(e);
+}
+
+void ZRFrameJournal::findOpaqueParts(const std::vector<ZRFrameRect>* within) {
+  for (Entry& e : entries_) {
+    const ZRTextureOpenGL::Quad& quad = e.quad;
+    e.opaque = {};
+    if (e.texture == nullptr || quad.mask1 != nullptr || quad.rotation != 0 || (e.blend != 1 && e.blend != 2) ||
+        e.blendAlpha != 1) {
+      continue;
+    }
+    if (within != nullptr &&
+        std::none_of(within->begin(), within->end(), [&](const ZRFrameRect& r) { return r.intersects(e.bounds); }))
+      continue;
+    const float inset = e.texture->opaqueInset(quad.sx, quad.sy, quad.sw, quad.sh);
+    if (inset < 0) continue;
+    // The inset is in the part's points; the quad may stretch the part.
+    const float dx = inset / quad.sw * (e.bounds.x1 - e.bounds.x0);
+    const float dy = inset / quad.sh * (e.bounds.y1 - e.bounds.y0);
+    e.opaque = {e.bounds.x0 + dx, e.bounds.y0 + dy, e.bounds.x1 - dx, e.bounds.y1 - dy};
+  }
 }
 
 void ZRFrameJournal::addLines(ZRGLBulkLineRenderer* renderer, const float* xy, int vertexCount, float width,

@@ -49,7 +49,7 @@ class ZRFrameJournal {
     ZRFrameRect bounds;
     // Where the draw paints every pixel fully opaque, hiding what was drawn there before (empty when it
     // does not, or when that is not known): a picture known to be opaque, drawn unturned and unmasked at
-    // full strength.
+    // full strength. Found by findOpaqueParts, only for a frame that is drawn.
     ZRFrameRect opaque;
   };
 
@@ -78,6 +78,11 @@ class ZRFrameJournal {
                 const float rgba[4]);
 
   const std::vector<Entry>& entries() const { return entries_; }
+  // Finds where the draws reaching into one of the rectangles of `within` (every draw when null) paint
+  // opaque (Entry::opaque). Left until a frame is to be drawn: an unchanged frame never needs it, and the
+  // pictures' opacity tables it reads are large (a lookup a cache miss), which made it most of the cost
+  // of recording an idle window's frame.
+  void findOpaqueParts(const std::vector<ZRFrameRect>* within);
   // Draws entry i now (GL context current, in the projection it was recorded in). texelsOnPixels: the
   // caller found that the draw puts each texel on one whole pixel (ZRTextureOpenGL::drawQuadNow).
   void replay(size_t i, bool texelsOnPixels = false) const;

@@ -179,6 +179,7 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged, bool presentsParts) {
     }
     report.changed = difference.changedOwners;
   }
+  current_.findOpaqueParts(whole ? nullptr : &difference.damage);
   report.whole = whole;
   report.rectangles = static_cast<int>(rects.size());
   for (const PixelRect& r : rects) report.damagedPixels += static_cast<long long>(r.w) * r.h;
