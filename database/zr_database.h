@@ -36,9 +36,12 @@
 // library or a list changed (startAutoSave), on their own thread.
 //
 // Sort orders (zr_database_sort_orders.cpp): after a load, the "sortOrderDB"
-// thread makes the collation key of every record's title and artist and
-// ranks the records by them, so the first sort of a list by either field
-// finds them made (see ZRStoredTrack).
+// thread, with up to three helper threads of its own for the keys, makes the
+// collation key of every record's title, ranks the records by them and hands
+// them over, then does the same for the artist, so the first sort of a list
+// by either field finds them made (see ZRStoredTrack). A list sorting many
+// rows meanwhile waits on its own thread for the field's order
+// (waitForPreparedOrder) rather than making the same keys beside it.
 //
 // Adding files (zr_database_adding.cpp): addFile and addFolder queue work for
 // the "asyncOpsDB" thread, which reads the tags of each new file, stores its
@@ -235,6 +238,17 @@ class ZRDatabase {
   void prepareSortOrders();
   // Waits until no preparation runs; false when timeoutMs passed first.
   bool waitForSortOrders(int timeoutMs);
+  // Waits while a preparation runs that has not yet handed over the order
+  // of field (a field it does not prepare: no wait); false when timeoutMs
+  // passed first. The caller holds no lock of the library or of a list.
+  bool waitForPreparedOrder(int32_t field, int timeoutMs);
+  // A list sorting many rows holds a running preparation back while it
+  // sorts (the preparation is background work, the sort is what the user
+  // waits for, and both want the same processors): between holdSortOrders
+  // and its releaseSortOrders the preparation starts no further work, for at
+  // most a second at a time.
+  void holdSortOrders();
+  void releaseSortOrders();
 
   // ---- Adding files and folders (zr_database_adding.cpp) ----
 
@@ -303,6 +317,8 @@ class ZRDatabase {
   // The preparation's work on its thread; stopping it for good (joins).
   void makeSortOrders();
   void stopSortOrders();
+  // The preparation's pause while a list sort holds it back (no lock held).
+  void waitWhileSortOrdersHeld();
   // Drops the record of the iterator (write lock held).
   void dropRecordLocked(std::unordered_map<int32_t, ZRStoredTrack*>::iterator it);
   // The id of the path's record, else of a new record read from the file
@@ -393,6 +409,11 @@ class ZRDatabase {
   std::condition_variable sortOrderDone_;
   ZRThread* sortOrderThread_ = nullptr;
   bool sortOrderRunning_ = false;
+  // The ordered fields (ZRStoredTrack::kOrderedFields) the running or last
+  // preparation has handed over, in that order.
+  int preparedFields_ = 0;
+  // List sorts holding the preparation back (holdSortOrders).
+  int sortOrderHolds_ = 0;
   bool sortOrdersRefused_ = false;
   std::atomic<bool> stopSortOrder_{false};
 

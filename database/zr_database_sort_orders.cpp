@@ -1,18 +1,31 @@
 // The library's prepared sort orders: after a load, every record's title and
-// artist get their collation keys and the records their ranks by them, on a
-// thread of their own, so that the user's first sort of a large list by one
-// of those fields neither opens the collator nor collates a hundred
-// thousand texts while the user waits.
+// artist get their collation keys and the records their ranks by them, so
+// that the user's first sort of a large list by one of those fields neither
+// opens the collator nor collates a hundred thousand texts while the user
+// waits. The titles are handed over first, since lists are sorted by them
+// most.
+//
+// Threads: the "sortOrderDB" thread runs the preparation; it makes each
+// field's keys together with up to three helper threads of its own (each
+// taking chunks of records in turn), which it joins before it ranks the
+// records. A list sorting many rows waits (waitForPreparedOrder, on the
+// sorting thread) for the field's order instead of making the same keys
+// beside the preparation.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/zr_logging.h"
 #include "common/zr_thread.h"
+#include "database/zr_collation_key_order.h"
 #include "database/zr_database.h"
 #include "platform/text_icu.h"
 
@@ -21,12 +34,10 @@ namespace {
 // Records keyed per hold of the read lock: writers (a deck's report, the
 // adding thread) wait at most for one such chunk.
 constexpr size_t kRecordsPerChunk = 2048;
-
-// Keys end in their zero byte and hold none before it, so they compare as C
-// strings (unsigned bytes, the shorter first when one begins the other).
-bool keyLess(const char* a, const char* b) {
-  return std::strcmp(a, b) < 0;
-}
+// Threads making one field's keys, the preparation's own included.
+constexpr size_t kMaxKeyThreads = 4;
+// The longest pause of the preparation at a time for a list sort holding it.
+constexpr auto kLongestHold = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -37,6 +48,7 @@ void ZRDatabase::prepareSortOrders() {
   sortOrderThread_ = nullptr;
   if (running != nullptr) {
     stopSortOrder_.store(true);
+    sortOrderDone_.notify_all();  // a preparation held back goes on to its end
     g.unlock();
     delete running;
     g.lock();
@@ -44,6 +56,7 @@ void ZRDatabase::prepareSortOrders() {
   }
   stopSortOrder_.store(false);
   sortOrderRunning_ = true;
+  preparedFields_ = 0;
   sortOrderThread_ = new ZRThread(
       [this](void*) {
         makeSortOrders();
@@ -61,6 +74,29 @@ bool ZRDatabase::waitForSortOrders(int timeoutMs) {
                                  [this] { return !sortOrderRunning_; });
 }
 
+bool ZRDatabase::waitForPreparedOrder(int32_t field, int timeoutMs) {
+  const int slot = ZRStoredTrack::orderedSlot(field);
+  if (slot < 0) return true;
+  std::unique_lock<std::mutex> g(sortOrderLock_);
+  return sortOrderDone_.wait_for(g, std::chrono::milliseconds(timeoutMs),
+                                 [this, slot] { return !sortOrderRunning_ || preparedFields_ > slot; });
+}
+
+void ZRDatabase::holdSortOrders() {
+  std::lock_guard<std::mutex> g(sortOrderLock_);
+  ++sortOrderHolds_;
+}
+
+void ZRDatabase::releaseSortOrders() {
+  std::lock_guard<std::mutex> g(sortOrderLock_);
+  if (sortOrderHolds_ > 0 && --sortOrderHolds_ == 0) sortOrderDone_.notify_all();
+}
+
+void ZRDatabase::waitWhileSortOrdersHeld() {
+  std::unique_lock<std::mutex> g(sortOrderLock_);
+  sortOrderDone_.wait_for(g, kLongestHold, [this] { return sortOrderHolds_ == 0 || stopSortOrder_.load(); });
+}
+
 void ZRDatabase::stopSortOrders() {
   ZRThread* running = nullptr;
   {
@@ -68,8 +104,9 @@ void ZRDatabase::stopSortOrders() {
     sortOrdersRefused_ = true;
     running = sortOrderThread_;
     sortOrderThread_ = nullptr;
+    stopSortOrder_.store(true);
+    sortOrderDone_.notify_all();
   }
-  stopSortOrder_.store(true);
   delete running;
   std::lock_guard<std::mutex> g(sortOrderLock_);
   sortOrderRunning_ = false;
@@ -82,73 +119,105 @@ void ZRDatabase::makeSortOrders() {
     int32_t id;
     ZRStoredTrack* record;
   };
-  std::vector<Seen> seen;
   lock_.enterShared();
   const uint64_t packings = packings_;
-  seen.reserve(tracks_.size());
-  for (const auto& [id, record] : tracks_) seen.push_back({id, record});
+  const size_t n = tracks_.size();
+  // The working arrays are megabytes for a large library, and memory new
+  // to the process costs per page: they are taken from huge pages at once.
+  ZRRecordArena work;
+  work.expect(n * (sizeof(Seen) + sizeof(const char*) + 2 * sizeof(uint32_t)) + 64);
+  Seen* const seen = static_cast<Seen*>(work.allocate(n * sizeof(Seen)));
+  size_t at = 0;
+  for (const auto& [id, record] : tracks_) seen[at++] = {id, record};
   lock_.leaveShared();
-  if (seen.empty()) return;
+  if (n == 0) return;
+  const char** const keyOf = static_cast<const char**>(work.allocate(n * sizeof(const char*)));
+  uint32_t* const order = static_cast<uint32_t*>(work.allocate(n * sizeof(uint32_t)));
+  uint32_t* const rankOf = static_cast<uint32_t*>(work.allocate(n * sizeof(uint32_t)));
+  const size_t chunks = (n + kRecordsPerChunk - 1) / kRecordsPerChunk;
+  const size_t threads =
+      std::min<size_t>({kMaxKeyThreads, chunks, std::max(1u, std::thread::hardware_concurrency())});
 
-  // The keys, made chunk by chunk under the read lock: until the records
-  // are packed anew, a record read once stays where it is, replaced or not.
-  ZRRecordArena keys;
-  keys.expect(seen.size() * kFields * 24);
-  std::vector<const char*> keyOf(seen.size() * kFields);
-  std::u16string units;
-  std::string key;
-  for (size_t from = 0; from < seen.size(); from += kRecordsPerChunk) {
-    if (stopSortOrder_.load()) return;
-    const size_t to = std::min(seen.size(), from + kRecordsPerChunk);
-    lock_.enterShared();
-    const bool moved = packings_ != packings;
-    for (size_t i = from; i < to && !moved; ++i) {
-      for (int f = 0; f < kFields; ++f) {
-        ZRStoredTrack::textUnits(seen[i].record->text(ZRStoredTrack::kOrderedFields[f]), units);
-        key.clear();
-        if (!platformCollationKey(units, true, key)) {
-          lock_.leaveShared();
-          ZRLOG("no collator: the library's sort orders are not prepared");
-          return;
-        }
-        keyOf[i * kFields + static_cast<size_t>(f)] = keys.copy(key).data();
-      }
-    }
-    lock_.leaveShared();
-    if (moved) return;  // the next load or sort finds none prepared
-  }
-
-  // The ranks: the records in each field's order, equal keys one rank.
-  std::vector<uint32_t> rankOf(seen.size() * kFields);
-  std::vector<uint32_t> order(seen.size());
   for (int f = 0; f < kFields; ++f) {
-    if (stopSortOrder_.load()) return;
-    const auto keyAt = [&](uint32_t i) { return keyOf[i * kFields + static_cast<size_t>(f)]; };
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return keyLess(keyAt(a), keyAt(b)); });
-    uint32_t rank = 0;
-    for (size_t k = 0; k < order.size(); ++k) {
-      if (k == 0 || keyLess(keyAt(order[k - 1]), keyAt(order[k]))) ++rank;
-      rankOf[order[k] * kFields + static_cast<size_t>(f)] = rank;
-    }
-  }
-
-  // Handed to the records still as they were read; every other record loses
-  // its rank, which belongs to an earlier preparation's order.
-  lock_.enterExclusive();
-  if (packings_ == packings && !stopSortOrder_.load()) {
-    for (auto& entry : tracks_)
-      std::fill(std::begin(entry.second->sortRanks), std::end(entry.second->sortRanks), 0);
-    for (size_t i = 0; i < seen.size(); ++i) {
-      const auto it = tracks_.find(seen[i].id);
-      if (it == tracks_.end() || it->second != seen[i].record) continue;
-      for (int f = 0; f < kFields; ++f) {
-        it->second->sortKeys[f] = keyOf[i * kFields + static_cast<size_t>(f)];
-        it->second->sortRanks[f] = rankOf[i * kFields + static_cast<size_t>(f)];
+    const int field = ZRStoredTrack::kOrderedFields[f];
+    // The keys, chunk by chunk under the read lock: until the records are
+    // packed anew, a record read once stays where it is, replaced or not.
+    // Each thread makes a chunk's keys into its own bytes and copies them
+    // into the field's arena at once.
+    ZRRecordArena keys;
+    keys.expect(n * 24);
+    std::mutex keysLock;
+    std::atomic<size_t> nextChunk{0};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> moved{false};
+    const auto makeKeys = [&] {
+      std::u16string units;
+      std::string made;
+      std::vector<uint32_t> madeAt(kRecordsPerChunk);
+      for (;;) {
+        waitWhileSortOrdersHeld();
+        const size_t c = nextChunk.fetch_add(1);
+        if (c >= chunks || failed.load() || moved.load() || stopSortOrder_.load()) return;
+        const size_t from = c * kRecordsPerChunk;
+        const size_t to = std::min(n, from + kRecordsPerChunk);
+        made.clear();  // each key ends in its zero byte
+        lock_.enterShared();
+        if (packings_ != packings) moved.store(true);
+        for (size_t i = from; i < to && !moved.load(); ++i) {
+          madeAt[i - from] = static_cast<uint32_t>(made.size());
+          ZRStoredTrack::textUnits(seen[i].record->text(field), units);
+          if (!platformCollationKey(units, true, made)) {
+            failed.store(true);
+            break;
+          }
+        }
+        lock_.leaveShared();
+        if (failed.load() || moved.load()) return;
+        std::lock_guard<std::mutex> g(keysLock);
+        char* const kept = static_cast<char*>(keys.allocate(made.size()));
+        std::memcpy(kept, made.data(), made.size());
+        for (size_t i = from; i < to; ++i) keyOf[i] = kept + madeAt[i - from];
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(makeKeys);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the others take its chunks
       }
     }
-    sortKeys_.adopt(std::move(keys));
+    makeKeys();
+    for (std::thread& t : helpers) t.join();
+    if (failed.load()) {
+      ZRLOG("no collator: the library's sort orders are not prepared");
+      return;
+    }
+    if (moved.load() || stopSortOrder_.load()) return;  // the next load or sort finds none prepared
+
+    // The ranks: the records in the field's order, equal keys one rank.
+    waitWhileSortOrdersHeld();
+    orderByCollationKeys(keyOf, static_cast<uint32_t>(n), 1, order, rankOf);
+
+    // Handed to the records still as they were read; every other record
+    // loses its rank of the field, which belongs to an earlier
+    // preparation's order.
+    lock_.enterExclusive();
+    const bool current = packings_ == packings && !stopSortOrder_.load();
+    if (current) {
+      for (auto& entry : tracks_) entry.second->sortRanks[f] = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const auto it = tracks_.find(seen[i].id);
+        if (it == tracks_.end() || it->second != seen[i].record) continue;
+        it->second->sortKeys[f] = keyOf[i];
+        it->second->sortRanks[f] = rankOf[i];
+      }
+      sortKeys_.adopt(std::move(keys));
+    }
+    lock_.leaveExclusive();
+    if (!current) return;
+    std::lock_guard<std::mutex> g(sortOrderLock_);
+    preparedFields_ = f + 1;
+    sortOrderDone_.notify_all();
   }
-  lock_.leaveExclusive();
 }

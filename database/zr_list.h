@@ -286,6 +286,9 @@ class ZRList {
 
   // Stable sort of the visible rows by a TagFieldTypes field; the cursors
   // stay on their rows. The first sort or shuffle keeps the order it found.
+  // A list of many rows first waits, on the calling thread and holding no
+  // lock, while the library still prepares the field's order (as right
+  // after a load), and holds the preparation back while it sorts.
   void sort(int32_t field, bool ascending);
   int32_t getSortField() const { return sortField_.load(); }
   int32_t getSortDirection() const { return sortDirection_.load(); }

@@ -52,19 +52,18 @@ class ZRListCustomSort {
   // Each row's collation key into keyOf_, made into madeKeys_ where the
   // library has none; false when there is no collator.
   bool takeCollationKeys(const std::vector<TZRListTrack>& rows);
-  void sortByCollationKeys(std::vector<uint32_t>& positions) const;
 
   ZRDatabase* database_;
   int32_t field_;
   int32_t direction_;
   bool byNumber_;
   // Keys of takeKeys for count_ rows: the tempo field's numbers, the
-  // prepared ranks (row i's in the high half of ranks_[i], i in the low),
+  // prepared ranks (row i's at ranks_[i]),
   // the texts' collation keys (row i's at keyOf_[i], each ending in its
   // zero byte), or without a collator the texts themselves.
   uint32_t count_ = 0;
   std::vector<double> numbers_;
-  std::vector<uint64_t> ranks_;
+  std::vector<uint32_t> ranks_;
   std::vector<const char*> keyOf_;
   std::vector<std::string> madeKeys_;
   std::u16string texts_;

@@ -3,15 +3,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "common/zr_logging.h"
+#include "database/zr_collation_key_order.h"
 #include "database/zr_database.h"
 #include "database/zr_list.h"
 #include "database/zr_list_custom_sort.h"
@@ -22,6 +23,12 @@ namespace {
 // Collation keys of lists longer than this are made by more than one thread.
 constexpr size_t kRowsPerKeyThread = 20000;
 constexpr size_t kMaxKeyThreads = 4;
+// A list this long sorted while the library prepares the field's order (as
+// right after a load) waits for that order rather than making the same keys
+// beside the preparation, on the same processors; a shorter one makes its
+// few keys at once. The wait is bounded for a preparation that never ends.
+constexpr size_t kRowsWorthWaiting = 5000;
+constexpr int kPreparationWaitMs = 5000;
 
 // Puts items[from[i]] at i for every i, in place, one cycle of the
 // permutation after the other.
@@ -41,6 +48,22 @@ void reorder(std::vector<T>& items, const std::vector<uint32_t>& from) {
     placed[at] = true;
   }
 }
+
+// Holds the library's preparation of sort orders back for as long as it lives.
+class SortOrdersHeld {
+ public:
+  explicit SortOrdersHeld(ZRDatabase* db) : db_(db) {
+    if (db_ != nullptr) db_->holdSortOrders();
+  }
+  ~SortOrdersHeld() {
+    if (db_ != nullptr) db_->releaseSortOrders();
+  }
+  SortOrdersHeld(const SortOrdersHeld&) = delete;
+  SortOrdersHeld& operator=(const SortOrdersHeld&) = delete;
+
+ private:
+  ZRDatabase* db_;
+};
 
 std::mt19937& shuffleRandom() {
   thread_local std::mt19937 random{std::random_device{}()};
@@ -112,9 +135,7 @@ bool ZRListCustomSort::takeRanks(const std::vector<TZRListTrack>& rows) {
       ranks_.clear();
       return false;
     }
-    // Descending: the ranks turned over, the positions still ascending.
-    const uint64_t place = direction_ > 0 ? rank : UINT32_MAX - rank;
-    ranks_.push_back(place << 32 | i);
+    ranks_.push_back(rank);
   }
   return true;
 }
@@ -181,55 +202,18 @@ bool ZRListCustomSort::takeCollationKeys(const std::vector<TZRListTrack>& rows) 
   return true;
 }
 
-// Rows are ordered by their keys' leading sixteen bytes held beside their
-// positions (titles often share a first word, which takes about eight
-// bytes of a key), the rest of the keys where those are equal, and their
-// positions where the keys are equal, which keeps equal rows in order.
-void ZRListCustomSort::sortByCollationKeys(std::vector<uint32_t>& positions) const {
-  struct Entry {
-    uint64_t head[2];  // the key's first sixteen bytes, big-endian, zeros past its end
-    uint32_t row;
-    bool longer;  // the key goes on past its first sixteen bytes
-  };
-  std::vector<Entry> entries(count_);
-  for (uint32_t i = 0; i < count_; ++i) {
-    Entry& e = entries[i];
-    e.row = i;
-    const unsigned char* key = reinterpret_cast<const unsigned char*>(keyOf_[i]);
-    bool ended = false;
-    for (int h = 0; h < 2; ++h) {
-      uint64_t head = 0;
-      for (uint32_t b = 0; b < 8; ++b) {
-        const uint64_t byte = ended ? 0 : key[8 * h + b];
-        ended = ended || byte == 0;
-        head |= byte << (56 - 8 * b);
-      }
-      e.head[h] = head;
-    }
-    e.longer = !ended;
-  }
-  // A key never holds a zero byte before its end, so equal heads of keys
-  // that end within them mean equal keys, and the zeros past a shorter
-  // key's end order it first, as comparing the whole keys does.
-  const auto compare = [this](const Entry& a, const Entry& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
-    if (!a.longer) return 0;  // b, with the same head, ends there too
-    return std::strcmp(keyOf_[a.row] + 16, keyOf_[b.row] + 16);
-  };
-  const int32_t direction = direction_;
-  std::sort(entries.begin(), entries.end(), [&compare, direction](const Entry& a, const Entry& b) {
-    const int c = compare(a, b) * direction;
-    return c != 0 ? c < 0 : a.row < b.row;
-  });
-  for (uint32_t i = 0; i < count_; ++i) positions[i] = entries[i].row;
-}
-
 std::vector<uint32_t> ZRListCustomSort::sortedPositions() {
   std::vector<uint32_t> positions(count_);
   if (!ranks_.empty()) {
-    std::sort(ranks_.begin(), ranks_.end());
-    for (uint32_t i = 0; i < count_; ++i) positions[i] = static_cast<uint32_t>(ranks_[i]);
+    // Counted out by rank (descending: the ranks turned over), the rows of
+    // one rank in their order: no comparison at all.
+    const uint32_t top = *std::max_element(ranks_.begin(), ranks_.end());
+    std::vector<uint32_t> starts(static_cast<size_t>(top) + 2, 0);
+    const auto place = [this, top](uint32_t rank) { return direction_ > 0 ? rank : top + 1 - rank; };
+    for (const uint32_t rank : ranks_) ++starts[place(rank)];
+    uint32_t at = 0;
+    for (uint32_t& start : starts) at += std::exchange(start, at);
+    for (uint32_t i = 0; i < count_; ++i) positions[starts[place(ranks_[i])]++] = i;
     return positions;
   }
   std::iota(positions.begin(), positions.end(), 0u);
@@ -237,7 +221,7 @@ std::vector<uint32_t> ZRListCustomSort::sortedPositions() {
     std::stable_sort(positions.begin(), positions.end(),
                      [this](uint32_t a, uint32_t b) { return lessNumbers(numbers_[a], numbers_[b]); });
   } else if (!keyOf_.empty()) {
-    sortByCollationKeys(positions);
+    orderByCollationKeys(keyOf_.data(), count_, direction_, positions.data());
   } else {
     const std::u16string_view all(texts_);
     const auto text = [&](uint32_t i) {
@@ -255,6 +239,16 @@ void ZRList::sort(int32_t field, bool ascending) {
     ZRLOG("error: list sort by unknown field %d", field);
     return;
   }
+  ZRDatabase* db = database();
+  lock_.enterShared();
+  const size_t rowCount = rows_.size();
+  lock_.leaveShared();
+  const bool many = rowCount >= kRowsWorthWaiting;
+  if (many && !db->waitForPreparedOrder(field, kPreparationWaitMs))
+    ZRLOG("warning: list sort: the library's order of field %d was not ready within %d ms", field,
+          kPreparationWaitMs);
+  const SortOrdersHeld held(many ? db : nullptr);
+
   lock_.enterExclusive();
   if (rows_.empty()) {
     lock_.leaveExclusive();
@@ -264,7 +258,6 @@ void ZRList::sort(int32_t field, bool ascending) {
   sortDirection_.store(direction);
   sortField_.store(field);
 
-  ZRDatabase* db = database();
   ZRListCustomSort order(db, field, direction);
   db->lockDatabaseForReading();
   order.takeKeys(rows_);

@@ -11,6 +11,7 @@
 
 #include "database/list_test_support.h"
 #include "database/zr_list_custom_sort.h"
+#include "platform/text_icu.h"
 #include "support/test_support.h"
 
 namespace {
@@ -226,6 +227,117 @@ const PairwiseCase kPairwiseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Prepared, ListSortKeysTest, ::testing::ValuesIn(kPairwiseCases),
                          [](const ::testing::TestParamInfo<PairwiseCase>& info) { return info.param.name; });
 
+// Tricky titles, each a reason the fast orders could part from the
+// collator's: the keys' first sixteen bytes are held apart from the rest,
+// equal keys must keep the rows' order, and ranks, keys the library made and
+// keys the sort made meet in one order.
+const char* const kTrickyTitles[] = {
+    // accents, precomposed and combining (equal), and case (ignored)
+    "Caf\xC3\xA9", "Cafe\xCC\x81", "CAF\xC3\x89", "Cafe", "cafe", "\xC3\x89t\xC3\xA9", "Ete",
+    "\xC3\x87"
+    "a va",
+    "Ca va",
+    // numbers are texts: 10 before 2
+    "1", "2", "10", "100", "Track 2", "Track 02", "Track 10",
+    // empty, blank and punctuation
+    "", " ", "-", "The End", "The-End", "Co\xC2\xADop", "Coop",
+    // one the beginning of another
+    "Love", "Love ", "Love Song",
+    // other letters
+    "\xC3\x9F", "ss", "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0", "\xD0\x95\xD0\xBB\xD0\xBA\xD0\xB0",
+    "\xE4\xB8\xAD\xE6\x96\x87", "\xF0\x9F\x98\x80",
+    // differing only far beyond sixteen bytes of key: in a letter, in an
+    // accent alone, in case alone (equal)
+    "Love Night Dance Heart Fire Moon Sun A", "Love Night Dance Heart Fire Moon Sun B",
+    "A long shared beginning of a title, resume", "A long shared beginning of a title, r\xC3\xA9sum\xC3\xA9",
+    "A LONG SHARED BEGINNING OF A TITLE, RESUME"};
+
+// Very long titles (hundreds of letters), equal but for their last one.
+std::string trickyTitle(size_t i) {
+  constexpr size_t kTable = std::size(kTrickyTitles);
+  if (i % (kTable + 2) < kTable) return kTrickyTitles[i % (kTable + 2)];
+  return std::string(400, 'x') + (i % (kTable + 2) == kTable ? "a" : "b");
+}
+
+// How the library stands when the list sorts.
+enum class TrickyPath {
+  kKeysMadeBySort,  // never prepared: the sort makes every key
+  kRanksPrepared,   // prepared before: the ranks
+  kSortedAtOnce,    // sorted the moment the preparation starts: waits for it
+  kSomeRetitled,    // prepared, then some titles changed: prepared and made keys together
+};
+
+struct TrickyCase {
+  const char* name;
+  TrickyPath path;
+};
+
+class ListSortTrickyTitlesTest : public ::testing::TestWithParam<TrickyCase> {};
+
+void PrintTo(const TrickyCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+// Every path orders the rows as a plain stable sort comparing the titles
+// with the collator, in both directions; the list is long enough for the
+// orders to be made in parts by several threads, and every title is on
+// many rows, so equal titles keeping their rows' order is seen.
+TEST_P(ListSortTrickyTitlesTest, OrderIsThePlainCollatorSort) {
+  const TrickyCase& c = GetParam();
+  ZRDatabase db;
+  ScopedList list(&db);
+  std::vector<TZRListTrack> rows;
+  std::vector<std::string> titleOf;  // by track id
+  for (size_t i = 0; i < 60000; ++i) {
+    TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "", trickyTitle(i * 7919).c_str());
+    const int32_t id = db.addOrUpdate(&t);
+    ASSERT_EQ(static_cast<size_t>(id), titleOf.size());
+    titleOf.push_back(trickyTitle(i * 7919));
+    rows.push_back(rowOf(id));
+  }
+  std::shuffle(rows.begin(), rows.end(), std::mt19937(11));
+  if (c.path == TrickyPath::kRanksPrepared || c.path == TrickyPath::kSomeRetitled) {
+    db.prepareSortOrders();
+    ASSERT_TRUE(db.waitForSortOrders(120000));
+  }
+  if (c.path == TrickyPath::kSomeRetitled) {
+    for (size_t i = 0; i < rows.size(); i += 101) {
+      const int32_t id = rows[i].trackId;
+      titleOf[static_cast<size_t>(id)] = trickyTitle(static_cast<size_t>(id) + 1);
+      ASSERT_TRUE(db.changeStoredTrack(
+          id, [&](TZRDatabaseTrack& t) { t.tags[kTagTitle] = ZRString(titleOf[static_cast<size_t>(id)]); }));
+    }
+  }
+  for (const int32_t direction : {1, -1}) {
+    SCOPED_TRACE(direction);
+    if (c.path == TrickyPath::kSortedAtOnce) db.prepareSortOrders();
+    list->setContentFrom(&rows);
+    list->sort(kTagTitle, direction > 0);
+    std::vector<std::u16string> units;
+    for (const std::string& title : titleOf) units.push_back(ZRString(title).utf16());
+    std::vector<TZRListTrack> plain = rows;
+    std::stable_sort(plain.begin(), plain.end(), [&](const TZRListTrack& a, const TZRListTrack& b) {
+      return platformCollate(units[static_cast<size_t>(a.trackId)], units[static_cast<size_t>(b.trackId)],
+                             true) *
+                 direction <
+             0;
+    });
+    Ids expected;
+    for (const TZRListTrack& r : plain) expected.push_back(r.trackId);
+    EXPECT_EQ(rowIds(list.get()), expected);
+  }
+}
+
+const TrickyCase kTrickyCases[] = {
+    {"KeysMadeBySort", TrickyPath::kKeysMadeBySort},
+    {"RanksPrepared", TrickyPath::kRanksPrepared},
+    {"SortedAtOnce", TrickyPath::kSortedAtOnce},
+    {"SomeRetitled", TrickyPath::kSomeRetitled},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ListSortTrickyTitlesTest, ::testing::ValuesIn(kTrickyCases),
+                         [](const ::testing::TestParamInfo<TrickyCase>& info) { return info.param.name; });
+
 // A record's rank in the library's prepared order of field, read as a sort
 // reads it (0: none).
 uint32_t rankOf(ZRDatabase& db, int32_t id, int32_t field) {
@@ -278,6 +390,26 @@ TEST(LibrarySortOrdersTest, ALoadRanksTheRecordsAndAChangeKeepsARankUnlessItsTex
   EXPECT_LT(rankOf(db, ids[2], kTagTitle), rankOf(db, ids[1], kTagTitle));
   list->sort(kTagTitle, false);
   EXPECT_EQ(rowIds(list.get()), (Ids{ids[0], ids[1], ids[3], ids[2]}));
+}
+
+// A list sort holds the preparation back (it takes no further records while
+// held, a second at a time) and lets it go on when it is done.
+TEST(LibrarySortOrdersTest, AHeldPreparationWaitsForTheRelease) {
+  ZRDatabase db;
+  for (int i = 0; i < 5000; ++i) {
+    TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "Artist", std::to_string(i % 97).c_str());
+    db.addOrUpdate(&t);
+  }
+  db.holdSortOrders();
+  db.prepareSortOrders();
+  EXPECT_FALSE(db.waitForSortOrders(300));
+  EXPECT_FALSE(db.waitForPreparedOrder(kTagTitle, 0));
+  EXPECT_TRUE(db.waitForPreparedOrder(kTagAlbum, 0));  // not a prepared field
+  db.releaseSortOrders();
+  ASSERT_TRUE(db.waitForSortOrders(60000));
+  EXPECT_TRUE(db.waitForPreparedOrder(kTagTitle, 0));
+  EXPECT_GT(rankOf(db, 0, kTagTitle), 0u);
+  EXPECT_GT(rankOf(db, 0, kTagArtist), 0u);
 }
 
 class ListOrderTest : public ::testing::Test {

@@ -1,0 +1,121 @@
+// Items are ordered by their keys' leading sixteen bytes held beside their
+// indexes (titles often share a first word, which takes about eight bytes
+// of a key), the rest of the keys where those are equal, and their indexes
+// where the keys are equal. Holding the heads side by side spares most
+// comparisons a visit to two keys spread over memory. Many items are
+// ordered in parts by a few threads (this one and helpers it joins before
+// it returns), and the ordered parts merged, two by two.
+
+#include "database/zr_collation_key_order.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "database/zr_record_arena.h"
+
+namespace {
+
+constexpr uint32_t kItemsPerThread = 25000;
+constexpr size_t kMaxThreads = 4;
+
+struct Entry {
+  uint64_t head[2];  // the key's first sixteen bytes, big-endian, zeros past its end
+  uint32_t index;
+  uint32_t longer;  // the key goes on past its first sixteen bytes
+};
+
+// Runs work(p) for every p below parts, on helper threads and this one.
+template <typename Work>
+void inParallel(size_t parts, const Work& work) {
+  std::vector<std::thread> helpers;
+  for (size_t p = 1; p < parts; ++p) {
+    try {
+      helpers.emplace_back(work, p);
+    } catch (const std::system_error&) {
+      work(p);  // no thread to be had: this one does that part too
+    }
+  }
+  work(0);
+  for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace
+
+void orderByCollationKeys(const char* const* keys, uint32_t count, int32_t direction, uint32_t* order,
+                          uint32_t* ranks) {
+  if (count == 0) return;
+  const size_t parts = count < 2 * kItemsPerThread
+                           ? 1
+                           : std::min<size_t>({kMaxThreads, count / kItemsPerThread,
+                                               std::max(1u, std::thread::hardware_concurrency())});
+  // A hundred thousand entries take megabytes, and memory new to the
+  // process costs per page: the arena takes them as huge pages.
+  ZRRecordArena memory;
+  const size_t bytes = sizeof(Entry) * count;
+  memory.expect(parts > 1 ? 2 * bytes + 16 : bytes);
+  Entry* from = static_cast<Entry*>(memory.allocate(bytes));
+  Entry* to = parts > 1 ? static_cast<Entry*>(memory.allocate(bytes)) : nullptr;
+
+  // A key never holds a zero byte before its end, so equal heads of keys
+  // that end within them mean equal keys, and the zeros past a shorter
+  // key's end order it first, as comparing the whole keys does.
+  const auto compare = [keys](const Entry& a, const Entry& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
+    if (a.longer == 0) return 0;  // b, with the same head, ends there too
+    return std::strcmp(keys[a.index] + 16, keys[b.index] + 16);
+  };
+  const auto before = [&compare, direction](const Entry& a, const Entry& b) {
+    const int c = compare(a, b) * direction;
+    return c != 0 ? c < 0 : a.index < b.index;
+  };
+
+  // Runs of the items in order, [starts[r], starts[r + 1]) each.
+  std::vector<uint32_t> starts(parts + 1);
+  for (size_t p = 0; p <= parts; ++p) starts[p] = static_cast<uint32_t>(count * p / parts);
+  inParallel(parts, [&](size_t p) {
+    for (uint32_t i = starts[p]; i < starts[p + 1]; ++i) {
+      Entry& e = from[i];
+      e.index = i;
+      const unsigned char* key = reinterpret_cast<const unsigned char*>(keys[i]);
+      bool ended = false;
+      for (int h = 0; h < 2; ++h) {
+        uint64_t head = 0;
+        for (uint32_t b = 0; b < 8; ++b) {
+          const uint64_t byte = ended ? 0 : key[8 * h + b];
+          ended = ended || byte == 0;
+          head |= byte << (56 - 8 * b);
+        }
+        e.head[h] = head;
+      }
+      e.longer = ended ? 0 : 1;
+    }
+    std::sort(from + starts[p], from + starts[p + 1], before);
+  });
+  while (starts.size() > 2) {
+    const size_t runs = starts.size() - 1;
+    inParallel((runs + 1) / 2, [&](size_t pair) {
+      const uint32_t a = starts[2 * pair];
+      const uint32_t b = starts[std::min(2 * pair + 1, runs)];
+      const uint32_t end = starts[std::min(2 * pair + 2, runs)];
+      std::merge(from + a, from + b, from + b, from + end, to + a, before);
+    });
+    std::vector<uint32_t> merged;
+    for (size_t r = 0; r < runs; r += 2) merged.push_back(starts[r]);
+    merged.push_back(count);
+    starts = std::move(merged);
+    std::swap(from, to);
+  }
+
+  for (uint32_t i = 0; i < count; ++i) order[i] = from[i].index;
+  if (ranks == nullptr) return;
+  uint32_t rank = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i == 0 || compare(from[i - 1], from[i]) != 0) ++rank;
+    ranks[from[i].index] = rank;
+  }
+}
