@@ -41,7 +41,10 @@
 // them over, then does the same for the artist, so the first sort of a list
 // by either field finds them made (see ZRStoredTrack). A list sorting many
 // rows meanwhile waits on its own thread for the field's order
-// (waitForPreparedOrder) rather than making the same keys beside it.
+// (waitForPreparedOrder) rather than making the same keys beside it. A load
+// has the keys of the records it reads made on a thread of its own while it
+// parses the file (database/zr_sort_key_maker.h), so the preparation after
+// it mostly ranks.
 //
 // Adding files (zr_database_adding.cpp): addFile and addFolder queue work for
 // the "asyncOpsDB" thread, which reads the tags of each new file, stores its

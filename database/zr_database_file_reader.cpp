@@ -31,6 +31,7 @@
 #include "database/zr_database_file_format.h"
 #include "database/zr_list.h"
 #include "database/zr_record_arena.h"
+#include "database/zr_sort_key_maker.h"
 #include "database/zr_stored_track.h"
 #include "platform/text_icu.h"
 
@@ -45,6 +46,8 @@ struct LoadedLibrary {
   std::vector<ZRStoredTrack*> tracks;
   ZRRecordArena records;
   ZRRecordArena paths;
+  // The records' sort keys made while the file was read (ZRSortKeyMaker).
+  ZRRecordArena sortKeys;
   std::vector<ListInFile> lists;
 
   // Copies the records of other after those read so far.
@@ -405,8 +408,13 @@ void readRow(const Attributes& a, TZRListTrack* row) {
 }
 
 // The reading of one file, element by element as the parser meets them.
+// Records handed to the key maker at a time.
+constexpr size_t kRecordsPerKeyBatch = 1024;
+
 struct FileReading {
   LoadedLibrary* out = nullptr;
+  ZRSortKeyMaker* keys = nullptr;  // null: no keys made while reading
+  size_t keyed = 0;                // records handed to keys so far
   Attributes track = makeTrackAttributes();
   Attributes list = makeListAttributes();
   Attributes row = makeRowAttributes();
@@ -448,6 +456,10 @@ void startElement(void* context, const xmlChar* name, const xmlChar*, const xmlC
     readTrack(r.track, &numbers, texts, r.now);
     r.out->tracks.push_back(
         ZRStoredTrack::make(numbers, texts, r.out->paths.copy(texts[kTagFileName]), r.out->records));
+    if (r.keys != nullptr && r.out->tracks.size() - r.keyed >= kRecordsPerKeyBatch) {
+      r.keys->add(r.out->tracks.data() + r.keyed, r.out->tracks.size() - r.keyed);
+      r.keyed = r.out->tracks.size();
+    }
   } else if (depth == 2 && r.inLists && is(name, "list")) {
     r.list.read(attributeCount, attributes);
     ListInFile loaded;
@@ -489,8 +501,10 @@ void noteError(void* context, xmlErrorPtr error) {
 }
 
 // Runs the parser over one document (and frees it); without a path for the
-// log, the caller tells what went wrong.
-ReadResult readLibraryDocument(xmlParserCtxtPtr parser, LoadedLibrary* out, const std::string* path) {
+// log, the caller tells what went wrong. With keys, the records read are
+// handed to it as they come.
+ReadResult readLibraryDocument(xmlParserCtxtPtr parser, LoadedLibrary* out, const std::string* path,
+                               ZRSortKeyMaker* keys = nullptr) {
   // Nothing from the network. The parser only reports elements: no tree is
   // built and no entity declaration is taken, so a document that uses
   // entities of its own is not well-formed and nothing is ever expanded.
@@ -506,9 +520,11 @@ ReadResult readLibraryDocument(xmlParserCtxtPtr parser, LoadedLibrary* out, cons
   *parser->sax = handler;
   FileReading reading;
   reading.out = out;
+  reading.keys = keys;
   reading.now = static_cast<int64_t>(time(nullptr));
   parser->userData = &reading;
   xmlParseDocument(parser);
+  if (keys != nullptr) keys->add(out->tracks.data() + reading.keyed, out->tracks.size() - reading.keyed);
   const bool wellFormed = parser->wellFormed != 0 && parser->errNo == XML_ERR_OK;
   // A document type makes the parser keep a document of its own.
   if (parser->myDoc != nullptr) xmlFreeDoc(parser->myDoc);
@@ -528,16 +544,22 @@ ReadResult readLibraryDocument(xmlParserCtxtPtr parser, LoadedLibrary* out, cons
 }
 
 ReadResult readLibraryFile(const std::string& path, LoadedLibrary* out) {
-  // The records take about half the file's size: one block for them all.
+  // The records take about half the file's size: one block for them all;
+  // their sort keys (made meanwhile on the key maker's thread) about a
+  // tenth.
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && st.st_size > 0)
-    out->records.expect(static_cast<size_t>(st.st_size) / 2);
+  size_t size = 0;
+  if (stat(path.c_str(), &st) == 0 && st.st_size > 0) size = static_cast<size_t>(st.st_size);
+  if (size > 0) out->records.expect(size / 2);
   xmlParserCtxtPtr parser = xmlCreateFileParserCtxt(path.c_str());
   if (parser == nullptr) {
     ZRLOG("error: cannot open xml reader");
     return ReadResult::kCannotOpen;
   }
-  return readLibraryDocument(parser, out, &path);
+  ZRSortKeyMaker keys(size / 10);
+  const ReadResult result = readLibraryDocument(parser, out, &path, &keys);
+  out->sortKeys = keys.finish();
+  return result;
 }
 
 // Reads one record of a damaged file on its own, inside the elements that
@@ -752,6 +774,7 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   tracks_.reserve(tracks_.size() + loaded.tracks.size());
   paths_.reserve(paths_.size() + loaded.tracks.size());
   records_.adopt(std::move(loaded.records));
+  sortKeys_.adopt(std::move(loaded.sortKeys));
   pathTexts_.adopt(std::move(loaded.paths));
   for (ZRStoredTrack* t : loaded.tracks) {
     if (t->id < 0 || t->id > kMaxTrackId || !taken.insert(t->id).second) {

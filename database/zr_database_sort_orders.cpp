@@ -3,7 +3,8 @@
 // that the user's first sort of a large list by one of those fields neither
 // opens the collator nor collates a hundred thousand texts while the user
 // waits. The titles are handed over first, since lists are sorted by them
-// most.
+// most. A load has made most keys already, while it read the file
+// (database/zr_sort_key_maker.h): then the preparation only ranks.
 //
 // Threads: the "sortOrderDB" thread runs the preparation; it makes each
 // field's keys together with up to three helper threads of its own (each
@@ -164,6 +165,10 @@ void ZRDatabase::makeSortOrders() {
         lock_.enterShared();
         if (packings_ != packings) moved.store(true);
         for (size_t i = from; i < to && !moved.load(); ++i) {
+          // A key the record has (made as the file was read, or by an
+          // earlier preparation for the same text) is taken as it is.
+          keyOf[i] = seen[i].record->sortKeys[f];
+          if (keyOf[i] != nullptr) continue;
           madeAt[i - from] = static_cast<uint32_t>(made.size());
           ZRStoredTrack::textUnits(seen[i].record->text(field), units);
           if (!platformCollationKey(units, true, made)) {
@@ -173,10 +178,12 @@ void ZRDatabase::makeSortOrders() {
         }
         lock_.leaveShared();
         if (failed.load() || moved.load()) return;
+        if (made.empty()) continue;
         std::lock_guard<std::mutex> g(keysLock);
         char* const kept = static_cast<char*>(keys.allocate(made.size()));
         std::memcpy(kept, made.data(), made.size());
-        for (size_t i = from; i < to; ++i) keyOf[i] = kept + madeAt[i - from];
+        for (size_t i = from; i < to; ++i)
+          if (keyOf[i] == nullptr) keyOf[i] = kept + madeAt[i - from];
       }
     };
     std::vector<std::thread> helpers;
