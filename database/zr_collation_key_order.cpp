@@ -1,10 +1,8 @@
-// Items are ordered by their keys' leading sixteen bytes held beside their
-// indexes (titles often share a first word, which takes about eight bytes
-// of a key), the rest of the keys where those are equal, and their indexes
-// where the keys are equal. Holding the heads side by side spares most
-// comparisons a visit to two keys spread over memory. Many items are
-// ordered in parts by a few threads (this one and helpers it joins before
-// it returns), and the ordered parts merged, two by two.
+// Items are ordered by their keys' heads held beside their indexes, the
+// rest of the keys where those are equal, and their indexes where the keys
+// are equal. Many items are ordered in parts by a few threads (this one and
+// helpers it joins before it returns), and the ordered parts merged, two by
+// two.
 
 #include "database/zr_collation_key_order.h"
 
@@ -23,9 +21,8 @@ constexpr uint32_t kItemsPerThread = 25000;
 constexpr size_t kMaxThreads = 4;
 
 struct Entry {
-  uint64_t head[2];  // the key's first sixteen bytes, big-endian, zeros past its end
+  ZRCollationKeyHead head;
   uint32_t index;
-  uint32_t longer;  // the key goes on past its first sixteen bytes
 };
 
 // Runs work(p) for every p below parts, on helper threads and this one.
@@ -45,6 +42,32 @@ void inParallel(size_t parts, const Work& work) {
 
 }  // namespace
 
+ZRCollationKeyHead::ZRCollationKeyHead(const char* key) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key);
+  uint64_t halves[2] = {0, 0};
+  bool ended = false;
+  for (uint32_t b = 0; b < 16; ++b) {
+    const uint64_t byte = ended ? 0 : bytes[b];
+    ended = ended || byte == 0;
+    halves[b / 8] |= byte << (56 - 8 * (b % 8));
+  }
+  high = halves[0];
+  low = halves[1];
+}
+
+// A key never holds a zero byte before its end, so a head whose last byte is
+// not zero is of a key that goes on, equal heads of keys that end within
+// them mean equal keys, and the zeros past a shorter key's end order it
+// first, as comparing the whole keys does.
+int ZRCollationKeyHead::compare(const ZRCollationKeyHead& a, const char* keyA, const ZRCollationKeyHead& b,
+                                const char* keyB) {
+  if (a.high != b.high) return a.high < b.high ? -1 : 1;
+  if (a.low != b.low) return a.low < b.low ? -1 : 1;
+  if ((a.low & 0xFF) == 0) return 0;  // b, with the same head, ends there too
+  const int c = std::strcmp(keyA + 16, keyB + 16);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 void orderByCollationKeys(const char* const* keys, uint32_t count, int32_t direction, uint32_t* order,
                           uint32_t* ranks) {
   if (count == 0) return;
@@ -60,14 +83,8 @@ void orderByCollationKeys(const char* const* keys, uint32_t count, int32_t direc
   Entry* from = static_cast<Entry*>(memory.allocate(bytes));
   Entry* to = parts > 1 ? static_cast<Entry*>(memory.allocate(bytes)) : nullptr;
 
-  // A key never holds a zero byte before its end, so equal heads of keys
-  // that end within them mean equal keys, and the zeros past a shorter
-  // key's end order it first, as comparing the whole keys does.
   const auto compare = [keys](const Entry& a, const Entry& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
-    if (a.longer == 0) return 0;  // b, with the same head, ends there too
-    return std::strcmp(keys[a.index] + 16, keys[b.index] + 16);
+    return ZRCollationKeyHead::compare(a.head, keys[a.index], b.head, keys[b.index]);
   };
   const auto before = [&compare, direction](const Entry& a, const Entry& b) {
     const int c = compare(a, b) * direction;
@@ -78,22 +95,7 @@ void orderByCollationKeys(const char* const* keys, uint32_t count, int32_t direc
   std::vector<uint32_t> starts(parts + 1);
   for (size_t p = 0; p <= parts; ++p) starts[p] = static_cast<uint32_t>(count * p / parts);
   inParallel(parts, [&](size_t p) {
-    for (uint32_t i = starts[p]; i < starts[p + 1]; ++i) {
-      Entry& e = from[i];
-      e.index = i;
-      const unsigned char* key = reinterpret_cast<const unsigned char*>(keys[i]);
-      bool ended = false;
-      for (int h = 0; h < 2; ++h) {
-        uint64_t head = 0;
-        for (uint32_t b = 0; b < 8; ++b) {
-          const uint64_t byte = ended ? 0 : key[8 * h + b];
-          ended = ended || byte == 0;
-          head |= byte << (56 - 8 * b);
-        }
-        e.head[h] = head;
-      }
-      e.longer = ended ? 0 : 1;
-    }
+    for (uint32_t i = starts[p]; i < starts[p + 1]; ++i) from[i] = Entry{ZRCollationKeyHead(keys[i]), i};
     std::sort(from + starts[p], from + starts[p + 1], before);
   });
   while (starts.size() > 2) {

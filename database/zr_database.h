@@ -42,9 +42,11 @@
 // by either field finds them made (see ZRStoredTrack). A list sorting many
 // rows meanwhile waits on its own thread for the field's order
 // (waitForPreparedOrder) rather than making the same keys beside it. A load
-// has the keys of the records it reads made on a thread of its own while it
-// parses the file (database/zr_sort_key_maker.h), so the preparation after
-// it mostly ranks.
+// has the keys of the records it reads made, and the records ranked by them,
+// on a thread of its own while it parses the file
+// (database/zr_sort_key_maker.h): into a library without records, it needs
+// no preparation after it; into one with records, the preparation only
+// ranks.
 //
 // Adding files (zr_database_adding.cpp): addFile and addFolder queue work for
 // the "asyncOpsDB" thread, which reads the tags of each new file, stores its
@@ -234,7 +236,8 @@ class ZRDatabase {
   // ---- Prepared sort orders (zr_database_sort_orders.cpp) ----
 
   // Prepares the sort keys and ranks of every stored record on the
-  // "sortOrderDB" thread (load() calls it when it read a file); one running
+  // "sortOrderDB" thread (load() calls it when it read a file into a library
+  // that had records, or could not rank them while reading); one running
   // already is stopped and started anew. Records stored or changed meanwhile
   // get none (a sort makes their keys itself). Nothing after
   // stopBackgroundWork.

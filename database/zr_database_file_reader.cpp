@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,8 +47,10 @@ struct LoadedLibrary {
   std::vector<ZRStoredTrack*> tracks;
   ZRRecordArena records;
   ZRRecordArena paths;
-  // The records' sort keys made while the file was read (ZRSortKeyMaker).
+  // The records' sort keys made while the file was read (ZRSortKeyMaker),
+  // and whether every record also has its ranks by them.
   ZRRecordArena sortKeys;
+  bool ranked = false;
   std::vector<ListInFile> lists;
 
   // Copies the records of other after those read so far.
@@ -545,8 +548,8 @@ ReadResult readLibraryDocument(xmlParserCtxtPtr parser, LoadedLibrary* out, cons
 
 ReadResult readLibraryFile(const std::string& path, LoadedLibrary* out) {
   // The records take about half the file's size: one block for them all;
-  // their sort keys (made meanwhile on the key maker's thread) about a
-  // tenth.
+  // their sort keys (made and ordered meanwhile on the key maker's thread)
+  // about a tenth.
   struct stat st;
   size_t size = 0;
   if (stat(path.c_str(), &st) == 0 && st.st_size > 0) size = static_cast<size_t>(st.st_size);
@@ -559,6 +562,7 @@ ReadResult readLibraryFile(const std::string& path, LoadedLibrary* out) {
   ZRSortKeyMaker keys(size / 10);
   const ReadResult result = readLibraryDocument(parser, out, &path, &keys);
   out->sortKeys = keys.finish();
+  out->ranked = result == ReadResult::kOk && keys.ranked();
   return result;
 }
 
@@ -771,6 +775,13 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   int renumbered = 0;
   std::unordered_set<int32_t> taken;
   taken.reserve(loaded.tracks.size());
+  // The ranks made while reading order the file's records among themselves:
+  // they hold for a library that had none before; else the preparation
+  // ranks every record anew.
+  const bool ranked = loaded.ranked && tracks_.empty();
+  if (!ranked) {
+    for (ZRStoredTrack* t : loaded.tracks) std::fill(std::begin(t->sortRanks), std::end(t->sortRanks), 0);
+  }
   tracks_.reserve(tracks_.size() + loaded.tracks.size());
   paths_.reserve(paths_.size() + loaded.tracks.size());
   records_.adopt(std::move(loaded.records));
@@ -793,7 +804,7 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   noteSearchChangeOfAllLocked();
   lock_.leaveExclusive();
   noteChanged();
-  prepareSortOrders();
+  if (!ranked) prepareSortOrders();
   if (renumbered > 0) ZRLOG("warning: %d tracks of the library file got new ids", renumbered);
 
   // Rows naming no stored track would show nothing and could never be

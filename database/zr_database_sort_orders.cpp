@@ -3,8 +3,10 @@
 // that the user's first sort of a large list by one of those fields neither
 // opens the collator nor collates a hundred thousand texts while the user
 // waits. The titles are handed over first, since lists are sorted by them
-// most. A load has made most keys already, while it read the file
-// (database/zr_sort_key_maker.h): then the preparation only ranks.
+// most. A load into a library without records has the keys and ranks made
+// while it reads the file (database/zr_sort_key_maker.h) and needs no
+// preparation; after a load into one with records, the preparation takes
+// the keys the load made and only ranks every record anew.
 //
 // Threads: the "sortOrderDB" thread runs the preparation; it makes each
 // field's keys together with up to three helper threads of its own (each

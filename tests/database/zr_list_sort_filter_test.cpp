@@ -265,6 +265,8 @@ enum class TrickyPath {
   kRanksPrepared,   // prepared before: the ranks
   kSortedAtOnce,    // sorted the moment the preparation starts: waits for it
   kSomeRetitled,    // prepared, then some titles changed: prepared and made keys together
+  kLoaded,          // read from a file: ranked while reading
+  kLoadedBeside,    // read into a library with a record: the preparation ranks by the keys the load made
 };
 
 struct TrickyCase {
@@ -284,16 +286,44 @@ void PrintTo(const TrickyCase& row, std::ostream* out) {
 // many rows, so equal titles keeping their rows' order is seen.
 TEST_P(ListSortTrickyTitlesTest, OrderIsThePlainCollatorSort) {
   const TrickyCase& c = GetParam();
+  const bool fromFile = c.path == TrickyPath::kLoaded || c.path == TrickyPath::kLoadedBeside;
+  orvel_test::TempDir dir;
+  const std::string path = dir.file("database.xml");
   ZRDatabase db;
   ScopedList list(&db);
   std::vector<TZRListTrack> rows;
   std::vector<std::string> titleOf;  // by track id
-  for (size_t i = 0; i < 60000; ++i) {
-    TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "", trickyTitle(i * 7919).c_str());
-    const int32_t id = db.addOrUpdate(&t);
-    ASSERT_EQ(static_cast<size_t>(id), titleOf.size());
-    titleOf.push_back(trickyTitle(i * 7919));
-    rows.push_back(rowOf(id));
+  {
+    ZRDatabase saved;
+    ZRDatabase& made = fromFile ? saved : db;
+    for (size_t i = 0; i < 60000; ++i) {
+      TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "", trickyTitle(i * 7919).c_str());
+      const int32_t id = made.addOrUpdate(&t);
+      ASSERT_EQ(static_cast<size_t>(id), titleOf.size());
+      titleOf.push_back(trickyTitle(i * 7919));
+      rows.push_back(rowOf(id));
+    }
+    if (fromFile) {
+      ASSERT_TRUE(saved.save(ZRString(path), false));
+    }
+  }
+  if (c.path == TrickyPath::kLoadedBeside) {
+    TZRDatabaseTrack t = makeTrack("/m/replaced by the file's record of the same id", "", "zzz");
+    db.addOrUpdate(&t);
+  }
+  if (fromFile) {
+    ASSERT_TRUE(db.load(ZRString(path), nullptr, nullptr));
+  }
+  if (c.path == TrickyPath::kLoaded) {
+    // Ranked by the load itself, with no preparation after it.
+    db.lockDatabaseForReading();
+    const ZRStoredTrack* record = db.getTrackIdDataUnsafe(rows.back().trackId, true);
+    const uint32_t rank = record ? record->sortRanks[ZRStoredTrack::orderedSlot(kTagTitle)] : 0;
+    db.unlockDatabaseForReading();
+    EXPECT_GT(rank, 0u);
+  }
+  if (c.path == TrickyPath::kLoadedBeside) {
+    ASSERT_TRUE(db.waitForSortOrders(120000));
   }
   std::shuffle(rows.begin(), rows.end(), std::mt19937(11));
   if (c.path == TrickyPath::kRanksPrepared || c.path == TrickyPath::kSomeRetitled) {
@@ -333,6 +363,8 @@ const TrickyCase kTrickyCases[] = {
     {"RanksPrepared", TrickyPath::kRanksPrepared},
     {"SortedAtOnce", TrickyPath::kSortedAtOnce},
     {"SomeRetitled", TrickyPath::kSomeRetitled},
+    {"Loaded", TrickyPath::kLoaded},
+    {"LoadedBeside", TrickyPath::kLoadedBeside},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, ListSortTrickyTitlesTest, ::testing::ValuesIn(kTrickyCases),
