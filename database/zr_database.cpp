@@ -8,6 +8,7 @@
 #include "common/zr_logging.h"
 #include "database/zr_list.h"
 #include "dsp/key_names.h"
+#include "platform/text_icu.h"
 
 namespace {
 
@@ -75,6 +76,17 @@ void ZRDatabase::putRecordLocked(ZRStoredTrack* record) {
     }
     recordWaste_ += before->bytes();
     it->second = record;
+  }
+  // A record without a key of its text gets one now (a micro-second or so
+  // per text): a library whose records were stored one by one, never read
+  // from a file, then sorts without collating its texts while the user
+  // waits. Its rank waits for the next preparation.
+  for (int f = 0; f < ZRStoredTrack::kOrderedFieldCount; ++f) {
+    if (record->sortKeys[f] != nullptr) continue;
+    ZRStoredTrack::textUnits(record->text(ZRStoredTrack::kOrderedFields[f]), keyUnits_);
+    keyBytes_.clear();
+    if (platformCollationKey(keyUnits_, true, keyBytes_))
+      record->sortKeys[f] = sortKeys_.copy(keyBytes_).data();
   }
 }
 

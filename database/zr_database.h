@@ -239,8 +239,8 @@ class ZRDatabase {
   // "sortOrderDB" thread (load() calls it when it read a file into a library
   // that had records, or could not rank them while reading); one running
   // already is stopped and started anew. Records stored or changed meanwhile
-  // get none (a sort makes their keys itself). Nothing after
-  // stopBackgroundWork.
+  // get no rank (a sort takes their keys, made as they were stored). Nothing
+  // after stopBackgroundWork.
   void prepareSortOrders();
   // Waits until no preparation runs; false when timeoutMs passed first.
   bool waitForSortOrders(int timeoutMs);
@@ -313,7 +313,8 @@ class ZRDatabase {
   // changed path is not mapped (as before any change of a stored record).
   void rewriteLocked(ZRStoredTrack* record, const std::function<void(TZRDatabaseTrack&)>& change);
   // Keeps record under its id (write lock held), in place of the one
-  // stored before, whose bytes become waste.
+  // stored before, whose bytes become waste; the record gets the sort keys
+  // of its ordered fields (the one before's where the text is the same).
   void putRecordLocked(ZRStoredTrack* record);
   // Packs the records anew once the waste outweighs half of them (write
   // lock held); every record pointer the library handed out is then void.
@@ -345,9 +346,12 @@ class ZRDatabase {
   size_t recordWaste_ = 0;
   // Counts the packings of records_ (each moves every record).
   uint64_t packings_ = 0;
-  // The records' prepared sort keys (write lock); never handed back before
-  // the library goes, so a sort may read them after it let go of the lock.
+  // The records' sort keys (write lock); never handed back before the
+  // library goes, so a sort may read them after it let go of the lock. A
+  // stored record's are made in putRecordLocked, in these (write lock).
   ZRRecordArena sortKeys_;
+  std::u16string keyUnits_;
+  std::string keyBytes_;
   // Paths are told apart unit by unit, as the file system does: a localized
   // comparison takes distinct file names (differing in a control character
   // or in the Unicode form of an accent) for one. The keys are the kept

@@ -10,11 +10,13 @@
 // the kept fields directly while they hold the library's read lock.
 //
 // For the fields lists are most often sorted by (title, artist), a record
-// also carries what the library prepared for sorting it after a load: the
-// field's collation key and the record's rank among the records prepared
-// together (database/zr_database_sort_orders.cpp). They are set under the
-// library's write lock, like the numbers, and a record made anew takes them
-// over from the record it replaces when the field's text is unchanged.
+// also carries what the library prepared for sorting it: the field's
+// collation key (made as the record is read from the library file or
+// stored) and the record's rank among the records prepared together
+// (database/zr_database_sort_orders.cpp, database/zr_sort_key_maker.h). They
+// are set under the library's write lock, like the numbers (or before the
+// record is stored), and a record made anew takes them over from the record
+// it replaces when the field's text is unchanged.
 //
 // The texts are kept as the UTF-8 of their UTF-16 units, with a lone
 // surrogate unit (which no file name or tag holds, but a ZRString may) kept

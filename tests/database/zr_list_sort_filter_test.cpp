@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, ListSortTest, ::testing::ValuesIn(kSortCases),
 
 // How much of the sort order the library prepared before a list sorts.
 enum class Prepared {
-  kNothing,        // every key made by the sort
+  kNothing,        // no preparation: the keys made as the records were stored
   kEverything,     // every record ranked
   kAllButChanged,  // some records stored or retitled after the preparation
   kAllButMissing,  // rows naming tracks the library does not store
@@ -216,7 +216,7 @@ TEST_P(ListSortKeysTest, OrderIsThePairwiseComparisonsInBothDirections) {
 }
 
 const PairwiseCase kPairwiseCases[] = {
-    {"TitleKeysMadeBySort", kTagTitle, Prepared::kNothing},
+    {"TitleKeysAsStored", kTagTitle, Prepared::kNothing},
     {"TitleRanksPrepared", kTagTitle, Prepared::kEverything},
     {"TitleSomeStoredOrRetitledAfter", kTagTitle, Prepared::kAllButChanged},
     {"TitleRowsOfMissingTracks", kTagTitle, Prepared::kAllButMissing},
@@ -261,12 +261,12 @@ std::string trickyTitle(size_t i) {
 
 // How the library stands when the list sorts.
 enum class TrickyPath {
-  kKeysMadeBySort,  // never prepared: the sort makes every key
-  kRanksPrepared,   // prepared before: the ranks
-  kSortedAtOnce,    // sorted the moment the preparation starts: waits for it
-  kSomeRetitled,    // prepared, then some titles changed: prepared and made keys together
-  kLoaded,          // read from a file: ranked while reading
-  kLoadedBeside,    // read into a library with a record: the preparation ranks by the keys the load made
+  kKeysAsStored,   // never prepared: the keys made as the records were stored
+  kRanksPrepared,  // prepared before: the ranks
+  kSortedAtOnce,   // sorted the moment the preparation starts: waits for it
+  kSomeRetitled,   // prepared, then some titles changed: prepared and made keys together
+  kLoaded,         // read from a file: ranked while reading
+  kLoadedBeside,   // read into a library with a record: the preparation ranks by the keys the load made
 };
 
 struct TrickyCase {
@@ -359,7 +359,7 @@ TEST_P(ListSortTrickyTitlesTest, OrderIsThePlainCollatorSort) {
 }
 
 const TrickyCase kTrickyCases[] = {
-    {"KeysMadeBySort", TrickyPath::kKeysMadeBySort},
+    {"KeysAsStored", TrickyPath::kKeysAsStored},
     {"RanksPrepared", TrickyPath::kRanksPrepared},
     {"SortedAtOnce", TrickyPath::kSortedAtOnce},
     {"SomeRetitled", TrickyPath::kSomeRetitled},
