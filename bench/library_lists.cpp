@@ -2,8 +2,8 @@
 // tracks with realistic titles, artists and genres, shown in one list.
 // Measured: sorting the list by title and by tempo, a simple search for a
 // common word and an advanced search. The library here stores its tracks one
-// by one and never prepares its sort orders (as a load does), so these sorts
-// make their collation keys themselves. Each figure comes with a reference
+// by one and never ranks them (as a load does), so these sorts order the rows
+// by the collation keys made as the tracks were stored. Each figure comes with a reference
 // measured in the same iteration (counter reference_ms, and ratio = the
 // figure / the reference): for the sorts a plain std::sort of the same rows
 // with the same comparison (ZRListCustomSort); for the simple search a plain
@@ -241,9 +241,9 @@ BENCHMARK(BM_AdvancedSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 // line: the load, the first sort, the later sorts (median of three) and the
 // reference, a plain std::sort of the same rows collating two texts per
 // comparison. With kChildAtOnce set, the first sort starts the moment the
-// load returns, while the library still prepares its sort orders; otherwise
-// a second after the load, as a user's first click comes after the window
-// showed the library.
+// load returns (where a preparation of the sort orders after the load would
+// still run); otherwise a second after the load, as a user's first click
+// comes after the window showed the library.
 
 constexpr const char* kChildEnvironment = "ORVEL_BENCH_FIRST_SORT_LIBRARY";
 constexpr const char* kChildAtOnce = "ORVEL_BENCH_FIRST_SORT_AT_ONCE";

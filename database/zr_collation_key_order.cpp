@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "common/zr_parallel_parts.h"
 #include "database/zr_record_arena.h"
 
 namespace {
@@ -24,21 +24,6 @@ struct Entry {
   ZRCollationKeyHead head;
   uint32_t index;
 };
-
-// Runs work(p) for every p below parts, on helper threads and this one.
-template <typename Work>
-void inParallel(size_t parts, const Work& work) {
-  std::vector<std::thread> helpers;
-  for (size_t p = 1; p < parts; ++p) {
-    try {
-      helpers.emplace_back(work, p);
-    } catch (const std::system_error&) {
-      work(p);  // no thread to be had: this one does that part too
-    }
-  }
-  work(0);
-  for (std::thread& t : helpers) t.join();
-}
 
 }  // namespace
 
@@ -94,13 +79,13 @@ void orderByCollationKeys(const char* const* keys, uint32_t count, int32_t direc
   // Runs of the items in order, [starts[r], starts[r + 1]) each.
   std::vector<uint32_t> starts(parts + 1);
   for (size_t p = 0; p <= parts; ++p) starts[p] = static_cast<uint32_t>(count * p / parts);
-  inParallel(parts, [&](size_t p) {
+  runInParts(parts, [&](size_t p) {
     for (uint32_t i = starts[p]; i < starts[p + 1]; ++i) from[i] = Entry{ZRCollationKeyHead(keys[i]), i};
     std::sort(from + starts[p], from + starts[p + 1], before);
   });
   while (starts.size() > 2) {
     const size_t runs = starts.size() - 1;
-    inParallel((runs + 1) / 2, [&](size_t pair) {
+    runInParts((runs + 1) / 2, [&](size_t pair) {
       const uint32_t a = starts[2 * pair];
       const uint32_t b = starts[std::min(2 * pair + 1, runs)];
       const uint32_t end = starts[std::min(2 * pair + 2, runs)];

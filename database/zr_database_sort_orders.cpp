@@ -13,7 +13,8 @@
 // taking chunks of records in turn), which it joins before it ranks the
 // records. A list sorting many rows waits (waitForPreparedOrder, on the
 // sorting thread) for the field's order instead of making the same keys
-// beside the preparation.
+// beside the preparation; one that found rows without ranks starts a
+// preparation, unless one runs, for the sorts after it.
 
 #include <algorithm>
 #include <atomic>
@@ -21,12 +22,12 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/zr_logging.h"
+#include "common/zr_parallel_parts.h"
 #include "common/zr_thread.h"
 #include "database/zr_collation_key_order.h"
 #include "database/zr_database.h"
@@ -188,16 +189,7 @@ void ZRDatabase::makeSortOrders() {
           if (keyOf[i] == nullptr) keyOf[i] = kept + madeAt[i - from];
       }
     };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(makeKeys);
-      } catch (const std::system_error&) {
-        break;  // no thread to be had: the others take its chunks
-      }
-    }
-    makeKeys();
-    for (std::thread& t : helpers) t.join();
+    runInParts(threads, [&makeKeys](size_t) { makeKeys(); });
     if (failed.load()) {
       ZRLOG("no collator: the library's sort orders are not prepared");
       return;

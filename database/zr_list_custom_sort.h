@@ -41,6 +41,8 @@ class ZRListCustomSort {
   // the object.
   void takeKeys(const std::vector<TZRListTrack>& rows);
   std::vector<uint32_t> sortedPositions();
+  // After takeKeys: the rows are ordered by the library's prepared ranks.
+  bool byRanks() const { return !ranks_.empty(); }
 
  private:
   // The row's text (empty when its track is not stored) into out.

@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "common/zr_logging.h"
+#include "common/zr_parallel_parts.h"
 #include "database/zr_collation_key_order.h"
 #include "database/zr_database.h"
 #include "database/zr_list.h"
@@ -179,16 +179,7 @@ bool ZRListCustomSort::takeCollationKeys(const std::vector<TZRListTrack>& rows) 
       ok[p] = platformCollationKey(units, true, keys) && keys.size() < UINT32_MAX;
     }
   };
-  std::vector<std::thread> helpers;
-  for (size_t p = 1; p < parts; ++p) {
-    try {
-      helpers.emplace_back(collate, p);
-    } catch (const std::system_error&) {
-      collate(p);  // no thread to be had: this one does that part too
-    }
-  }
-  collate(0);
-  for (std::thread& t : helpers) t.join();
+  runInParts(parts, collate);
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
     keyOf_.clear();
     madeKeys_.clear();
@@ -262,6 +253,10 @@ void ZRList::sort(int32_t field, bool ascending) {
   db->lockDatabaseForReading();
   order.takeKeys(rows_);
   db->unlockDatabaseForReading();
+  // Rows without ranks of a field the library ranks: unless a preparation
+  // runs already, one is started, so that the next sorts find them.
+  if (many && ZRStoredTrack::orderedSlot(field) >= 0 && !order.byRanks() && db->waitForSortOrders(0))
+    db->prepareSortOrders();
   const std::vector<uint32_t> from = order.sortedPositions();  // row i comes from from[i]
 
   const int32_t main = mainCursor_.load();
