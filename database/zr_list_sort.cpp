@@ -253,10 +253,9 @@ void ZRList::sort(int32_t field, bool ascending) {
   db->lockDatabaseForReading();
   order.takeKeys(rows_);
   db->unlockDatabaseForReading();
-  // Rows without ranks of a field the library ranks: unless a preparation
-  // runs already, one is started, so that the next sorts find them.
-  if (many && ZRStoredTrack::orderedSlot(field) >= 0 && !order.byRanks() && db->waitForSortOrders(0))
-    db->prepareSortOrders();
+  // Rows without ranks of a field the library ranks: a preparation is asked
+  // for below, so that the next sorts find them.
+  const bool askForRanks = many && ZRStoredTrack::orderedSlot(field) >= 0 && !order.byRanks();
   const std::vector<uint32_t> from = order.sortedPositions();  // row i comes from from[i]
 
   const int32_t main = mainCursor_.load();
@@ -273,6 +272,10 @@ void ZRList::sort(int32_t field, bool ascending) {
   reorder(rows_, from);
   reorder(savedOrder_, from);
   lock_.leaveExclusive();
+  // Unless one runs already; after the list's lock is let go, since
+  // starting one may join one that has just begun and waits for the
+  // library's write lock, which a reader waiting for this list could hold.
+  if (askForRanks && db->waitForSortOrders(0)) db->prepareSortOrders();
   finishChange(true);
 }
 
