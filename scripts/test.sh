@@ -41,7 +41,8 @@ for _ in $(seq 1 "$JOBS"); do
   command -v Xvfb >/dev/null && start_xvfb && displays+=("{\"id\": \"x${xvfb_display#:}\", \"slots\": 1}")
 done
 if [ ${#displays[@]} -gt 0 ]; then
-  spec="$BUILD_DIR/own_displays.json"
+  # An absolute path: CTest reads it from inside the build folder.
+  spec="$(cd "$BUILD_DIR" && pwd)/own_displays.json"
   (IFS=,; echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [${displays[*]}]}]}") >"$spec"
   resources=(--resource-spec-file "$spec")
 fi
