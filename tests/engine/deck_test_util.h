@@ -147,13 +147,14 @@ class DeckFixture : public ::testing::Test {
     return (d ? d : deck.get())->OpenFileName(&r, nullptr);
   }
 
-  // Takes events as the GUI does until done() or the deadline; returns them
-  // in order.
+  // Takes events as the GUI does until done() or the deadline (grown by the
+  // build's slowdown: the events wait on opening, decoding and analysis);
+  // returns them in order.
   std::vector<int> collectEvents(const std::function<bool(const std::vector<int>&)>& done, int seconds = 20,
                                  CSoundSource* d = nullptr) {
     CSoundSource* target = d ? d : deck.get();
     std::vector<int> seen;
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = Clock::now() + std::chrono::seconds(orvel_test::scaledBound(seconds));
     while (Clock::now() < deadline) {
       // The deck hands its events over as a set of bits: each one is recorded on its own.
       const int e = target->takePendingEvent();
