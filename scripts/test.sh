@@ -42,9 +42,9 @@ for _ in $(seq 1 "$JOBS"); do
 done
 if [ ${#displays[@]} -gt 0 ]; then
   # An absolute path: CTest reads it from inside the build folder.
-  spec="$(cd "$BUILD_DIR" && pwd)/own_displays.json"
-  (IFS=,; echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [${displays[*]}]}]}") >"$spec"
-  resources=(--resource-spec-file "$spec")
+  displays_file="$(cd "$BUILD_DIR" && pwd)/own_displays.json"
+  (IFS=,; echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [${displays[*]}]}]}") >"$displays_file"
+  resources=(--resource-spec-file "$displays_file")
 fi
 
 ctest --test-dir "$BUILD_DIR" -j "$JOBS" --timeout 300 --output-on-failure "${resources[@]}"
