@@ -101,7 +101,7 @@ std::string encodeAudio(const std::string& path, const char* muxer, const char* 
   m.enc->bit_rate = how.bitRate;
   if (how.vbr) {
     m.enc->flags |= AV_CODEC_FLAG_QSCALE;
-    m.enc->global_quality = 4 * FF_QP2LAMBDA;
+    m.enc->global_quality = how.quality * FF_QP2LAMBDA;
   }
   m.enc->time_base = AVRational{1, rate};
   m.enc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;

@@ -8,8 +8,10 @@
 namespace orvel_test {
 
 struct EncodeOptions {
-  // Variable bit rate at a fixed quality; otherwise bitRate (bits per second).
+  // Variable bit rate at a fixed quality (on the encoder's own scale: -1 to 10 for libvorbis, where -1
+  // is its smallest bit rate); otherwise bitRate (bits per second).
   bool vbr = false;
+  int quality = 4;
   int bitRate = 160000;
   // Options of the encoder and of the muxer, "key=value:key=value" (for instance "abr=1" for LAME's
   // average bit rate, "write_xing=0" for an MP3 without its Xing/LAME header).
