@@ -216,6 +216,7 @@ float ZRAudioDetectionZerlinNew2::ProcessBpm(int count, float* onsets, int secon
   const float base = fabsf(e2 - e3) < 2 ? e2 : e1;
   if (base < 1.2f) return 0;
 
+  float centre = base;
   TempoRefinement refined = refineTempo(onsets, count, base);
   // The two transforms agreeing does not make their tempo right: an off-beat hat pulls the
   // autocorrelation's peak up to 2 BPM away, and the search around it (1.2 BPM each side) then never
@@ -224,8 +225,26 @@ float ZRAudioDetectionZerlinNew2::ProcessBpm(int count, float* onsets, int secon
   // stronger periodicity wins.
   if (fabsf(e1 - e4) < 1 && fabsf(e1 - base) > 1.2f && e1 >= 1.2f) {
     const TempoRefinement around = refineTempo(onsets, count, e1);
-    if (around.magnitude > refined.magnitude) refined = around;
+    if (around.magnitude > refined.magnitude) {
+      refined = around;
+      centre = e1;
+    }
   }
+  // A hat on every off-beat as strong as the kick on the beat nearly cancels it at the beat frequency,
+  // where the two have opposite phases: only their difference is left, small beside the envelope's other
+  // periodicities, and their leakage and whatever of the track does not repeat with the beat move its
+  // peak. A low-bitrate Vorbis, which smears the kick's attack and keeps the hat's, evens the two (a 140
+  // BPM track read as 140.38). At twice the beat frequency the two add up. So where the periodicity
+  // there is more than twice the strongest at the beat frequency, the tempo is searched again with both,
+  // and that peak stays on the tempo. Elsewhere the beat frequency alone decides: at twice it a drifting
+  // tempo spreads twice as wide (118 to 122 BPM would read 120.32 instead of 120).
+  t0 = std::chrono::steady_clock::now();
+  const TempoRefinement paired = refineTempo(onsets, count, centre, 2);
+  double phase;
+  const double twice = goertzel_mag_new(onsets, count, 2 * paired.frequency, phase, false);
+  printf("  with twice the beat frequency BPM %f (%5.1f ms) val=%f, there %f\n", paired.bpm,
+         millisecondsSince(t0), paired.magnitude, twice);
+  if (twice > 2 * refined.magnitude) refined = paired;
   float bpm = refined.bpm;
   printf("  best BPM %f (bin %f) val=%f \n\n", bpm, refined.frequency, refined.magnitude);
   fflush(stdout);
@@ -246,7 +265,8 @@ float ZRAudioDetectionZerlinNew2::ProcessBpm(int count, float* onsets, int secon
 }
 
 ZRAudioDetectionZerlinNew2::TempoRefinement ZRAudioDetectionZerlinNew2::refineTempo(const float* onsets,
-                                                                                    int count, float base) {
+                                                                                    int count, float base,
+                                                                                    int harmonics) {
   // Single-frequency transforms around the chosen tempo, in eight passes,
   // each searching around the previous pass's best. Over the whole envelope
   // a periodicity's peak is only about one cycle wide on each side (0.25 BPM
@@ -254,21 +274,35 @@ ZRAudioDetectionZerlinNew2::TempoRefinement ZRAudioDetectionZerlinNew2::refineTe
   // a cycle apart: eight points 0.34 BPM apart, which is all that tracks up
   // to about 87 seconds need, step over the true peak of a longer track
   // (they straddle the estimate itself) and lock onto a side lobe
-  // (124 BPM read as 124.87).
+  // (124 BPM read as 124.87). At twice the beat frequency the peak is half
+  // as wide, and so are the first pass's steps.
+  harmonics = std::clamp(harmonics, 1, 2);
   auto freqOf = [count](double b) { return count * b / 60.0 / 441.0; };
   double hiF = freqOf(base + 1.2), loF = freqOf(base - 1.2);
-  double bestF = freqOf(base), bestMag = 0, phase = 0;
-  const int firstPoints = std::max(8, static_cast<int>(std::ceil((hiF - loF) / 0.5)) + 1);
-  std::vector<double> frequencies(firstPoints), magnitudes(firstPoints);
+  double bestF = freqOf(base), bestMag = 0;
+  const double cycleStep = harmonics == 1 ? 0.5 : 0.25;
+  const int firstPoints = std::max(8, static_cast<int>(std::ceil((hiF - loF) / cycleStep)) + 1);
+  // A pass's frequencies, then (with two harmonics) their doubles.
+  std::vector<double> frequencies(harmonics * firstPoints), magnitudes(harmonics * firstPoints);
+  // The magnitude of the envelope's part that repeats at frequency j's period, as far as the harmonics
+  // reach: the root of their summed squares (the magnitude itself with one).
+  auto strength = [&](int j, int points) {
+    if (harmonics == 1) return magnitudes[j];
+    return std::hypot(magnitudes[j], magnitudes[points + j]);
+  };
   for (int pass = 0; pass < 8; ++pass) {
     const int points = pass == 0 ? firstPoints : 8;
     const double step = (hiF - loF) / (points - 1);
     double passF = loF, passMag = -1;
     for (int j = 0; j < points; ++j) frequencies[j] = static_cast<float>(loF + j * step);
-    goertzel_mags(onsets, count, frequencies.data(), points, magnitudes.data());
+    if (harmonics == 2) {
+      for (int j = 0; j < points; ++j) frequencies[points + j] = 2 * frequencies[j];
+    }
+    goertzel_mags(onsets, count, frequencies.data(), harmonics * points, magnitudes.data());
     for (int j = 0; j < points; ++j) {
-      if (magnitudes[j] > passMag) {
-        passMag = magnitudes[j];
+      const double m = strength(j, points);
+      if (m > passMag) {
+        passMag = m;
         passF = frequencies[j];
       }
     }
@@ -283,9 +317,10 @@ ZRAudioDetectionZerlinNew2::TempoRefinement ZRAudioDetectionZerlinNew2::refineTe
 
   // A whole-number tempo wins when its own magnitude is larger.
   const double r = std::round(static_cast<double>(bpm));
-  const double fR = r * count / kPointsPerMinute;
-  if (goertzel_mag_new(onsets, count, fR, phase, false) > bestMag)
-    bpm = static_cast<float>(60.0 * fR * 441.0 / count);
+  frequencies[0] = r * count / kPointsPerMinute;
+  frequencies[1] = 2 * frequencies[0];
+  goertzel_mags(onsets, count, frequencies.data(), harmonics, magnitudes.data());
+  if (strength(0, 1) > bestMag) bpm = static_cast<float>(60.0 * frequencies[0] * 441.0 / count);
   return {bpm, bestF, bestMag};
 }
 

@@ -5,7 +5,8 @@
 // 2048-sample Hann window to the next. At the end the envelope is cleaned,
 // four estimators (adaptive autocorrelation, FFT autocorrelation, FFT
 // spectrum, comb filter) estimate the tempo within a BPM range, the choice is
-// refined with single-frequency transforms, and the beats are marked by the
+// refined with single-frequency transforms (at twice the beat frequency too
+// where an off-beat nearly cancels the beat), and the beats are marked by the
 // dynamic-programming tracker or, in steady mode, as a rigid grid (which is
 // then suitable for always-in-sync playback).
 //
@@ -39,13 +40,15 @@ class ZRAudioDetectionZerlinNew2 : public ZRAudioDetection {
   // The refinement of an estimated tempo (base) on a cleaned envelope of
   // count values: the tempo whose single-frequency magnitude is largest
   // within base +- 1.2 BPM, a whole number when that one's is larger. Also
-  // the frequency found (cycles over the envelope) and its magnitude.
+  // the frequency found (cycles over the envelope) and its magnitude. With
+  // harmonics 2 a tempo's magnitude is the root of the summed squares of the
+  // magnitudes at its beat frequency and at twice it.
   struct TempoRefinement {
     float bpm;
     double frequency;
     double magnitude;
   };
-  static TempoRefinement refineTempo(const float* onsets, int count, float base);
+  static TempoRefinement refineTempo(const float* onsets, int count, float base, int harmonics = 1);
 
   // The BPM range for a suggestedBpm (see above).
   static void bpmRange(int suggestedBpm, float& lo, float& hi);

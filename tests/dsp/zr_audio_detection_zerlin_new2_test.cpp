@@ -234,4 +234,26 @@ TEST(New2DetectorTest, RefinementFindsTheTempoOfLongTracks) {
   }
 }
 
+// An off-beat nearly as strong as the beat leaves little of the envelope at the beat frequency, and a
+// weaker pulse at another tempo within the searched range then has the larger peak there (125.16,
+// 122.99, 124.86 or 125.2 read instead of 124). With twice the beat frequency, where beat and off-beat
+// add up, the refinement stays on the tempo.
+TEST(New2DetectorTest, RefinementWithTwiceTheBeatFrequencyHoldsAnOffBeatTrack) {
+  struct Case {
+    double seconds, otherBpm;
+  };
+  for (const Case& c : {Case{45, 125.2}, Case{45, 123.14}, Case{240, 124.86}, Case{600, 125.2}}) {
+    const int count = static_cast<int>(c.seconds * 441);
+    std::vector<float> onsets(count, 0.0f);
+    const double period = 26460.0 / 124.0;
+    for (double b = 10; b < count - period; b += period) {
+      onsets[lrint(b)] += 1.0f;
+      onsets[lrint(b + period / 2)] += 0.9f;
+    }
+    for (double b = 50; b < count - 5; b += 26460.0 / c.otherBpm) onsets[lrint(b)] += 0.35f;
+    const auto r = ZRAudioDetectionZerlinNew2::refineTempo(onsets.data(), count, 124.0f, 2);
+    EXPECT_NEAR(r.bpm, 124.0, 0.05) << c.seconds << " s with " << c.otherBpm << " BPM";
+  }
+}
+
 }  // namespace
