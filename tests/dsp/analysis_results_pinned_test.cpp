@@ -77,9 +77,9 @@ TEST_P(AnalysisResultsPinned, SameResultsAsPinned) {
                 orvel_test::bitsHash(r.high.data(), r.points), sum, squares, moment);
   SCOPED_TRACE(row);
   EXPECT_EQ(r.bpm, p.bpm);
-  // The off-beat hat once moved these by most of a BPM (a beat's slip every 70 s): the pin must stay
-  // true, not only unchanged.
-  if (p.track.material == Material::kKickHatChord) {
+  // The off-beat hat once moved these by most of a BPM (a beat's slip every 70 s), and a hat as strong
+  // as a soft kick by 0.3 BPM: the pin must stay true, not only unchanged.
+  if (p.track.material == Material::kKickHatChord || p.track.material == Material::kSineKickHat) {
     EXPECT_NEAR(r.bpm, p.track.bpmStart, 0.05);
   }
   EXPECT_EQ(r.gain, p.gain);

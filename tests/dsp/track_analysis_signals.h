@@ -20,8 +20,9 @@
 namespace track_analysis {
 
 // kKickHatChord: a kick on every beat, a hat on every off-beat and a 220/277 Hz chord underneath, the
-// pattern whose off-beat pulls the autocorrelation's tempo away from the true one.
-enum class Material { kClicks, kDrums, kDrumsAndChord, kToneAndNoise, kSilence, kKickHatChord };
+// pattern whose off-beat pulls the autocorrelation's tempo away from the true one. kSineKickHat: the
+// same pattern with a kick whose onset is as strong as the hat's (see sineKickHatTrack).
+enum class Material { kClicks, kDrums, kDrumsAndChord, kToneAndNoise, kSilence, kKickHatChord, kSineKickHat };
 
 struct TrackRecipe {
   const char* name;
@@ -30,12 +31,53 @@ struct TrackRecipe {
   double seconds;
 };
 
+// A 55 Hz sine kick on every beat whose only attack is its 2 ms fade-in, one burst of noise (30 ms) on
+// every off-beat at hatLevel beside the kick's 0.705, and a tone of 220 Hz on the left and 277 Hz on the
+// right, as interleaved 16-bit stereo. The kick is mostly below the onset function's bands, so its
+// onset and the hat's are about even: at hatLevel 0.34 they nearly cancel at the beat frequency, and a
+// low-bitrate Vorbis, which smears the kick's attack, moves that balance to about 0.3.
+inline std::vector<int16_t> sineKickHatTrack(const std::vector<long>& beats, double seconds,
+                                             double hatLevel) {
+  const size_t frames = static_cast<size_t>(seconds * 44100);
+  std::vector<double> drums(frames, 0.0);
+  auto add = [&](long at, long i, double v) {
+    if (at + i >= 0 && at + i < static_cast<long>(frames)) drums[at + i] += v;
+  };
+  std::vector<double> hat(1323);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> noise(-1, 1);
+  for (size_t i = 0; i < hat.size(); ++i) {
+    hat[i] = hatLevel * noise(rng) * (i > 600 ? cos(M_PI / 2 * (i - 600.0) / 723.0) : 1.0);
+  }
+  for (size_t n = 0; n < beats.size(); ++n) {
+    const long b = beats[n];
+    for (long i = 0; i < 5292; ++i) {
+      const double t = i / 44100.0;
+      const double in = t < 0.002 ? sin(M_PI / 2 * t / 0.002) : 1.0;
+      const double out = t > 0.03 ? cos(M_PI / 2 * (t - 0.03) / 0.09) : 1.0;
+      add(b, i, 0.705 * sin(2 * M_PI * 55 * t) * in * out);
+    }
+    const long next = n + 1 < beats.size() ? beats[n + 1] : b + (b - (n > 0 ? beats[n - 1] : 0));
+    for (size_t i = 0; i < hat.size(); ++i) add((b + next) / 2, static_cast<long>(i), hat[i]);
+  }
+  std::vector<int16_t> out(2 * frames);
+  for (size_t i = 0; i < frames; ++i) {
+    const double left = drums[i] / 4 + 0.075 * sin(2 * M_PI * 220 * i / 44100.0);
+    const double right = drums[i] / 4 + 0.075 * sin(2 * M_PI * 277 * i / 44100.0);
+    out[2 * i] = static_cast<int16_t>(lrint(std::clamp(left, -1.0, 1.0) * 32767));
+    out[2 * i + 1] = static_cast<int16_t>(lrint(std::clamp(right, -1.0, 1.0) * 32767));
+  }
+  return out;
+}
+
 // Interleaved 16-bit stereo of a recipe. Drums and clicks sit in both channels;
 // with a chord the chord is louder on the right.
 inline std::vector<int16_t> makeTrack(const TrackRecipe& recipe) {
   const std::vector<long> beats = beat_test::beatSamples(recipe.bpmStart, recipe.bpmEnd, recipe.seconds);
   std::vector<float> mono;
   switch (recipe.material) {
+    case Material::kSineKickHat:
+      return sineKickHatTrack(beats, recipe.seconds, 0.34);
     case Material::kClicks:
       mono = beat_test::clickTrack(beats, recipe.seconds);
       break;
