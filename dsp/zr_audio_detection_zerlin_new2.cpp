@@ -234,10 +234,11 @@ float ZRAudioDetectionZerlinNew2::ProcessBpm(int count, float* onsets, int secon
   // where the two have opposite phases: only their difference is left, small beside the envelope's other
   // periodicities, and their leakage and whatever of the track does not repeat with the beat move its
   // peak. A low-bitrate Vorbis, which smears the kick's attack and keeps the hat's, evens the two (a 140
-  // BPM track read as 140.38). At twice the beat frequency the two add up. So where the periodicity
-  // there is more than twice the strongest at the beat frequency, the tempo is searched again with both,
-  // and that peak stays on the tempo. Elsewhere the beat frequency alone decides: at twice it a drifting
-  // tempo spreads twice as wide (118 to 122 BPM would read 120.32 instead of 120).
+  // BPM track read as 140.38). At twice the beat frequency the two add up. So the tempo is always
+  // searched again with both (a few ms a track), and that search's tempo is taken where the periodicity
+  // at twice its beat frequency is more than twice the strongest at the beat frequency: there that peak
+  // stays on the tempo. Elsewhere the beat frequency alone decides: at twice it a drifting tempo spreads
+  // twice as wide (118 to 122 BPM would read 120.32 instead of 120).
   t0 = std::chrono::steady_clock::now();
   const TempoRefinement paired = refineTempo(onsets, count, centre, 2);
   double phase;

@@ -10,8 +10,8 @@
 // pictures the frame draws, and their content generation tells the comparison that a picture changed.
 //
 // Threads: a journal records on one thread (the render thread) at a time; nothing is locked. Entries hold
-// texture pointers that are dereferenced only by replay, which must run before any of them can go (the
-// node manager's tree lock is held from recording to replay).
+// texture pointers that are dereferenced only by the search for opaque parts and by replay, which must both
+// run before any of them can go (the node manager's tree lock is held from recording to replay).
 
 #include <cstddef>
 #include <vector>
