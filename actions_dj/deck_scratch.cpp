@@ -1,12 +1,18 @@
 #include "actions_dj/deck_scratch.h"
 
+#include <atomic>
+
 #include "actions_dj/action_support.h"
+#include "common/zr_thread.h"
 #include "dsp/engine/sound_source.h"
 
 namespace {
 
 // Ticks without a move after which a jog-wheel scratch lets go.
 constexpr int kScratchIdleTicks = 7;
+// The running "scratch" thread, woken by the decks' scratch-begun hook (a plain function, which reaches
+// the thread through this).
+std::atomic<ZRThread*> runningScratchThread{nullptr};
 
 }  // namespace
 
@@ -52,4 +58,19 @@ bool scratch_thread_may_rest() {
     if (CSoundSource* d = playerDeckAt(deck); d != nullptr && d->IsScratching()) return false;
   }
   return true;
+}
+
+ZRThread* startScratchThread() {
+  auto* thread = new ZRThread(scratch_thread_function, nullptr, 4, 25, "scratch", scratch_thread_may_rest);
+  runningScratchThread.store(thread, std::memory_order_release);
+  CSoundSource::setScratchBegunHook([] {
+    if (ZRThread* t = runningScratchThread.load(std::memory_order_acquire)) t->wakeUpNow();
+  });
+  return thread;
+}
+
+void stopScratchThread(ZRThread* thread) {
+  CSoundSource::setScratchBegunHook(nullptr);
+  runningScratchThread.store(nullptr, std::memory_order_release);
+  delete thread;
 }

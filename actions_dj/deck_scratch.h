@@ -11,6 +11,7 @@
 // the audio thread.
 
 class ZRDrawNode;
+class ZRThread;
 
 void FDeck_JogWheel_Scratch_Mode(int value, int param, int deck, ZRDrawNode* node);
 void FDeck_Scratch_Begin_Wheel(int value, int param, int deck, ZRDrawNode* node);
@@ -24,3 +25,10 @@ void FDeck_Scratch_End(int value, int param, int deck, ZRDrawNode* node);
 bool scratch_thread_function(void* unused);
 // No deck scratches: the "scratch" thread has nothing to do and rests (woken when a scratch begins).
 bool scratch_thread_may_rest();
+// Starts the "scratch" thread (scratch_thread_function every 25 ms at a raised priority while a deck
+// scratches, at rest otherwise) and connects the decks' scratch-begun hook to its wake-up, which a resting
+// thread needs to see a scratch at all. stopScratchThread disconnects the hook, then stops and deletes the
+// thread; call it once nothing can begin a scratch any more (controllers and the render thread stopped).
+// Main thread, once each.
+ZRThread* startScratchThread();
+void stopScratchThread(ZRThread* thread);

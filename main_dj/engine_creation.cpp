@@ -316,12 +316,8 @@ void InitializeApplication() {
   startLoads.samplerBanks = true;
   ZRLOG("dbg11");
   setThreadName("mainThread");
-  // The players' scratch inertia, every 25 ms at a raised priority while a deck scratches; at rest
-  // otherwise, woken when a scratch begins.
-  scratchThread = new ZRThread(scratch_thread_function, nullptr, 4, 25, "scratch", scratch_thread_may_rest);
-  CSoundSource::setScratchBegunHook([] {
-    if (ZRThread* thread = scratchThread) thread->wakeUpNow();
-  });
+  // The players' scratch inertia, while a deck scratches.
+  scratchThread = startScratchThread();
   setBackgroundAnalysisStopped(false);
   // The lowest priority: one file at a time, never before the decks and the screen.
   analyzeThread = new ZRThread(analyze_thread_function, &theStripesDir, 0, kAnalyzeIntervalMs, "analyze");

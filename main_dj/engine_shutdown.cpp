@@ -6,6 +6,7 @@
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/background_analysis.h"
 #include "actions_dj/deck_loading.h"
+#include "actions_dj/deck_scratch.h"
 #include "actions_dj/engine_globals.h"
 #include "actions_dj/library_dialogs.h"
 #include "actions_dj/sampler_actions.h"
@@ -152,8 +153,7 @@ void UninitializeApplication() {
   delete analyzeThread;
   analyzeThread = nullptr;
   // The controllers and the render thread, which could begin a scratch, have stopped.
-  CSoundSource::setScratchBegunHook(nullptr);
-  delete scratchThread;
+  stopScratchThread(scratchThread);
   scratchThread = nullptr;
   // The adder must not change the library while the engine goes and the last save writes it.
   ZRDatabase* database = ZRDatabase::getInstance();

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "actions_dj/test_node_table.h"
 #include "common/action_ids.h"
 #include "common/zr_preferences.h"
+#include "common/zr_thread.h"
 #include "dsp/engine/live_input_source.h"
 #include "dsp/engine/zr_mixer_channel.h"
 #include "engine/deck_test_util.h"
@@ -366,6 +369,23 @@ TEST_F(DeckPerformanceEngine, WaveformDragMovesTheDeckByTheDraggedAmount) {
   FDeck_Scratch_End(0, -1, 0, nullptr);
   EXPECT_FALSE(deck->IsScratching());
   EXPECT_FALSE(deck->IsPlaying());
+}
+
+// The "scratch" thread as the program starts it rests while no deck scratches: a jog-wheel scratch that a
+// controller's move begins reaches it only through the decks' scratch-begun hook, and the thread's own
+// steps then let the platter go after seven ticks without a move, the deck playing on.
+TEST_F(DeckPerformanceEngine, TheRestingScratchThreadLetsAJogScratchGo) {
+  playPattern(100000);
+  ZRThread* thread = startScratchThread();
+  FDeck_JogWheel_Scratch_Mode(0, 0, 0, nullptr);
+  ASSERT_EQ(deck->GetJogScratchMode(), 1);
+  // Well past a few of the thread's 25 ms steps: it rests.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  deck->ScratchJogWheelMove(65, 64, 2, 0, 0);
+  ASSERT_TRUE(deck->IsScratching());
+  EXPECT_TRUE(deck_test::waitUntil([&] { return !deck->IsScratching(); }, 10));
+  EXPECT_TRUE(deck->IsPlaying());
+  stopScratchThread(thread);
 }
 
 // The live input of deck A, fed one buffer ahead of each pump as the sound output fills it.
