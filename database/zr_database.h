@@ -242,6 +242,12 @@ class ZRDatabase {
   // get no rank (a sort takes their keys, made as they were stored). Nothing
   // after stopBackgroundWork.
   void prepareSortOrders();
+  // A list sort that met a stored record without its rank asks for a
+  // preparation: one starts unless one runs, files are still being added
+  // (the records still to come would miss it; the first sort after them
+  // asks again), or nothing was stored or changed since the last one
+  // started (it would leave the same records without ranks).
+  void askForSortOrders();
   // Waits until no preparation runs; false when timeoutMs passed first.
   bool waitForSortOrders(int timeoutMs);
   // Waits while a preparation runs that has not yet handed over the order
@@ -255,6 +261,14 @@ class ZRDatabase {
   // most a second at a time.
   void holdSortOrders();
   void releaseSortOrders();
+  // What the preparations came to, for tests and the log: how many were
+  // started, and how many list sorts waited for one (waitForPreparedOrder
+  // finding the field's order not handed over yet).
+  struct SortOrderCounts {
+    uint64_t started = 0;
+    uint64_t waitedFor = 0;
+  };
+  SortOrderCounts sortOrderCounts();
 
   // ---- Adding files and folders (zr_database_adding.cpp) ----
 
@@ -321,6 +335,9 @@ class ZRDatabase {
   void packRecordsIfWastefulLocked();
   // Copies the record and its search text out (read lock held).
   void copyOut(const ZRStoredTrack& record, TZRDatabaseTrack* out) const;
+  // Starts a preparation (prepareSortOrders); asked, only as
+  // askForSortOrders tells.
+  void startSortOrders(bool asked);
   // The preparation's work on its thread; stopping it for good (joins).
   void makeSortOrders();
   void stopSortOrders();
@@ -425,6 +442,9 @@ class ZRDatabase {
   // List sorts holding the preparation back (holdSortOrders).
   int sortOrderHolds_ = 0;
   bool sortOrdersRefused_ = false;
+  SortOrderCounts sortOrderCounts_;
+  // changeCount_ as the last preparation found it.
+  uint64_t preparedAtChange_ = UINT64_MAX;
   std::atomic<bool> stopSortOrder_{false};
 
   // database.xml: saves one at a time; files that failed to load and are

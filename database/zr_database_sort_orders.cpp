@@ -13,8 +13,8 @@
 // taking chunks of records in turn), which it joins before it ranks the
 // records. A list sorting many rows waits (waitForPreparedOrder, on the
 // sorting thread) for the field's order instead of making the same keys
-// beside the preparation; one that found rows without ranks starts a
-// preparation, unless one runs, for the sorts after it.
+// beside the preparation; one that met a stored record without its rank
+// asks for a preparation (askForSortOrders) for the sorts after it.
 
 #include <algorithm>
 #include <atomic>
@@ -46,8 +46,23 @@ constexpr auto kLongestHold = std::chrono::seconds(1);
 }  // namespace
 
 void ZRDatabase::prepareSortOrders() {
+  startSortOrders(false);
+}
+
+void ZRDatabase::askForSortOrders() {
+  startSortOrders(true);
+}
+
+void ZRDatabase::startSortOrders(bool asked) {
+  uint64_t changes = 0;
+  if (asked) {
+    lock_.enterShared();
+    changes = changeCount_;
+    lock_.leaveShared();
+  }
   std::unique_lock<std::mutex> g(sortOrderLock_);
   if (sortOrdersRefused_) return;
+  if (asked && (sortOrderRunning_ || pendingAdds_.load() > 0 || changes == preparedAtChange_)) return;
   ZRThread* running = sortOrderThread_;
   sortOrderThread_ = nullptr;
   if (running != nullptr) {
@@ -60,6 +75,7 @@ void ZRDatabase::prepareSortOrders() {
   }
   stopSortOrder_.store(false);
   sortOrderRunning_ = true;
+  ++sortOrderCounts_.started;
   preparedFields_ = 0;
   sortOrderThread_ = new ZRThread(
       [this](void*) {
@@ -82,8 +98,15 @@ bool ZRDatabase::waitForPreparedOrder(int32_t field, int timeoutMs) {
   const int slot = ZRStoredTrack::orderedSlot(field);
   if (slot < 0) return true;
   std::unique_lock<std::mutex> g(sortOrderLock_);
-  return sortOrderDone_.wait_for(g, std::chrono::milliseconds(timeoutMs),
-                                 [this, slot] { return !sortOrderRunning_ || preparedFields_ > slot; });
+  const auto ready = [this, slot] { return !sortOrderRunning_ || preparedFields_ > slot; };
+  if (ready()) return true;
+  ++sortOrderCounts_.waitedFor;
+  return sortOrderDone_.wait_for(g, std::chrono::milliseconds(timeoutMs), ready);
+}
+
+ZRDatabase::SortOrderCounts ZRDatabase::sortOrderCounts() {
+  std::lock_guard<std::mutex> g(sortOrderLock_);
+  return sortOrderCounts_;
 }
 
 void ZRDatabase::holdSortOrders() {
@@ -125,6 +148,7 @@ void ZRDatabase::makeSortOrders() {
   };
   lock_.enterShared();
   const uint64_t packings = packings_;
+  const uint64_t changes = changeCount_;
   const size_t n = tracks_.size();
   // The working arrays are megabytes for a large library, and memory new
   // to the process costs per page: they are taken from huge pages at once.
@@ -134,6 +158,10 @@ void ZRDatabase::makeSortOrders() {
   size_t at = 0;
   for (const auto& [id, record] : tracks_) seen[at++] = {id, record};
   lock_.leaveShared();
+  {
+    std::lock_guard<std::mutex> g(sortOrderLock_);
+    preparedAtChange_ = changes;
+  }
   if (n == 0) return;
   const char** const keyOf = static_cast<const char**>(work.allocate(n * sizeof(const char*)));
   uint32_t* const order = static_cast<uint32_t*>(work.allocate(n * sizeof(uint32_t)));

@@ -33,8 +33,8 @@ class ZRListCustomSort {
   // side by side in memory (a comparison of two rows would look up both
   // records, whose texts are spread over the library, and collate both
   // texts). Where the library prepared the field's order, the records'
-  // ranks (every row has one) or keys (made here for rows without one)
-  // are taken as they are. takeKeys reads the records; sortedPositions then
+  // ranks (every stored record of the rows has one) or keys (made here
+  // for rows without one) are taken as they are. takeKeys reads the records; sortedPositions then
   // needs no lock and gives the positions of the rows in their new order,
   // rows that compare equal keeping theirs (a stable sort), once per
   // takeKeys (it may reorder what takeKeys took). The library must outlive
@@ -43,13 +43,18 @@ class ZRListCustomSort {
   std::vector<uint32_t> sortedPositions();
   // After takeKeys: the rows are ordered by the library's prepared ranks.
   bool byRanks() const { return !ranks_.empty(); }
+  // After takeKeys of a field the library ranks: a stored record of the
+  // rows has no rank yet (stored or changed since the records were
+  // ranked). Rows whose track is not stored never have one, and sort by
+  // ranks beside the others.
+  bool lacksRanks() const { return unranked_; }
 
  private:
   // The row's text (empty when its track is not stored) into out.
   void textOf(const TZRListTrack& row, std::u16string& out) const;
   bool lessNumbers(double a, double b) const { return direction_ > 0 ? a < b : b < a; }
   // The prepared ranks of every row into ranks_; false (ranks_ empty) when
-  // a row has none.
+  // a stored record has none (unranked_) or there is no collator.
   bool takeRanks(const std::vector<TZRListTrack>& rows);
   // Each row's collation key into keyOf_, made into madeKeys_ where the
   // library has none; false when there is no collator.
@@ -70,4 +75,5 @@ class ZRListCustomSort {
   std::vector<std::string> madeKeys_;
   std::u16string texts_;
   std::vector<uint32_t> textStarts_;
+  bool unranked_ = false;
 };

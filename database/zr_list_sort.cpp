@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
@@ -102,6 +103,7 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   madeKeys_.clear();
   texts_.clear();
   textStarts_.clear();
+  unranked_ = false;
   count_ = static_cast<uint32_t>(rows.size());
   if (byNumber_) {
     numbers_.reserve(rows.size());
@@ -128,14 +130,36 @@ bool ZRListCustomSort::takeRanks(const std::vector<TZRListTrack>& rows) {
   const int slot = ZRStoredTrack::orderedSlot(field_);
   if (slot < 0) return false;
   ranks_.reserve(rows.size());
+  bool notStored = false;
+  const char* firstKey = nullptr;  // the key of rank 1, where a row has it
   for (uint32_t i = 0; i < count_; ++i) {
     const ZRStoredTrack* record = database_->getTrackIdDataUnsafe(rows[i].trackId, false);
-    const uint32_t rank = record != nullptr ? record->sortRanks[slot] : 0;
+    if (record == nullptr) {
+      notStored = true;
+      ranks_.push_back(0);
+      continue;
+    }
+    const uint32_t rank = record->sortRanks[slot];
     if (rank == 0) {
+      unranked_ = true;
       ranks_.clear();
       return false;
     }
+    if (rank == 1) firstKey = record->sortKeys[slot];
     ranks_.push_back(rank);
+  }
+  // A row whose track is not stored (an empty rotation slot among them)
+  // sorts as an empty text, whose key comes before every other: at rank 0,
+  // before every ranked row, unless the rows of rank 1 have the empty
+  // text's key too (a title of ignorable characters only, or none), with
+  // which it then sorts as equal.
+  if (notStored && firstKey != nullptr) {
+    std::string emptyKey;
+    if (!platformCollationKey(std::u16string_view(), true, emptyKey)) {
+      ranks_.clear();
+      return false;
+    }
+    if (std::strcmp(firstKey, emptyKey.c_str()) == 0) std::replace(ranks_.begin(), ranks_.end(), 0u, 1u);
   }
   return true;
 }
@@ -253,9 +277,9 @@ void ZRList::sort(int32_t field, bool ascending) {
   db->lockDatabaseForReading();
   order.takeKeys(rows_);
   db->unlockDatabaseForReading();
-  // Rows without ranks of a field the library ranks: a preparation is asked
-  // for below, so that the next sorts find them.
-  const bool askForRanks = many && ZRStoredTrack::orderedSlot(field) >= 0 && !order.byRanks();
+  // A stored record without its rank of a field the library ranks: a
+  // preparation is asked for below, so that the next sorts find the ranks.
+  const bool askForRanks = many && order.lacksRanks();
   const std::vector<uint32_t> from = order.sortedPositions();  // row i comes from from[i]
 
   const int32_t main = mainCursor_.load();
@@ -272,10 +296,9 @@ void ZRList::sort(int32_t field, bool ascending) {
   reorder(rows_, from);
   reorder(savedOrder_, from);
   lock_.leaveExclusive();
-  // Unless one runs already; after the list's lock is let go, since
-  // starting one may join one that has just begun and waits for the
-  // library's write lock, which a reader waiting for this list could hold.
-  if (askForRanks && db->waitForSortOrders(0)) db->prepareSortOrders();
+  // After the list's lock is let go: its readers need not wait while the
+  // library decides and starts a thread.
+  if (askForRanks) db->askForSortOrders();
   finishChange(true);
 }
 

@@ -444,6 +444,125 @@ TEST(LibrarySortOrdersTest, AHeldPreparationWaitsForTheRelease) {
   EXPECT_GT(rankOf(db, 0, kTagArtist), 0u);
 }
 
+// What a large list ranked by the library holds beside its ranked rows.
+enum class UnrankedRow {
+  kRotationSlot,    // an empty rotation slot (track id -1)
+  kTrackNotStored,  // a row naming a track the library does not store
+  kRetitled,        // a stored record retitled after the records were ranked
+};
+
+struct AskCase {
+  const char* name;
+  UnrankedRow row;
+  uint64_t preparations;  // started by the sorts
+};
+
+class ListSortAsksForRanksTest : public ::testing::TestWithParam<AskCase> {};
+
+void PrintTo(const AskCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+// Ranks the records of a library of n tracks (many titles on many records
+// each) and returns a row of each.
+std::vector<TZRListTrack> rankedLibrary(ZRDatabase& db, int n) {
+  std::vector<TZRListTrack> rows;
+  for (int i = 0; i < n; ++i) {
+    TZRDatabaseTrack t =
+        makeTrack("/m/" + std::to_string(i), "Artist", std::to_string((i * 7919) % 997).c_str());
+    rows.push_back(rowOf(db.addOrUpdate(&t)));
+  }
+  db.prepareSortOrders();
+  EXPECT_TRUE(db.waitForSortOrders(60000));
+  return rows;
+}
+
+// A sort asks the library to rank its records only for a stored record
+// without its rank, and only once: rows that can never have a rank ask for
+// nothing, however often the list is sorted, and sort by the ranks beside
+// the others, in the order of the plain comparison.
+TEST_P(ListSortAsksForRanksTest, OnlyAStoredRecordWithoutItsRankAsksForAPreparation) {
+  const AskCase& c = GetParam();
+  ZRDatabase db;
+  ScopedList list(&db);
+  std::vector<TZRListTrack> rows = rankedLibrary(db, 6000);
+  switch (c.row) {
+    case UnrankedRow::kRotationSlot:
+      rows.insert(rows.begin() + 100, rowOf(-1));
+      break;
+    case UnrankedRow::kTrackNotStored:
+      rows.insert(rows.begin() + 100, rowOf(900000));
+      break;
+    case UnrankedRow::kRetitled:
+      ASSERT_TRUE(db.changeStoredTrack(rows[100].trackId,
+                                       [](TZRDatabaseTrack& t) { t.tags[kTagTitle] = ZRString("0 first"); }));
+      break;
+  }
+  const ZRDatabase::SortOrderCounts before = db.sortOrderCounts();
+  for (const int32_t direction : {1, -1, 1}) {
+    SCOPED_TRACE(direction);
+    list->setContentFrom(&rows);
+    list->sort(kTagTitle, direction > 0);
+    std::vector<TZRListTrack> plain = rows;
+    db.lockDatabaseForReading();
+    std::stable_sort(plain.begin(), plain.end(), ZRListCustomSort(&db, kTagTitle, direction));
+    db.unlockDatabaseForReading();
+    Ids expected;
+    for (const TZRListTrack& r : plain) expected.push_back(r.trackId);
+    EXPECT_EQ(rowIds(list.get()), expected);
+  }
+  ASSERT_TRUE(db.waitForSortOrders(60000));
+  const ZRDatabase::SortOrderCounts after = db.sortOrderCounts();
+  EXPECT_EQ(after.started - before.started, c.preparations);
+  // With no preparation asked for, none can run for a sort to wait for (a
+  // sort right after one that asked may wait for it).
+  if (c.preparations == 0) {
+    EXPECT_EQ(after.waitedFor, before.waitedFor);
+  }
+}
+
+const AskCase kAskCases[] = {
+    {"RotationSlot", UnrankedRow::kRotationSlot, 0},
+    {"TrackNotStored", UnrankedRow::kTrackNotStored, 0},
+    {"StoredRecordRetitled", UnrankedRow::kRetitled, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListSortAsksForRanksTest, ::testing::ValuesIn(kAskCases),
+                         [](const ::testing::TestParamInfo<AskCase>& info) { return info.param.name; });
+
+// While files are being added, the records still to come would miss a
+// preparation: a sort then asks for none, and the first sort after the
+// additions asks for one.
+TEST(LibrarySortOrdersTest, NoPreparationIsAskedForWhileFilesAreBeingAdded) {
+  orvel_test::TempDir dir;
+  const std::string file = dir.file("added.wav");
+  ASSERT_TRUE(orvel_test::writeWav16(file, std::vector<int16_t>(4410 * 2, 0), 2, 44100));
+  ZRDatabase db;
+  ScopedList list(&db);
+  std::vector<TZRListTrack> rows = rankedLibrary(db, 6000);
+  TZRDatabaseTrack late = makeTrack("/m/late", "Artist", "late");
+  rows.push_back(rowOf(db.addOrUpdate(&late)));
+  list->setContentFrom(&rows);
+  const uint64_t before = db.sortOrderCounts().started;
+
+  // The adding thread cannot store the file's record while this thread
+  // reads the library: the addition stays pending through both sorts.
+  db.lockDatabaseForReading();
+  db.addFile(ZRString(file), list.get());
+  list->sort(kTagTitle, true);
+  list->sort(kTagTitle, false);
+  db.unlockDatabaseForReading();
+  EXPECT_EQ(db.sortOrderCounts().started, before);
+
+  ASSERT_TRUE(db.waitUntilAddingIsDone(20000));
+  EXPECT_EQ(db.getTrackCount(), 6002);
+  list->sort(kTagTitle, true);
+  ASSERT_TRUE(db.waitForSortOrders(60000));
+  EXPECT_EQ(db.sortOrderCounts().started, before + 1);
+  list->sort(kTagTitle, false);
+  EXPECT_EQ(db.sortOrderCounts().started, before + 1);
+}
+
 class ListOrderTest : public ::testing::Test {
  protected:
   void SetUp() override {
