@@ -98,7 +98,6 @@ void ZRDatabase::packRecordsIfWastefulLocked() {
   for (auto& entry : tracks_) entry.second = entry.second->copyInto(packed);
   records_ = std::move(packed);
   recordWaste_ = 0;
-  ++packings_;
 }
 
 void ZRDatabase::dropRecordLocked(std::unordered_map<int32_t, ZRStoredTrack*>::iterator it) {

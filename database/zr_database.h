@@ -250,10 +250,6 @@ class ZRDatabase {
   void askForSortOrders();
   // Waits until no preparation runs; false when timeoutMs passed first.
   bool waitForSortOrders(int timeoutMs);
-  // Waits while a preparation runs that has not yet handed over the order
-  // of field (a field it does not prepare: no wait); false when timeoutMs
-  // passed first. The caller holds no lock of the library or of a list.
-  bool waitForPreparedOrder(int32_t field, int timeoutMs);
   // A list sorting many rows holds a running preparation back while it
   // sorts (the preparation is background work, the sort is what the user
   // waits for, and both want the same processors): between holdSortOrders
@@ -262,11 +258,9 @@ class ZRDatabase {
   void holdSortOrders();
   void releaseSortOrders();
   // What the preparations came to, for tests and the log: how many were
-  // started, and how many list sorts waited for one (waitForPreparedOrder
-  // finding the field's order not handed over yet).
+  // started.
   struct SortOrderCounts {
     uint64_t started = 0;
-    uint64_t waitedFor = 0;
   };
   SortOrderCounts sortOrderCounts();
 
@@ -361,8 +355,6 @@ class ZRDatabase {
   std::unordered_map<int32_t, ZRStoredTrack*> tracks_;
   ZRRecordArena records_;
   size_t recordWaste_ = 0;
-  // Counts the packings of records_ (each moves every record).
-  uint64_t packings_ = 0;
   // The records' sort keys (write lock); never handed back before the
   // library goes, so a sort may read them after it let go of the lock. A
   // stored record's are made in putRecordLocked, in these (write lock).
@@ -436,9 +428,6 @@ class ZRDatabase {
   std::condition_variable sortOrderDone_;
   ZRThread* sortOrderThread_ = nullptr;
   bool sortOrderRunning_ = false;
-  // The ordered fields (ZRStoredTrack::kOrderedFields) the running or last
-  // preparation has handed over, in that order.
-  int preparedFields_ = 0;
   // List sorts holding the preparation back (holdSortOrders).
   int sortOrderHolds_ = 0;
   bool sortOrdersRefused_ = false;

@@ -24,12 +24,10 @@ namespace {
 // Collation keys of lists longer than this are made by more than one thread.
 constexpr size_t kRowsPerKeyThread = 20000;
 constexpr size_t kMaxKeyThreads = 4;
-// A list this long sorted while the library prepares the field's order (as
-// right after a load) waits for that order rather than making the same keys
-// beside the preparation, on the same processors; a shorter one makes its
-// few keys at once. The wait is bounded for a preparation that never ends.
-constexpr size_t kRowsWorthWaiting = 5000;
-constexpr int kPreparationWaitMs = 5000;
+// A list this long holds the library's preparation of sort orders back
+// while it sorts, and asks for one when it met a stored record without its
+// rank: the ranks save the next sorts of so many rows their keys' order.
+constexpr size_t kRowsWorthRanks = 5000;
 
 // Puts items[from[i]] at i for every i, in place, one cycle of the
 // permutation after the other.
@@ -255,20 +253,13 @@ void ZRList::sort(int32_t field, bool ascending) {
     return;
   }
   ZRDatabase* db = database();
-  lock_.enterShared();
-  const size_t rowCount = rows_.size();
-  lock_.leaveShared();
-  const bool many = rowCount >= kRowsWorthWaiting;
-  if (many && !db->waitForPreparedOrder(field, kPreparationWaitMs))
-    ZRLOG("warning: list sort: the library's order of field %d was not ready within %d ms", field,
-          kPreparationWaitMs);
-  const SortOrdersHeld held(many ? db : nullptr);
-
   lock_.enterExclusive();
   if (rows_.empty()) {
     lock_.leaveExclusive();
     return;
   }
+  const bool many = rows_.size() >= kRowsWorthRanks;
+  const SortOrdersHeld held(many ? db : nullptr);
   const int32_t direction = ascending ? 1 : -1;
   sortDirection_.store(direction);
   sortField_.store(field);

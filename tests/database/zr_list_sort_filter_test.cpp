@@ -263,7 +263,7 @@ std::string trickyTitle(size_t i) {
 enum class TrickyPath {
   kKeysAsStored,   // never prepared: the keys made as the records were stored
   kRanksPrepared,  // prepared before: the ranks
-  kSortedAtOnce,   // sorted the moment the preparation starts: waits for it
+  kSortedAtOnce,   // sorted the moment the preparation starts: by the keys beside it
   kSomeRetitled,   // prepared, then some titles changed: prepared and made keys together
   kLoaded,         // read from a file: ranked while reading
   kLoadedBeside,   // read into a library with a record: the preparation ranks by the keys the load made
@@ -435,11 +435,9 @@ TEST(LibrarySortOrdersTest, AHeldPreparationWaitsForTheRelease) {
   db.holdSortOrders();
   db.prepareSortOrders();
   EXPECT_FALSE(db.waitForSortOrders(300));
-  EXPECT_FALSE(db.waitForPreparedOrder(kTagTitle, 0));
-  EXPECT_TRUE(db.waitForPreparedOrder(kTagAlbum, 0));  // not a prepared field
+  EXPECT_EQ(rankOf(db, 0, kTagTitle), 0u);
   db.releaseSortOrders();
   ASSERT_TRUE(db.waitForSortOrders(60000));
-  EXPECT_TRUE(db.waitForPreparedOrder(kTagTitle, 0));
   EXPECT_GT(rankOf(db, 0, kTagTitle), 0u);
   EXPECT_GT(rankOf(db, 0, kTagArtist), 0u);
 }
@@ -498,7 +496,7 @@ TEST_P(ListSortAsksForRanksTest, OnlyAStoredRecordWithoutItsRankAsksForAPreparat
                                        [](TZRDatabaseTrack& t) { t.tags[kTagTitle] = ZRString("0 first"); }));
       break;
   }
-  const ZRDatabase::SortOrderCounts before = db.sortOrderCounts();
+  const uint64_t before = db.sortOrderCounts().started;
   for (const int32_t direction : {1, -1, 1}) {
     SCOPED_TRACE(direction);
     list->setContentFrom(&rows);
@@ -512,13 +510,7 @@ TEST_P(ListSortAsksForRanksTest, OnlyAStoredRecordWithoutItsRankAsksForAPreparat
     EXPECT_EQ(rowIds(list.get()), expected);
   }
   ASSERT_TRUE(db.waitForSortOrders(60000));
-  const ZRDatabase::SortOrderCounts after = db.sortOrderCounts();
-  EXPECT_EQ(after.started - before.started, c.preparations);
-  // With no preparation asked for, none can run for a sort to wait for (a
-  // sort right after one that asked may wait for it).
-  if (c.preparations == 0) {
-    EXPECT_EQ(after.waitedFor, before.waitedFor);
-  }
+  EXPECT_EQ(db.sortOrderCounts().started - before, c.preparations);
 }
 
 const AskCase kAskCases[] = {
