@@ -85,8 +85,10 @@ void ZRDatabase::putRecordLocked(ZRStoredTrack* record) {
     if (record->sortKeys[f] != nullptr) continue;
     ZRStoredTrack::textUnits(record->text(ZRStoredTrack::kOrderedFields[f]), keyUnits_);
     keyBytes_.clear();
-    if (platformCollationKey(keyUnits_, true, keyBytes_))
+    if (platformCollationKey(keyUnits_, true, keyBytes_)) {
       record->sortKeys[f] = sortKeys_.copy(keyBytes_).data();
+      ++keysMadeLocked_;
+    }
   }
 }
 

@@ -257,10 +257,12 @@ class ZRDatabase {
   // most a second at a time.
   void holdSortOrders();
   void releaseSortOrders();
-  // What the preparations came to, for tests and the log: how many were
-  // started.
+  // What the sort orders cost, for tests and the log: the preparations
+  // started, and the collation keys made under the write lock (for records
+  // stored without them).
   struct SortOrderCounts {
     uint64_t started = 0;
+    uint64_t keysMadeLocked = 0;
   };
   SortOrderCounts sortOrderCounts();
 
@@ -361,6 +363,7 @@ class ZRDatabase {
   ZRRecordArena sortKeys_;
   std::u16string keyUnits_;
   std::string keyBytes_;
+  uint64_t keysMadeLocked_ = 0;
   // Paths are told apart unit by unit, as the file system does: a localized
   // comparison takes distinct file names (differing in a control character
   // or in the Unicode form of an accent) for one. The keys are the kept

@@ -410,10 +410,20 @@ void readRow(const Attributes& a, TZRListTrack* row) {
   row->sortTag = 0;
 }
 
-// The reading of one file, element by element as the parser meets them.
 // Records handed to the key maker at a time.
 constexpr size_t kRecordsPerKeyBatch = 1024;
 
+// Hands the records read since the last hand-over (*handed on) to keys,
+// once they are a batch, or all of them with all; nothing without keys.
+void handOverForKeys(ZRSortKeyMaker* keys, const std::vector<ZRStoredTrack*>& tracks, size_t* handed,
+                     bool all) {
+  if (keys == nullptr || tracks.size() == *handed || (!all && tracks.size() - *handed < kRecordsPerKeyBatch))
+    return;
+  keys->add(tracks.data() + *handed, tracks.size() - *handed);
+  *handed = tracks.size();
+}
+
+// The reading of one file, element by element as the parser meets them.
 struct FileReading {
   LoadedLibrary* out = nullptr;
   ZRSortKeyMaker* keys = nullptr;  // null: no keys made while reading
@@ -459,10 +469,7 @@ void startElement(void* context, const xmlChar* name, const xmlChar*, const xmlC
     readTrack(r.track, &numbers, texts, r.now);
     r.out->tracks.push_back(
         ZRStoredTrack::make(numbers, texts, r.out->paths.copy(texts[kTagFileName]), r.out->records));
-    if (r.keys != nullptr && r.out->tracks.size() - r.keyed >= kRecordsPerKeyBatch) {
-      r.keys->add(r.out->tracks.data() + r.keyed, r.out->tracks.size() - r.keyed);
-      r.keyed = r.out->tracks.size();
-    }
+    handOverForKeys(r.keys, r.out->tracks, &r.keyed, false);
   } else if (depth == 2 && r.inLists && is(name, "list")) {
     r.list.read(attributeCount, attributes);
     ListInFile loaded;
@@ -527,7 +534,7 @@ ReadResult readLibraryDocument(xmlParserCtxtPtr parser, LoadedLibrary* out, cons
   reading.now = static_cast<int64_t>(time(nullptr));
   parser->userData = &reading;
   xmlParseDocument(parser);
-  if (keys != nullptr) keys->add(out->tracks.data() + reading.keyed, out->tracks.size() - reading.keyed);
+  handOverForKeys(keys, out->tracks, &reading.keyed, true);
   const bool wellFormed = parser->wellFormed != 0 && parser->errNo == XML_ERR_OK;
   // A document type makes the parser keep a document of its own.
   if (parser->myDoc != nullptr) xmlFreeDoc(parser->myDoc);
@@ -597,6 +604,11 @@ struct Recovered {
 Recovered recoverRecords(const std::string& content) {
   constexpr int kLoggedRecords = 20;
   Recovered r;
+  // The records' keys and ranks are made on the key maker's thread while
+  // the rest is read, as for a whole file: the library's write lock is
+  // not held while a hundred thousand texts are collated.
+  ZRSortKeyMaker keys(content.size() / 10);
+  size_t keyed = 0;
   enum class Where { kBeforeRoot, kInRoot, kInTracks, kInLists, kInList, kInListSkipped, kDone };
   Where where = Where::kBeforeRoot;
   int logged = 0;
@@ -632,6 +644,7 @@ Recovered recoverRecords(const std::string& content) {
           if (readRecord("<database><tracks>", element, "</tracks></database>", &one) &&
               one.tracks.size() == 1) {
             r.library.copyTracksOf(one);
+            handOverForKeys(&keys, r.library.tracks, &keyed, false);
           } else {
             lose(&r.lostTracks, "track", at);
           }
@@ -675,6 +688,9 @@ Recovered recoverRecords(const std::string& content) {
   }
   if (logged > kLoggedRecords)
     ZRLOG("error: %d damaged records of the library file were skipped in all", logged);
+  handOverForKeys(&keys, r.library.tracks, &keyed, true);
+  r.library.sortKeys = keys.finish();
+  r.library.ranked = keys.ranked();
   return r;
 }
 

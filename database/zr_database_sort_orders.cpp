@@ -81,8 +81,13 @@ bool ZRDatabase::waitForSortOrders(int timeoutMs) {
 }
 
 ZRDatabase::SortOrderCounts ZRDatabase::sortOrderCounts() {
+  lock_.enterShared();
+  const uint64_t keysMadeLocked = keysMadeLocked_;
+  lock_.leaveShared();
   std::lock_guard<std::mutex> g(sortOrderLock_);
-  return sortOrderCounts_;
+  SortOrderCounts counts = sortOrderCounts_;
+  counts.keysMadeLocked = keysMadeLocked;
+  return counts;
 }
 
 void ZRDatabase::holdSortOrders() {

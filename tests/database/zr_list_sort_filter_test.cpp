@@ -267,6 +267,7 @@ enum class TrickyPath {
   kSomeRetitled,   // prepared, then some titles changed: prepared and made keys together
   kLoaded,         // read from a file: ranked while reading
   kLoadedBeside,   // read into a library with a record: the preparation ranks by the keys the load made
+  kRecovered,      // read record by record from a damaged file: ranked while reading
 };
 
 struct TrickyCase {
@@ -286,7 +287,8 @@ void PrintTo(const TrickyCase& row, std::ostream* out) {
 // many rows, so equal titles keeping their rows' order is seen.
 TEST_P(ListSortTrickyTitlesTest, OrderIsThePlainCollatorSort) {
   const TrickyCase& c = GetParam();
-  const bool fromFile = c.path == TrickyPath::kLoaded || c.path == TrickyPath::kLoadedBeside;
+  const bool fromFile = c.path == TrickyPath::kLoaded || c.path == TrickyPath::kLoadedBeside ||
+                        c.path == TrickyPath::kRecovered;
   orvel_test::TempDir dir;
   const std::string path = dir.file("database.xml");
   ZRDatabase db;
@@ -307,6 +309,12 @@ TEST_P(ListSortTrickyTitlesTest, OrderIsThePlainCollatorSort) {
       ASSERT_TRUE(saved.save(ZRString(path), false));
     }
   }
+  if (c.path == TrickyPath::kRecovered) {
+    // Cut after the last track: the parser refuses the file, and every
+    // track is read on its own.
+    const std::string whole = orvel_test::readFile(path);
+    ASSERT_TRUE(orvel_test::writeFile(path, whole.substr(0, whole.rfind("</tracks>"))));
+  }
   if (c.path == TrickyPath::kLoadedBeside) {
     TZRDatabaseTrack t = makeTrack("/m/replaced by the file's record of the same id", "", "zzz");
     db.addOrUpdate(&t);
@@ -314,13 +322,22 @@ TEST_P(ListSortTrickyTitlesTest, OrderIsThePlainCollatorSort) {
   if (fromFile) {
     ASSERT_TRUE(db.load(ZRString(path), nullptr, nullptr));
   }
-  if (c.path == TrickyPath::kLoaded) {
+  if (c.path == TrickyPath::kLoaded || c.path == TrickyPath::kRecovered) {
+    EXPECT_EQ(db.loadReport().recovered, c.path == TrickyPath::kRecovered);
+    EXPECT_EQ(db.getTrackCount(), static_cast<int>(rows.size()));
     // Ranked by the load itself, with no preparation after it.
     db.lockDatabaseForReading();
     const ZRStoredTrack* record = db.getTrackIdDataUnsafe(rows.back().trackId, true);
     const uint32_t rank = record ? record->sortRanks[ZRStoredTrack::orderedSlot(kTagTitle)] : 0;
     db.unlockDatabaseForReading();
     EXPECT_GT(rank, 0u);
+    EXPECT_EQ(db.sortOrderCounts().started, 0u);
+  }
+  if (fromFile) {
+    // The file's records got their keys as it was read, outside the
+    // library's write lock, whose readers would wait for every key made
+    // under it; only the record stored beside them got its keys stored.
+    EXPECT_EQ(db.sortOrderCounts().keysMadeLocked, c.path == TrickyPath::kLoadedBeside ? 2u : 0u);
   }
   if (c.path == TrickyPath::kLoadedBeside) {
     ASSERT_TRUE(db.waitForSortOrders(120000));
@@ -365,6 +382,7 @@ const TrickyCase kTrickyCases[] = {
     {"SomeRetitled", TrickyPath::kSomeRetitled},
     {"Loaded", TrickyPath::kLoaded},
     {"LoadedBeside", TrickyPath::kLoadedBeside},
+    {"Recovered", TrickyPath::kRecovered},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, ListSortTrickyTitlesTest, ::testing::ValuesIn(kTrickyCases),
