@@ -2,15 +2,17 @@
 // tracks with realistic titles, artists and genres, shown in one list.
 // Measured: sorting the list by title and by tempo, a simple search for a
 // common word and an advanced search. The library here stores its tracks one
-// by one and never ranks them (as a load does), so these sorts order the rows
-// by the collation keys made as the tracks were stored. Each figure comes with a reference
-// measured in the same iteration (counter reference_ms, and ratio = the
-// figure / the reference): for the sorts a plain std::sort of the same rows
-// with the same comparison (ZRListCustomSort); for the simple search a plain
-// loop testing artist and title with ZRString::containsNoCase; for the
-// advanced search a plain loop testing the stored search texts. The searches
-// are measured with what they build from the records already built, and
-// the simple search also right after one track changed.
+// by one, so the first title sort (first_ms) orders the rows by the
+// collation keys made as the tracks were stored and asks the library to rank
+// its records; the later ones count the rows out by those ranks. Each
+// figure comes with a reference measured in the same iteration (counter
+// reference_ms, and ratio = the figure / the reference): for the sorts a
+// plain std::sort of the same rows with the same comparison
+// (ZRListCustomSort); for the simple search a plain loop testing artist and
+// title with ZRString::containsNoCase; for the advanced search a plain loop
+// testing the stored search texts. The searches are measured with what they
+// build from the records already built, and the simple search also right
+// after one track changed.
 // Targets: a sort within 100 ms, a simple search within 10 ms, also right
 // after one track changed. The title sort also as a user meets it: in a
 // fresh process that has just loaded the library from database.xml (each
@@ -241,9 +243,9 @@ BENCHMARK(BM_AdvancedSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 // line: the load, the first sort, the later sorts (median of three) and the
 // reference, a plain std::sort of the same rows collating two texts per
 // comparison. With kChildAtOnce set, the first sort starts the moment the
-// load returns (where a preparation of the sort orders after the load would
-// still run); otherwise a second after the load, as a user's first click
-// comes after the window showed the library.
+// load returns (before anything the load left running has ended);
+// otherwise a second after the load, as a user's first click comes after
+// the window showed the library.
 
 constexpr const char* kChildEnvironment = "ORVEL_BENCH_FIRST_SORT_LIBRARY";
 constexpr const char* kChildAtOnce = "ORVEL_BENCH_FIRST_SORT_AT_ONCE";

@@ -35,18 +35,18 @@
 // its place. Saves also happen in the background a few seconds after the
 // library or a list changed (startAutoSave), on their own thread.
 //
-// Sort orders (zr_database_sort_orders.cpp): after a load, the "sortOrderDB"
-// thread, with up to three helper threads of its own for the keys, makes the
-// collation key of every record's title, ranks the records by them and hands
-// them over, then does the same for the artist, so the first sort of a list
-// by either field finds them made (see ZRStoredTrack). A list sorting many
-// rows meanwhile waits on its own thread for the field's order
-// (waitForPreparedOrder) rather than making the same keys beside it. A load
-// has the keys of the records it reads made, and the records ranked by them,
-// on a thread of its own while it parses the file
-// (database/zr_sort_key_maker.h): into a library without records, it needs
-// no preparation after it; into one with records, the preparation only
-// ranks.
+// Sort orders (zr_database_sort_orders.cpp): every stored record has the
+// collation keys of its title and artist (see ZRStoredTrack), made as it is
+// stored, or by a load on a thread of its own while it reads the file
+// (database/zr_sort_key_maker.h), which also ranks the records it reads by
+// them: a load into a library without records leaves every record ranked.
+// Otherwise the "sortOrderDB" thread ranks them: it takes every record's
+// keys in one hold of the read lock, ranks the records by them (with the
+// helper threads of orderByCollationKeys, joined) and hands both fields'
+// ranks over in one hold of the write lock. It runs after a load into a
+// library that had records, and when a list sort met a stored record
+// without its rank (askForSortOrders). A list sort never waits for it:
+// until the ranks are there, it orders its rows by their records' keys.
 //
 // Adding files (zr_database_adding.cpp): addFile and addFolder queue work for
 // the "asyncOpsDB" thread, which reads the tags of each new file, stores its
@@ -235,12 +235,13 @@ class ZRDatabase {
 
   // ---- Prepared sort orders (zr_database_sort_orders.cpp) ----
 
-  // Prepares the sort keys and ranks of every stored record on the
-  // "sortOrderDB" thread (load() calls it when it read a file into a library
-  // that had records, or could not rank them while reading); one running
-  // already is stopped and started anew. Records stored or changed meanwhile
-  // get no rank (a sort takes their keys, made as they were stored). Nothing
-  // after stopBackgroundWork.
+  // Ranks every stored record by the keys of its title and of its artist
+  // on the "sortOrderDB" thread; one running already is stopped and started
+  // anew. load() calls it when it read a file into a library that had
+  // records (or could not rank them while reading), and a list sort that met
+  // a stored record without its rank through askForSortOrders. Records
+  // stored or changed meanwhile get no rank (a sort takes their keys).
+  // Nothing after stopBackgroundWork.
   void prepareSortOrders();
   // A list sort that met a stored record without its rank asks for a
   // preparation: one starts unless one runs, files are still being added
@@ -358,8 +359,9 @@ class ZRDatabase {
   ZRRecordArena records_;
   size_t recordWaste_ = 0;
   // The records' sort keys (write lock); never handed back before the
-  // library goes, so a sort may read them after it let go of the lock. A
-  // stored record's are made in putRecordLocked, in these (write lock).
+  // library goes, so a sort or the preparation may read them after it let
+  // go of the lock. A load's come with its records (made while it read
+  // them); a record stored without them gets them in putRecordLocked.
   ZRRecordArena sortKeys_;
   std::u16string keyUnits_;
   std::string keyBytes_;

@@ -3,8 +3,9 @@
 // orders for (ZRStoredTrack::kOrderedFields) of records handed to it in
 // batches, and the records' ranks by them, made on a thread of its own while
 // the one handing them goes on. The library file's reader hands over the
-// records it has read, so the keys are made and the records ordered while
-// the rest of the file is parsed: each batch is ordered as it comes and
+// records it has read (of a whole file, or of a damaged one read record by
+// record), so the keys are made and the records ordered while the rest of
+// the file is parsed: each batch is ordered as it comes and
 // merged with those before it (runs of equal length two by two), and
 // finish has only the last few runs to merge.
 //
