@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,7 @@ namespace {
 
 constexpr uint32_t kItemsPerThread = 25000;
 constexpr size_t kMaxThreads = 4;
+constexpr const char* kPartName = "sortOrderPart";
 
 struct Entry {
   ZRCollationKeyHead head;
@@ -56,10 +56,7 @@ int ZRCollationKeyHead::compare(const ZRCollationKeyHead& a, const char* keyA, c
 void orderByCollationKeys(const char* const* keys, uint32_t count, int32_t direction, uint32_t* order,
                           uint32_t* ranks) {
   if (count == 0) return;
-  const size_t parts = count < 2 * kItemsPerThread
-                           ? 1
-                           : std::min<size_t>({kMaxThreads, count / kItemsPerThread,
-                                               std::max(1u, std::thread::hardware_concurrency())});
+  const size_t parts = partsFor(count, kItemsPerThread, kMaxThreads);
   // A hundred thousand entries take megabytes, and memory new to the
   // process costs per page: the arena takes them as huge pages.
   ZRRecordArena memory;
@@ -79,13 +76,13 @@ void orderByCollationKeys(const char* const* keys, uint32_t count, int32_t direc
   // Runs of the items in order, [starts[r], starts[r + 1]) each.
   std::vector<uint32_t> starts(parts + 1);
   for (size_t p = 0; p <= parts; ++p) starts[p] = static_cast<uint32_t>(count * p / parts);
-  runInParts(parts, [&](size_t p) {
+  runInParts(kPartName, parts, [&](size_t p) {
     for (uint32_t i = starts[p]; i < starts[p + 1]; ++i) from[i] = Entry{ZRCollationKeyHead(keys[i]), i};
     std::sort(from + starts[p], from + starts[p + 1], before);
   });
   while (starts.size() > 2) {
     const size_t runs = starts.size() - 1;
-    runInParts((runs + 1) / 2, [&](size_t pair) {
+    runInParts(kPartName, (runs + 1) / 2, [&](size_t pair) {
       const uint32_t a = starts[2 * pair];
       const uint32_t b = starts[std::min(2 * pair + 1, runs)];
       const uint32_t end = starts[std::min(2 * pair + 2, runs)];

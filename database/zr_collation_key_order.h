@@ -4,8 +4,9 @@
 // strings that compare as the collator compares the texts), then the items
 // ordered by their keys, equal keys keeping the items' order.
 //
-// Threads: none of its own but orderByCollationKeys's helpers, which it
-// joins before it returns; safe to call from several threads at once.
+// Threads: none of its own but orderByCollationKeys's helpers
+// ("sortOrderPart"), which it joins before it returns; safe to call from
+// several threads at once.
 
 #include <cstdint>
 

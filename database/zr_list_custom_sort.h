@@ -6,7 +6,9 @@
 // a record with empty texts.
 //
 // The records are read while the library's read lock is held: whoever sorts
-// holds it for as long as the object reads them.
+// holds it for as long as the object reads them (takeKeys of many rows also
+// reads them on a few helper threads, "sortKeysPart", joined before it
+// returns).
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "common/zr_logging.h"
@@ -171,10 +170,7 @@ bool ZRListCustomSort::takeCollationKeys(const std::vector<TZRListTrack>& rows) 
   // lock the caller holds.
   const int slot = ZRStoredTrack::orderedSlot(field_);
   const size_t n = rows.size();
-  const size_t parts = n < kRowsPerKeyThread
-                           ? 1
-                           : std::min<size_t>({kMaxKeyThreads, n / kRowsPerKeyThread,
-                                               std::max(1u, std::thread::hardware_concurrency())});
+  const size_t parts = partsFor(n, kRowsPerKeyThread, kMaxKeyThreads);
   keyOf_.assign(n, nullptr);
   // Where a key made here starts in its part's keys.
   std::vector<uint32_t> madeAt(n, 0);
@@ -201,7 +197,7 @@ bool ZRListCustomSort::takeCollationKeys(const std::vector<TZRListTrack>& rows) 
       ok[p] = platformCollationKey(units, true, keys) && keys.size() < UINT32_MAX;
     }
   };
-  runInParts(parts, collate);
+  runInParts("sortKeysPart", parts, collate);
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
     keyOf_.clear();
     madeKeys_.clear();

@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "common/zr_logging.h"
+#include "common/zr_parallel_parts.h"
 #include "platform/text_icu.h"
 
 ZRSortKeyMaker::ZRSortKeyMaker(size_t expectedBytes) {
   keys_.expect(expectedBytes);
   try {
-    thread_ = std::thread([this] { run(); });
+    thread_ = startNamedThread("sortKeysDB", [this] { run(); });
   } catch (const std::system_error&) {
     ZRLOG("warning: no thread for the sort keys of the library being read");
   }

@@ -10,7 +10,7 @@
 // finish has only the last few runs to merge.
 //
 // Threads: add and finish are called from one thread (the reader's). The
-// maker's thread sets each handed record's sortKeys and sortRanks, which
+// maker's thread ("sortKeysDB") sets each handed record's sortKeys and sortRanks, which
 // nobody else reads or writes until finish has returned; the records must
 // stay where they are until then.
 
