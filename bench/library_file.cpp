@@ -5,7 +5,8 @@
 // library; beside each (counter reference_ms, ratio = the figure / the
 // reference) the time libxml2 takes merely to parse the same file, reporting
 // nothing. The load also apart: the process's first (its memory new from the
-// system) and the later ones. Adding: 1,000 generated short WAV files added as a
+// system) and the later ones; and a load of the same library from a damaged
+// file, read record by record. Adding: 1,000 generated short WAV files added as a
 // folder on the adding thread, in tracks per second; its reference is a
 // plain loop reading the same files' tags and audio properties.
 // Targets: save within 1 s, load within 1 s.
@@ -209,6 +210,54 @@ void BM_LoadLibrary(benchmark::State& state) {
   state.counters["fresh_touch_ms"] = freshMemoryMs(freshBytes);
 }
 BENCHMARK(BM_LoadLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The same library from a damaged file (cut after its last track, so the
+// parser refuses it and every track is read on its own), loaded into an
+// empty library; each iteration writes the file anew (a load moves a
+// damaged file aside). Counters: reader_wait_ms, the longest a reader (the
+// track count) waited for the library during the load, the worst of the
+// iterations; ranked_ms, the median time from the load's end until no
+// preparation of the sort orders runs.
+void BM_LoadDamagedLibrary(benchmark::State& state) {
+  SavedLibrary& lib = savedLibrary();
+  static const std::string damaged = [&lib] {
+    std::string whole;
+    FILE* f = fopen(lib.path.c_str(), "rb");
+    char buffer[1 << 16];
+    size_t n;
+    while (f != nullptr && (n = fread(buffer, 1, sizeof buffer, f)) > 0) whole.append(buffer, n);
+    if (f != nullptr) fclose(f);
+    return whole.substr(0, whole.rfind("</tracks>"));
+  }();
+  double readerMs = 0;
+  std::vector<double> ranked;
+  for (auto _ : state) {
+    const std::string folder = makeTempFolder();
+    removeAtExit(folder);
+    const std::string path = folder + "/database.xml";
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr || fwrite(damaged.data(), 1, damaged.size(), f) != damaged.size()) {
+      state.SkipWithError("cannot write the damaged file");
+      if (f != nullptr) fclose(f);
+      return;
+    }
+    fclose(f);
+    auto db = std::make_unique<ZRDatabase>();
+    bench_library::LockProbe reader(*db, false);
+    auto start = Clock::now();
+    if (!db->load(ZRString(path), nullptr, nullptr) || !db->loadReport().recovered)
+      state.SkipWithError("the damaged file was not recovered");
+    state.SetIterationTime(msSince(start) / 1000);
+    start = Clock::now();
+    db->waitForSortOrders(60000);
+    ranked.push_back(msSince(start));
+    readerMs = std::max(readerMs, reader.stop());
+    state.counters["tracks"] = db->getTrackCount();
+  }
+  state.counters["reader_wait_ms"] = readerMs;
+  state.counters["ranked_ms"] = median(ranked);
+}
+BENCHMARK(BM_LoadDamagedLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 1,000 WAV files of half a second, "Artist NN - Title NNNN.wav".
 const std::string& mediaFolder() {

@@ -2,10 +2,14 @@
 // A generated music library for the library benchmarks: realistic titles,
 // artists, albums, genres, tempi and years, the same on every run.
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/zr_database.h"
@@ -86,5 +90,42 @@ inline std::vector<int32_t> addGeneratedTracks(ZRDatabase& db, int count, bool a
   }
   return ids;
 }
+
+// How long the library keeps a reader (or a writer) out while something
+// runs: a thread that reads the number of tracks (or, as a writer, sets the
+// highlight of the track with this id) again and again, a fifth of a
+// millisecond apart, and keeps its longest wait.
+class LockProbe {
+ public:
+  LockProbe(ZRDatabase& db, bool writer, int32_t id = 0)
+      : thread_([this, &db, writer, id] {
+          while (!stop_.load()) {
+            const auto start = std::chrono::steady_clock::now();
+            if (writer) {
+              db.setHighlight(id, -1);
+            } else {
+              (void)db.getTrackCount();
+            }
+            longestMs_ = std::max(
+                longestMs_,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+          }
+        }) {}
+  ~LockProbe() { stop(); }
+  LockProbe(const LockProbe&) = delete;
+  LockProbe& operator=(const LockProbe&) = delete;
+  // Ends the probe; its longest wait, in ms.
+  double stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    return longestMs_;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  double longestMs_ = 0;
+  std::thread thread_;
+};
 
 }  // namespace bench_library

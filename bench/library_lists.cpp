@@ -1,7 +1,9 @@
 // The music library at collection size: a generated library of 100,000
 // tracks with realistic titles, artists and genres, shown in one list.
-// Measured: sorting the list by title and by tempo, a simple search for a
-// common word and an advanced search. The library here stores its tracks one
+// Measured: sorting the list by title and by tempo, the library's
+// preparation of its sort orders (with the longest a reader and a writer
+// waited for the library meanwhile), a simple search for a common word and
+// an advanced search. The library here stores its tracks one
 // by one, so the first title sort (first_ms) orders the rows by the
 // collation keys made as the tracks were stored and asks the library to rank
 // its records; the later ones count the rows out by those ranks. Each
@@ -117,6 +119,30 @@ void BM_SortListByTitle(benchmark::State& state) {
   sortBenchmark(state, kTagTitle);
 }
 BENCHMARK(BM_SortListByTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The library's preparation of its sort orders (every record ranked by
+// title and artist), from its start until it has handed the ranks over.
+// Counters: reader_wait_ms and writer_wait_ms, the longest a reader (the
+// track count) and a writer (a highlight) waited for the library
+// meanwhile, the worst of the iterations.
+void BM_PrepareSortOrders(benchmark::State& state) {
+  Library& lib = library();
+  double readerMs = 0;
+  double writerMs = 0;
+  for (auto _ : state) {
+    bench_library::LockProbe reader(lib.db, false);
+    bench_library::LockProbe writer(lib.db, true, lib.ids.front());
+    const auto start = Clock::now();
+    lib.db.prepareSortOrders();
+    lib.db.waitForSortOrders(60000);
+    state.SetIterationTime(msSince(start) / 1000);
+    readerMs = std::max(readerMs, reader.stop());
+    writerMs = std::max(writerMs, writer.stop());
+  }
+  state.counters["reader_wait_ms"] = readerMs;
+  state.counters["writer_wait_ms"] = writerMs;
+}
+BENCHMARK(BM_PrepareSortOrders)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SortListByTempo(benchmark::State& state) {
   sortBenchmark(state, kTagBpm);
