@@ -40,13 +40,16 @@ class ZRSleepKiller {
     return !cv_.wait_until(lock, deadline, [&] { return killed_ || cancelled(); });
   }
 
-  // Without a time limit: until kill() or until `ended()` is true, at the start or when kill() finds it
-  // true (read under the mutex, as `cancelled` above: whoever makes it true calls kill() afterwards).
+  // Without a time limit: until kill() or killUnlimited(), or until `ended()` is true, at the start or when
+  // a kill finds it true (read under the mutex, as `cancelled` above: whoever makes it true kills
+  // afterwards).
   template <class Ended>
   void wait(Ended ended) {
     std::unique_lock<std::mutex> lock(mutex_);
     killed_ = false;
+    unlimited_ = true;
     cv_.wait(lock, [&] { return killed_ || ended(); });
+    unlimited_ = false;
   }
 
   template <class Cancelled>
@@ -65,8 +68,19 @@ class ZRSleepKiller {
     cv_.notify_all();
   }
 
+  // Ends a wait without a time limit in progress; a timed wait goes on to its end.
+  void killUnlimited() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!unlimited_) return;
+      killed_ = true;
+    }
+    cv_.notify_all();
+  }
+
  private:
   std::condition_variable cv_;
   std::mutex mutex_;
-  bool killed_ = false;  // guarded by mutex_
+  bool killed_ = false;     // guarded by mutex_
+  bool unlimited_ = false;  // a wait without a time limit is in progress; guarded by mutex_
 };

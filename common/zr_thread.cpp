@@ -28,6 +28,10 @@ void ZRThread::wakeUpNow() {
   sleeper_.kill();
 }
 
+void ZRThread::wakeUpIfResting() {
+  sleeper_.killUnlimited();
+}
+
 void ZRThread::sleep_ms(int ms) {
   if (ms <= 0) return;
   platformSleepMicros(static_cast<int64_t>(ms) * 1000);

@@ -10,12 +10,18 @@
 //   wake-up that arrives while the function runs is lost: the next wait lasts
 //   its full interval.
 // - resting (optional, with interval >= 0): while it answers true when a wait
-//   starts, the wait has no time limit and ends only on wakeUpNow() (or the
-//   stop); the call then comes at once. Whoever makes it answer false calls
-//   wakeUpNow() afterwards: the answer is read again under the wait's lock, so
-//   the thread never rests on after that wake-up, which brings the call at
-//   once, or (having come while the function ran) within one interval. A
-//   thread with nothing to do then costs no wake-ups at all.
+//   starts, the wait has no time limit and ends only on a wake-up (or the
+//   stop); the call then comes at once. It is asked on the thread itself, so
+//   it may read what only the thread's function writes. Whoever makes it
+//   answer false calls wakeUpNow() or wakeUpIfResting() afterwards: the answer
+//   is read again under the wait's lock, so the thread never rests on after
+//   that wake-up, which brings the call at once, or (having come while the
+//   function ran) within one interval. A thread with nothing to do then costs
+//   no wake-ups at all.
+// - wakeUpIfResting() ends only a rest: a thread that waits out its interval
+//   (it has work and takes it up at its own pace) goes on waiting. For work
+//   that arrives often, where waking a busy thread each time would only make
+//   it look more often.
 // - Deleting the object stops the thread: a wait in progress ends at once, a
 //   call in progress is finished first, and no further call is made. It must
 //   not be deleted from its own function.
@@ -44,6 +50,8 @@ class ZRThread {
 
   // Ends the wait the thread is in now (from any other thread).
   void wakeUpNow();
+  // Ends the wait the thread is in now only when it is a rest (from any other thread).
+  void wakeUpIfResting();
 
   // Puts the calling thread to sleep; nothing happens for ms of 0 or less.
   static void sleep_ms(int ms);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -158,7 +159,19 @@ TEST(ZRThreadTest, ARestingThreadMakesNoCallUntilWokenAndThenCallsAtOnce) {
   deleteWithin(thread);
 }
 
-TEST(ZRThreadTest, TheThreadNeverRestsOnAfterTheWakeUpThatEndsItsRest) {
+// Both wake-ups end a rest.
+struct RestWakeCase {
+  const char* name;
+  void (ZRThread::*wake)();
+};
+
+void PrintTo(const RestWakeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ZRThreadRestWakeTest : public ::testing::TestWithParam<RestWakeCase> {};
+
+TEST_P(ZRThreadRestWakeTest, TheThreadNeverRestsOnAfterTheWakeUpThatEndsItsRest) {
   // Each call sends the thread back to rest; the test ends the rest and wakes it, many times, the wake-up
   // falling before, while or after the thread starts its wait. A rest that missed its wake-up would last
   // for good; a wake-up that came while the function ran brings the call one interval later.
@@ -174,9 +187,48 @@ TEST(ZRThreadTest, TheThreadNeverRestsOnAfterTheWakeUpThatEndsItsRest) {
   constexpr int kRounds = 500;
   for (int round = 1; round <= kRounds; ++round) {
     resting.store(false);
-    thread->wakeUpNow();
+    (thread->*GetParam().wake)();
     ASSERT_TRUE(calls.waitAtLeast(round)) << "the wake-up of round " << round << " was lost";
   }
+  deleteWithin(thread);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wakes, ZRThreadRestWakeTest,
+                         ::testing::Values(RestWakeCase{"wakeUpNow", &ZRThread::wakeUpNow},
+                                           RestWakeCase{"wakeUpIfResting", &ZRThread::wakeUpIfResting}),
+                         [](const ::testing::TestParamInfo<RestWakeCase>& info) { return info.param.name; });
+
+TEST(ZRThreadTest, WakeUpIfRestingEndsARestButNotAnInterval) {
+  WaitableCounter calls;
+  Signal asked, waitsOutItsInterval;
+  std::atomic<bool> resting{true};
+  ZRThread* thread = new ZRThread(
+      [&](void*) {
+        calls.increment();
+        return true;
+      },
+      nullptr, 0, kHour, "rest-only",
+      [&] {
+        const bool answer = resting.load();
+        if (!answer && calls.value() > 0) waitsOutItsInterval.set();
+        asked.set();
+        return answer;
+      });
+  // Resting (the answer is read again under the wait's lock): work, and the wake-up ends the rest.
+  ASSERT_TRUE(asked.waitFor());
+  resting.store(false);
+  thread->wakeUpIfResting();
+  ASSERT_TRUE(calls.waitAtLeast(1));
+  // Now the thread waits out its hour, having work: the same wake-up leaves that wait alone.
+  ASSERT_TRUE(waitsOutItsInterval.waitFor());
+  for (int i = 0; i < 20; ++i) {
+    thread->wakeUpIfResting();
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(calls.value(), 1);
+  // A plain wake-up ends it.
+  thread->wakeUpNow();
+  ASSERT_TRUE(calls.waitAtLeast(2));
   deleteWithin(thread);
 }
 
