@@ -192,20 +192,22 @@ void CSoundSource::GetSamplesShort(short* buffer, int frames) {
 void CSoundSource::GetSamples(float* buffer, int frames) {
   if (!buffer || frames <= 0) return;
   audioInside.store(1, std::memory_order_seq_cst);
-  if (playing.load(std::memory_order_acquire)) playedFrames.fetch_add(frames, std::memory_order_relaxed);
-  float timer = autoPlayTimer.load(std::memory_order_acquire);
-  if (timer >= 0.0f) {
-    timer += static_cast<float>(frames) / 44100.0f;
-    if (timer >= 0.65f) {
-      autoPlayTimer.store(-1.0f, std::memory_order_release);
-      setPlaying(1, true);
-    } else {
-      autoPlayTimer.store(timer, std::memory_order_release);
-    }
-  }
   if (frames > kMaxFramesPerBuffer || !opened.load(std::memory_order_seq_cst)) {
     std::memset(buffer, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
   } else {
+    // Only an open track's frames count towards its played report, and only an open track starts by
+    // auto-play: a deck left empty (a failed load, an unload) neither reports nor plays.
+    if (playing.load(std::memory_order_acquire)) playedFrames.fetch_add(frames, std::memory_order_relaxed);
+    float timer = autoPlayTimer.load(std::memory_order_acquire);
+    if (timer >= 0.0f) {
+      timer += static_cast<float>(frames) / 44100.0f;
+      if (timer >= 0.65f) {
+        autoPlayTimer.store(-1.0f, std::memory_order_release);
+        setPlaying(1, true);
+      } else {
+        autoPlayTimer.store(timer, std::memory_order_release);
+      }
+    }
     // The path is chosen before the buffer's requests are taken up: a cue
     // return, for one, always plays through the variable-speed reader.
     const bool enabled = lookAheadKeyLockEnabled.load(std::memory_order_relaxed) != 0;

@@ -387,6 +387,35 @@ TEST_F(DeckTest, TrackPlayedIsReportedOncePerTrack) {
   EXPECT_EQ(reports.load(), 2);
 }
 
+// A deck left empty by a failed load has no track to start or report: asked to play after loading, it
+// stays stopped, and set playing by hand it counts no frames towards a report of the track that failed.
+TEST_F(DeckTest, AFailedLoadLeavesNothingToStartOrReport) {
+  std::atomic<int> reports{0};
+  deck->setTrackPlayedCallback(
+      [&](int, ZRString) {
+        reports.fetch_add(1);
+        return true;
+      },
+      nullptr);
+  deck->setTrackPlayedMinimumDuration(0.2f);
+  TZRDatabaseTrack record;
+  record.tags[kTagFileName] = ZRString(dir.file("missing.wav"));
+  ZRCodecBase::OpenStruct missing;
+  missing.path = record.tags[kTagFileName];
+  missing.playAfterLoad = true;
+  ASSERT_TRUE(deck->OpenFileName(&missing, &record));
+  ASSERT_TRUE(contains(collectEvents([](const std::vector<int>& v) { return contains(v, 4); }), 4));
+  render(44100);  // longer than auto-play waits
+  EXPECT_FALSE(deck->IsPlaying());
+  deck->PlayPause(1);
+  render(4 * 4410);  // twice the minimum
+  // The deck looks whether a report is due at its next pass, the latest before it opens the next track.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  loadAndDecode(patternTrack(44100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(reports.load(), 0) << "the track that failed to load was reported as played";
+}
+
 TEST_F(DeckTest, StripeStandsInForTheAnalysisUnlessMalformed) {
   const long frames = 4 * 44100;
   const std::string path = patternTrack(frames);
