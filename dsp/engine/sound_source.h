@@ -18,6 +18,13 @@
 // - "SC-bpm2": the final analysis of a track without stripe data;
 // - "SC-dsp": the look-ahead key lock (switched off) and the audio thread's
 //   requests to wake "SC-streaming";
+// - "SC-streaming" and "SC-dsp" rest while the deck is empty (no track open,
+//   no load pending) and nothing waits for them. A load request wakes both
+//   (OpenFileName, or the stream a streaming service hands over); a play
+//   event for the service and a new played minimum wake "SC-streaming". While
+//   a track is open or a load pending they look every 157 and 110 ms, since
+//   the audio thread's hand-overs (a missing block, a beat mark, the frames
+//   played) wake nobody;
 // - audio thread: BeforeGetSamples and GetSamples. It never allocates, never
 //   takes a lock and never waits. Every field it shares with another thread
 //   is an atomic; hand-overs (block pointers, the load flag, the open state,
@@ -151,7 +158,7 @@ class CSoundSource : public ZRAudioSignalSource {
   using TrackPlayedCallback = std::function<bool(int deckId, ZRString path)>;
 
   // Starts "SC-streaming" (priority 0, every 157 ms) and "SC-dsp" (priority
-  // 5, every 110 ms).
+  // 5, every 110 ms), both at rest while the deck is empty.
   CSoundSource(int deckId, const ZRString& stripesFolder);
   // Stops the threads, then closes the track.
   ~CSoundSource() override;
@@ -454,6 +461,19 @@ class CSoundSource : public ZRAudioSignalSource {
   // From the audio thread: never allocates; an event finding the queue full is counted and dropped.
   void queuePlayEventFromAudio(int type, int from, int to);
   void wakeStreaming();
+  // A load was asked for: wakes "SC-streaming", and "SC-dsp" from its rest.
+  void wakeForLoad();
+  // No track is open and no load is pending (the load flag is read before the open state: the pass that
+  // opens a track sets the state before it clears the flag, so one of the two is always seen).
+  bool emptyAndIdle() const;
+  // "SC-streaming" (asked on that thread): the deck is empty and idle, no play event waits for the
+  // streaming service and no played report is due: the pass would do nothing.
+  bool streamingMayRest() const;
+  // "SC-streaming": the open track has played long enough and has not been reported.
+  bool trackPlayedDue() const;
+  // "SC-dsp": the deck is empty and idle and the audio thread asked for no wake-up: no look-ahead to
+  // prepare and nothing to pass on.
+  bool dspMayRest() const;
 
   // Look-ahead key lock ("SC-dsp"), kept reset and switched off.
   struct LookAheadMeta;

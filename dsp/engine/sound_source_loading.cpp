@@ -53,7 +53,7 @@ CSoundSource::CSoundSource(int id, const ZRString& stripes)
         static_cast<CSoundSource*>(data)->UnSyncThreadProc_DISK();
         return true;
       },
-      this, 0, kStreamingIntervalMs, "SC-streaming");
+      this, 0, kStreamingIntervalMs, "SC-streaming", [this] { return streamingMayRest(); });
   for (std::unique_ptr<LookAheadBuffer>& b : lookAhead) {
     b = std::make_unique<LookAheadBuffer>();
     b->ring = std::make_unique<ZRRingBuffer>(352800, false);
@@ -67,7 +67,7 @@ CSoundSource::CSoundSource(int id, const ZRString& stripes)
         static_cast<CSoundSource*>(data)->UnSyncThreadProc_DSP();
         return true;
       },
-      this, 5, kDspIntervalMs, "SC-dsp");
+      this, 5, kDspIntervalMs, "SC-dsp", [this] { return dspMayRest(); });
 }
 
 CSoundSource::~CSoundSource() {
@@ -124,7 +124,7 @@ bool CSoundSource::OpenFileName(const ZRCodecBase::OpenStruct* request, const TZ
   // request's close from here on.
   trackClosed.store(false, std::memory_order_release);
   loadFlag.exchange(1, std::memory_order_acq_rel);
-  if (streamingThread) streamingThread->wakeUpNow();
+  wakeForLoad();
   return true;
 }
 
@@ -172,6 +172,8 @@ void CSoundSource::setTrackPlayedCallback(TrackPlayedCallback callback, ZRDispat
 
 void CSoundSource::setTrackPlayedMinimumDuration(float seconds) {
   trackPlayedMinimumDuration.store(seconds, std::memory_order_relaxed);
+  // A shorter minimum may make a report due.
+  if (streamingThread) streamingThread->wakeUpIfResting();
 }
 
 ZRString CSoundSource::getLoadErrorText() {
@@ -186,6 +188,24 @@ void CSoundSource::clearLoadErrorText() {
 
 void CSoundSource::wakeStreaming() {
   if (streamingThread) streamingThread->wakeUpNow();
+}
+
+void CSoundSource::wakeForLoad() {
+  wakeStreaming();
+  if (dspThread) dspThread->wakeUpIfResting();
+}
+
+bool CSoundSource::emptyAndIdle() const {
+  if (loadFlag.load(std::memory_order_acquire) & 1) return false;
+  return !opened.load(std::memory_order_acquire);
+}
+
+bool CSoundSource::streamingMayRest() const {
+  return emptyAndIdle() && playEvents.size_approx() == 0 && !trackPlayedDue();
+}
+
+bool CSoundSource::dspMayRest() const {
+  return emptyAndIdle() && !streamingWakeRequested.load(std::memory_order_acquire);
 }
 
 // ---------------------------------------------------------------------------
@@ -217,10 +237,14 @@ bool CSoundSource::UnSyncThreadProc_DISK() {
   return true;
 }
 
-void CSoundSource::reportTrackPlayed() {
-  if (trackPlayedReported) return;
+bool CSoundSource::trackPlayedDue() const {
+  if (trackPlayedReported) return false;
   const long needed = lrintf(trackPlayedMinimumDuration.load(std::memory_order_relaxed) * 44100.0f);
-  if (playedFrames.load(std::memory_order_relaxed) < needed) return;
+  return playedFrames.load(std::memory_order_relaxed) >= needed;
+}
+
+void CSoundSource::reportTrackPlayed() {
+  if (!trackPlayedDue()) return;
   trackPlayedReported = true;
   ZRString path;
   {
@@ -258,6 +282,8 @@ void CSoundSource::sendServiceEvent(int type, int fromFrames, int toFrames) {
 
 void CSoundSource::queuePlayEvent(int type, int from, int to) {
   playEvents.enqueue(TQueueItemPlayEvent{type, from, to});
+  // An empty deck's streaming thread rests; one with a track takes the event at its next pass.
+  if (streamingThread) streamingThread->wakeUpIfResting();
 }
 
 void CSoundSource::queuePlayEventFromAudio(int type, int from, int to) {
@@ -290,7 +316,7 @@ void CSoundSource::handleLoadRequest() {
               openRequest.stream = stream;
               requestHasStream.store(true, std::memory_order_release);
               loadFlag.exchange(1, std::memory_order_acq_rel);
-              wakeStreaming();
+              wakeForLoad();
             } else if (isError) {
               {
                 std::lock_guard<std::mutex> guard(loadErrorLock);

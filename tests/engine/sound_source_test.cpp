@@ -21,6 +21,7 @@
 #include "database/zr_stripe_file.h"
 #include "deck_test_util.h"
 #include "dsp/zr_audio_detection.h"
+#include "support/proc_cpu.h"
 #include "support/test_support.h"
 
 namespace {
@@ -414,6 +415,25 @@ TEST_F(DeckTest, AFailedLoadLeavesNothingToStartOrReport) {
   loadAndDecode(patternTrack(44100));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(reports.load(), 0) << "the track that failed to load was reported as played";
+}
+
+// An empty deck's threads rest: nothing wakes them until a load, which is decoded as promptly as ever;
+// while the track is open they look on their intervals (the audio thread's hand-overs wake nobody), and
+// once it is unloaded they rest again.
+TEST_F(DeckTest, AnEmptyDecksThreadsRestUntilALoad) {
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("SC-streaming"));
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("SC-dsp"));
+  loadAndDecode(patternTrack(3 * 44100));
+  EXPECT_FALSE(orvel_test::ownThreadsNamedRest("SC-dsp", std::chrono::milliseconds(1000), {}))
+      << "the load did not wake the thread that passes the audio thread's requests on";
+  deck->PlayPause(1);
+  render(4410);
+  ASSERT_TRUE(request("---$"));
+  ASSERT_TRUE(contains(collectEvents([](const std::vector<int>& v) { return contains(v, 4); }), 4));
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("SC-streaming"));
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("SC-dsp"));
+  // Rested, it still decodes the next load.
+  loadAndDecode(patternTrack(44100, "next.wav"));
 }
 
 TEST_F(DeckTest, StripeStandsInForTheAnalysisUnlessMalformed) {
