@@ -32,7 +32,8 @@ ZRPreviewPlayer::ZRPreviewPlayer(int playerId, bool playAfterOpening, bool timer
   request.format = TDSPAudioFormat{44100, 2, 32, 32, 0, 0};
   if (timerOnly) ZRLOG("ZRPreviewPlayer: the timer-only mode is left out; the player streams");
   streamingThread = std::make_unique<ZRThread>(&ZRPreviewPlayer::streaming_thread_function, this,
-                                               kStreamingPriority, kStreamingIntervalMs, "streamingPreview");
+                                               kStreamingPriority, kStreamingIntervalMs, "streamingPreview",
+                                               [this] { return streamingMayRest(); });
 }
 
 ZRPreviewPlayer::~ZRPreviewPlayer() {
@@ -111,6 +112,8 @@ ZRString ZRPreviewPlayer::GetFileName() {
 void ZRPreviewPlayer::SetPlaying(bool on) {
   if (on) {
     changeState(kPlaying, 0, false);
+    // A paused player's thread rests; playing, the audio thread takes from the ring.
+    if (streamingThread) streamingThread->wakeUpIfResting();
   } else {
     changeState(0, kPlaying, false);
   }
@@ -239,6 +242,13 @@ void ZRPreviewPlayer::SetMixOutPointFrames(int frames) {
 
 void ZRPreviewPlayer::wakeStreaming() {
   if (streamingThread) streamingThread->wakeUpNow();
+}
+
+bool ZRPreviewPlayer::streamingMayRest() const {
+  const uint32_t s = state.load(std::memory_order_acquire);
+  if (!(s & kOpen)) return true;
+  if (s & kPlaying) return false;
+  return ring->getUsed() > kRefillBelowBytes || IsFullyStreamed();
 }
 
 void ZRPreviewPlayer::AsyncStreamingFunction() {

@@ -11,7 +11,8 @@
 //   points. Opening, closing and seeking hold the player's file lock, so an end callback that closes the
 //   player on the render thread and an open on the main thread follow one another;
 // - "streamingPreview": decode steps, each under the file lock (so the codec is never closed or the
-//   position moved under a step);
+//   position moved under a step). It rests while no step would decode: nothing open, or paused with the
+//   ring filled to its mark or the whole file streamed. Opening, a seek and play wake it;
 // - audio thread: GetSamples. It never decodes, locks (beyond the ring's short copy lock) or waits. The
 //   open, playing and end-reached flags live in one state word that every side changes by compare and
 //   swap, tagged with a count of opens, so the audio thread's "end reached" never lands on a file opened
@@ -132,6 +133,9 @@ class ZRPreviewPlayer : public ZRAudioSignalSource {
   uint32_t changeState(uint32_t set, uint32_t clear, bool newGeneration);
   void deliverEvents();
   void wakeStreaming();
+  // "streamingPreview": no decode step has anything to do, nor will until the user side wakes it (while
+  // paused the audio thread takes nothing from the ring).
+  bool streamingMayRest() const;
 
   std::atomic<EndCallback> endCallback{nullptr};
   std::atomic<int64_t> lastBufferNs{0};

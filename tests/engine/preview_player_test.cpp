@@ -7,12 +7,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ostream>
 #include <thread>
+#include <vector>
 
 #include "dsp/engine/zr_preview_player.h"
 #include "engine/deck_test_util.h"
 #include "engine/player_test_util.h"
 #include "support/log_capture.h"
+#include "support/proc_cpu.h"
 #include "support/test_support.h"
 
 namespace {
@@ -168,6 +171,64 @@ TEST_F(PreviewPlayerTest, MixPointsAndTheSmoothedPosition) {
   player.SetPlaying(false);
   EXPECT_FLOAT_EQ(player.GetCurrentPosSmoothed(), 1.0f);
 }
+
+// Takes frames from the player as the audio thread does, in buffers of 512, without decoding on the
+// calling thread: what is taken is what the player's own thread decoded.
+void take(ZRPreviewPlayer& player, long frames) {
+  std::vector<float> buffer(2 * 512);
+  for (long done = 0; done < frames; done += 512) player.GetSamples(buffer.data(), 512);
+}
+
+// A player with nothing to decode rests (closed, or paused with its ring filled), and what gives it work
+// wakes its thread, which then decodes by itself: an open that plays, a seek of a paused player, play on a
+// paused player (the audio thread then takes from the ring). Paused again it rests.
+struct PreviewWakeCase {
+  const char* name;
+  bool openedPaused;  // opened without play before the thread is to rest
+  void (*work)(ZRPreviewPlayer& player, const ZRString& path);
+  int streamedAtLeast;  // frames decoded once the work is done
+};
+
+const PreviewWakeCase kPreviewWakeCases[] = {
+    {"open", false, [](ZRPreviewPlayer& p, const ZRString& path) { ASSERT_TRUE(p.OpenFileName(path)); },
+     44100},
+    {"seekWhilePaused", true, [](ZRPreviewPlayer& p, const ZRString&) { p.SetPosition1(5 * 44100); },
+     6 * 44100},
+    {"playWhilePaused", true,
+     [](ZRPreviewPlayer& p, const ZRString&) {
+       p.SetPlaying(true);
+       take(p, 22050);
+     },
+     2 * 44100},
+};
+
+void PrintTo(const PreviewWakeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PreviewPlayerWakeTest : public PreviewPlayerTest,
+                              public ::testing::WithParamInterface<PreviewWakeCase> {};
+
+TEST_P(PreviewPlayerWakeTest, ItRestsUntilItHasWorkAndThenDecodesByItself) {
+  const PreviewWakeCase& c = GetParam();
+  const ZRString path(patternFile(10 * 44100));
+  ZRPreviewPlayer player(0, !c.openedPaused, false);
+  if (c.openedPaused) {
+    ASSERT_TRUE(player.OpenFileName(path));
+    ASSERT_TRUE(deck_test::waitUntil([&] { return player.GetStreamedFrames() >= 44100; }));
+  }
+  ASSERT_TRUE(orvel_test::ownThreadsNamedRest("streamingPreview"));
+  c.work(player, path);
+  EXPECT_TRUE(deck_test::waitUntil([&] { return player.GetStreamedFrames() >= c.streamedAtLeast; }))
+      << "decoded " << player.GetStreamedFrames();
+  player.SetPlaying(false);
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("streamingPreview"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, PreviewPlayerWakeTest, ::testing::ValuesIn(kPreviewWakeCases),
+                         [](const ::testing::TestParamInfo<PreviewWakeCase>& info) {
+                           return info.param.name;
+                         });
 
 // The headphone preview's end callback closes the player on the thread that polls the position while the
 // main thread opens files and the audio thread plays: opening and closing are serialised, so the player
