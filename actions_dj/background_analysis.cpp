@@ -15,6 +15,7 @@
 #include "actions_dj/settings_mirrors.h"
 #include "common/text_ids.h"
 #include "common/zr_files.h"
+#include "common/zr_thread.h"
 #include "database/zr_database.h"
 #include "database/zr_list.h"
 #include "database/zr_stripe_file.h"
@@ -24,6 +25,13 @@ namespace {
 
 std::mutex queueLock;
 std::deque<ZRString> queue;
+// The analyze thread looks for queued tracks this often while some may be queued.
+constexpr int kAnalyzeIntervalMs = 340;
+
+// The queue's length, written under queueLock: the thread's resting condition reads it under its wait's
+// lock, which queueing takes under queueLock to wake the thread, so the condition must not take queueLock.
+std::atomic<size_t> queuedCount{0};
+ZRThread* runningThread = nullptr;  // under queueLock: once it is cleared, no wake-up of it is under way
 std::atomic<bool> detectKeyRequested{false};
 std::atomic<bool> stopping{false};
 bool spinnerShown = false;  // analyze thread only
@@ -33,6 +41,7 @@ bool takeQueued(ZRString* path) {
   if (queue.empty()) return false;
   *path = std::move(queue.front());
   queue.pop_front();
+  queuedCount.store(queue.size(), std::memory_order_release);
   return true;
 }
 
@@ -85,6 +94,8 @@ void queueTrackForAnalysis(const ZRString& path) {
   if (path.empty()) return;
   std::lock_guard<std::mutex> guard(queueLock);
   queue.push_back(path);
+  queuedCount.store(queue.size(), std::memory_order_release);
+  if (runningThread != nullptr) runningThread->wakeUpIfResting();
 }
 
 int backgroundAnalysisQueued() {
@@ -120,6 +131,28 @@ bool batchDetectMusicalKeyRequested() {
 
 void setBackgroundAnalysisStopped(bool stopped) {
   stopping.store(stopped);
+}
+
+bool analyze_thread_may_rest() {
+  return queuedCount.load(std::memory_order_acquire) == 0;
+}
+
+ZRThread* startAnalyzeThread(const ZRString* stripesFolder) {
+  // Made under the queue's lock: a file queued as it starts either shows when it first asks or wakes it.
+  std::lock_guard<std::mutex> guard(queueLock);
+  // The lowest priority: one file at a time, never before the decks and the screen. The pass only reads
+  // the folder.
+  runningThread = new ZRThread(analyze_thread_function, const_cast<ZRString*>(stripesFolder), 0,
+                               kAnalyzeIntervalMs, "analyze", analyze_thread_may_rest);
+  return runningThread;
+}
+
+void stopAnalyzeThread(ZRThread* thread) {
+  {
+    std::lock_guard<std::mutex> guard(queueLock);
+    if (runningThread == thread) runningThread = nullptr;
+  }
+  delete thread;
 }
 
 void updateBackgroundTasksStatus(int remaining) {

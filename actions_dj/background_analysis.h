@@ -11,13 +11,15 @@
 // deinitStarted, deletes the thread (which lets a file in progress finish, then joins), and only then
 // deletes the analyser.
 //
-// Threads: queueing and the actions on the main thread (any thread may queue); the pass on "analyze".
+// Threads: queueing and the actions on the main thread (any thread may queue); the pass on "analyze",
+// which rests while nothing is queued (analyze_thread_may_rest) and is woken when a file is.
 
 #include "common/zr_string.h"
 
 class ZRDrawNode;
+class ZRThread;
 
-// Queues a copy of path for the analyze thread.
+// Queues a copy of path for the analyze thread, and wakes the running thread from its rest.
 void queueTrackForAnalysis(const ZRString& path);
 // Paths queued and not yet taken.
 int backgroundAnalysisQueued();
@@ -37,6 +39,15 @@ bool batchDetectMusicalKeyRequested();
 bool analyze_thread_function(void* user);
 // While stopped every pass ends before its next file (shut-down stops it before deleting the thread).
 void setBackgroundAnalysisStopped(bool stopped);
+// Nothing is queued: the "analyze" thread has nothing to do and rests (its last pass has cleared the
+// status).
+bool analyze_thread_may_rest();
+// Starts the "analyze" thread (analyze_thread_function every 340 ms at the lowest priority while files are
+// queued, at rest otherwise; stripesFolder as its user pointer) and has each file queued wake it, which a
+// resting thread needs to see the file at all. stopAnalyzeThread stops that, then stops and deletes the
+// thread (a file in progress is finished first). Main thread, once each.
+ZRThread* startAnalyzeThread(const ZRString* stripesFolder);
+void stopAnalyzeThread(ZRThread* thread);
 
 // The status text and spinner for remaining queued files (0 or less: empty text, no spinner).
 void updateBackgroundTasksStatus(int remaining);

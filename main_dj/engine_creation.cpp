@@ -83,8 +83,6 @@ std::atomic<uint64_t> engineGuiTicks{0};
 namespace {
 
 constexpr float kMinimumPlaySeconds = 20.0f;
-// The analyze thread looks for queued tracks this often.
-constexpr int kAnalyzeIntervalMs = 340;
 
 // Files and folders dragged from other applications onto the window join the table under the point.
 bool dropFilesOnMainWindow(int x, int y, const wxArrayString& files, void*) {
@@ -319,8 +317,8 @@ void InitializeApplication() {
   // The players' scratch inertia, while a deck scratches.
   scratchThread = startScratchThread();
   setBackgroundAnalysisStopped(false);
-  // The lowest priority: one file at a time, never before the decks and the screen.
-  analyzeThread = new ZRThread(analyze_thread_function, &theStripesDir, 0, kAnalyzeIntervalMs, "analyze");
+  // The library's tracks analysed ahead of time, while any are queued.
+  analyzeThread = startAnalyzeThread(&theStripesDir);
   ZRLOG("dbg12");
   loadVideoWindowSettings();
   fillVideoChoiceLists();

@@ -150,7 +150,7 @@ void UninitializeApplication() {
 
   // A file being analysed is finished first (the thread is joined); no other is started.
   setBackgroundAnalysisStopped(true);
-  delete analyzeThread;
+  stopAnalyzeThread(analyzeThread);
   analyzeThread = nullptr;
   // The controllers and the render thread, which could begin a scratch, have stopped.
   stopScratchThread(scratchThread);

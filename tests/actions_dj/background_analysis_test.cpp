@@ -20,6 +20,7 @@
 #include "database/zr_stripe_file.h"
 #include "dsp/engine/zr_batch_audio_detection.h"
 #include "engine/deck_test_util.h"
+#include "support/proc_cpu.h"
 #include "test_node_table.h"
 
 namespace {
@@ -37,6 +38,7 @@ class BackgroundAnalysis : public ::testing::Test {
     installActionControls(controls);
   }
   void TearDown() override {
+    if (started != nullptr) stopAnalyzeThread(started);
     thread.reset();
     delete batchAudioDetection;
     batchAudioDetection = nullptr;
@@ -87,6 +89,7 @@ class BackgroundAnalysis : public ::testing::Test {
   ZRString stripesFolder{dir.file("Stripes")};
   std::shared_ptr<TestNodeTable> controls;
   std::unique_ptr<ZRThread> thread;
+  ZRThread* started = nullptr;  // by startAnalyzeThread
 };
 
 TEST_F(BackgroundAnalysis, AListAnalysedOnTheAnalyzeThreadStoresTempoGainAndStripes) {
@@ -146,6 +149,20 @@ TEST_F(BackgroundAnalysis, AListAnalysedOnTheAnalyzeThreadStoresTempoGainAndStri
     // Now complete: queued again, it is skipped.
     EXPECT_FALSE(IsFileOkToBeAnalyzed(t.tags[kTagFileName], nullptr, stripesFolder)) << i;
   }
+}
+
+// The thread started as the program starts it rests while nothing is queued; a file queued wakes it and is
+// analysed, and with the queue empty again it rests.
+TEST_F(BackgroundAnalysis, TheThreadRestsWhileNothingIsQueuedAndAQueuedFileWakesIt) {
+  const TZRDatabaseTrack track = addTrack("queued.wav", 120);
+  started = startAnalyzeThread(&stripesFolder);
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("analyze"));
+  queueTrackForAnalysis(track.tags[kTagFileName]);
+  ASSERT_TRUE(
+      waitUntil([&] { return backgroundAnalysisQueued() == 0 && !stored(track.id).stripe.empty(); }, 60));
+  EXPECT_NEAR(stored(track.id).bpm, 120.0, 1.0);
+  ASSERT_TRUE(waitUntil([] { return !backgroundTasksSpinnerShown(); }));
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("analyze"));
 }
 
 TEST_F(BackgroundAnalysis, WhichTracksAreAnalysedAgain) {
