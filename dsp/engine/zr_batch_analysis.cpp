@@ -23,7 +23,10 @@ ZRBatchAnalysis::ZRBatchAnalysis(const ZRString& stripes, bool firstGen, bool st
           Worker* w = static_cast<Worker*>(data);
           return w->owner->work(*w);
         },
-        worker.get(), 0, kIntervalMs, "analyze");
+        worker.get(), 0, kIntervalMs, "analyze",
+        // At rest once every file added is stored (the count holds those being analysed too, so an idle
+        // worker may look a few times more while the others finish).
+        [this] { return pending.load(std::memory_order_acquire) == 0; });
     workers.push_back(std::move(worker));
   }
 }

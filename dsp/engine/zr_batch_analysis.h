@@ -8,8 +8,9 @@
 // has, so that they use idle cores and yield to everything else; the audio
 // thread, in its real-time class, is not competed with at all.
 //
-// Threads: addFile and the getters from any thread; the workers wake every
-// 340 ms and at once when a file is added.
+// Threads: addFile and the getters from any thread; the workers rest while no
+// file is pending (queued or being analysed), wake at once when a file is
+// added and every 340 ms while any is pending.
 
 #include <atomic>
 #include <memory>

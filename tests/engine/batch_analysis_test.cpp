@@ -1,6 +1,6 @@
 // Background analysis of library tracks: every result of a batch of
-// generated tracks is stored, by several workers at once; short, too long
-// and broken files.
+// generated tracks is stored, by several workers at once, which rest while
+// nothing is pending; short, too long and broken files.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "deck_test_util.h"
 #include "dsp/engine/zr_batch_analysis.h"
 #include "dsp/engine/zr_batch_audio_detection.h"
+#include "support/proc_cpu.h"
 
 namespace {
 
@@ -52,8 +53,12 @@ TEST_F(BatchAnalysisTest, EveryTrackOfABatchIsStored) {
   }
   ZRBatchAnalysis batch(ZRString(stripes()), false, false, 4);
   EXPECT_EQ(batch.getWorkerCount(), 4);
+  // With nothing to analyse the workers rest; the files added wake them, and once all are stored they
+  // rest again.
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("analyze"));
   for (const TZRDatabaseTrack& r : records) batch.addFile(r.tags[kTagFileName]);
   ASSERT_TRUE(waitUntil([&] { return batch.getPendingCount() == 0; }, 120));
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("analyze"));
 
   for (size_t i = 0; i < records.size(); ++i) {
     const TZRDatabaseTrack t = stored(records[i]);
