@@ -33,7 +33,8 @@
 // previous good file is kept as database.xml.bak, and a file that cannot be
 // read is never written over: it is moved aside and the backup is loaded in
 // its place. Saves also happen in the background a few seconds after the
-// library or a list changed (startAutoSave), on their own thread.
+// library or a list changed (startAutoSave), on their own thread, which
+// rests while nothing is unsaved and is woken by the first change.
 //
 // Sort orders (zr_database_sort_orders.cpp): every stored record has the
 // collation keys of its title and artist (see ZRStoredTrack), made as it is
@@ -232,6 +233,9 @@ class ZRDatabase {
   // to the new path and delays.
   void startAutoSave(const ZRString& path, int quietMs = 2000, int maxDelayMs = 10000);
   void stopAutoSave();
+  // A change database.xml would see was made, in this library or in a list (the lists call it after each
+  // change): the background savers that rest, having nothing unsaved, wake and look. Any thread.
+  static void wakeBackgroundSaves();
 
   // ---- Prepared sort orders (zr_database_sort_orders.cpp) ----
 
@@ -305,7 +309,10 @@ class ZRDatabase {
                          VisitedFolders* visited);
   void addOneFile(const ZRString& path, const AddOperation& op);
   // Bumped by every change of the library that database.xml keeps.
-  void noteChanged() { saveGeneration_.fetch_add(1, std::memory_order_relaxed); }
+  void noteChanged() {
+    saveGeneration_.fetch_add(1, std::memory_order_relaxed);
+    wakeBackgroundSaves();
+  }
   uint64_t currentSaveGeneration() const;
   bool autoSaveTick();
   // Writes the file (zr_database_file_writer.cpp); saves are one at a time.

@@ -1,13 +1,17 @@
 // Saving database.xml in the background: a crash then loses at most the
 // changes of the last few seconds, not everything since the start. The
-// "saveDB" thread looks twice a second whether the library or a list changed;
-// it saves once they have been quiet for a while, or at the latest a few
-// seconds after the first unsaved change while changes keep coming (a large
-// folder being added). It never runs on the audio thread and never ends a
-// filter or touches a record: it only reads, under the locks.
+// "saveDB" thread rests while nothing is unsaved; every change of the library
+// or of a list wakes the savers that rest. From the first unsaved change on it
+// looks twice a second whether more came, and saves once they have been quiet
+// for a while, or at the latest a few seconds after the first unsaved change
+// while changes keep coming (a large folder being added). It never runs on the
+// audio thread and never ends a filter or touches a record: it only reads,
+// under the locks.
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <vector>
 
 #include "common/zr_logging.h"
 #include "common/zr_thread.h"
@@ -25,7 +29,26 @@ int64_t nowMs() {
       .count();
 }
 
+// The savers running in the process: a list change concerns each of them, the lists being the process's.
+// Never destroyed: lists may still change while the process ends.
+struct Savers {
+  std::mutex lock;
+  std::vector<ZRThread*> threads;
+};
+
+Savers& savers() {
+  static Savers* instance = new Savers();
+  return *instance;
+}
+
 }  // namespace
+
+void ZRDatabase::wakeBackgroundSaves() {
+  Savers& all = savers();
+  std::lock_guard<std::mutex> g(all.lock);
+  // Only a resting saver: one that has something unsaved looks at its own pace, however often changes come.
+  for (ZRThread* thread : all.threads) thread->wakeUpIfResting();
+}
 
 uint64_t ZRDatabase::currentSaveGeneration() const {
   return saveGeneration_.load(std::memory_order_relaxed) + ZRList::changeGeneration();
@@ -41,8 +64,12 @@ void ZRDatabase::startAutoSave(const ZRString& path, int quietMs, int maxDelayMs
   savedGeneration_ = lastSeenGeneration_ = currentSaveGeneration();
   firstUnsavedMs_ = 0;
   retryAtMs_ = 0;
-  autoSaveThread_ =
-      new ZRThread([this](void*) { return autoSaveTick(); }, nullptr, 0, kLookIntervalMs, "saveDB");
+  // At rest while nothing is unsaved (savedGeneration_ is the thread's own). Listed before a change can
+  // find it missing: a change made as it starts either shows when it first asks or wakes it.
+  std::lock_guard<std::mutex> s(savers().lock);
+  autoSaveThread_ = new ZRThread([this](void*) { return autoSaveTick(); }, nullptr, 0, kLookIntervalMs,
+                                 "saveDB", [this] { return currentSaveGeneration() == savedGeneration_; });
+  savers().threads.push_back(autoSaveThread_);
 }
 
 void ZRDatabase::stopAutoSave() {
@@ -51,6 +78,13 @@ void ZRDatabase::stopAutoSave() {
     std::lock_guard<std::mutex> g(autoSaveLock_);
     thread = autoSaveThread_;
     autoSaveThread_ = nullptr;
+  }
+  if (thread == nullptr) return;
+  {
+    // No wake-up reaches it from here on.
+    std::lock_guard<std::mutex> s(savers().lock);
+    std::vector<ZRThread*>& threads = savers().threads;
+    threads.erase(std::remove(threads.begin(), threads.end(), thread), threads.end());
   }
   // Joins: a save in progress is finished first.
   delete thread;

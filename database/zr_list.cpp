@@ -24,6 +24,7 @@ std::atomic<uint64_t> generation{0};
 
 void noteListsChanged() {
   generation.fetch_add(1, std::memory_order_relaxed);
+  ZRDatabase::wakeBackgroundSaves();
 }
 
 // Index of the first entry of list; -1 when absent. Caller holds the lock.

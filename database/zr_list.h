@@ -32,7 +32,10 @@
 // list's write lock may be held while the library's read lock is taken (the
 // library's lock lets a thread take a second read hold, so both orders are
 // safe). No list operation may be called from inside a change callback or an
-// enumeration of the same list that would write it.
+// enumeration of the same list that would write it. Every change the library's
+// file would see wakes the background savers that rest
+// (ZRDatabase::wakeBackgroundSaves), whose two locks come after all of these
+// and under which nothing else is taken.
 //
 // The change callback runs on the calling thread after the list's lock is
 // released, so it may run on a worker thread: it must not touch the toolkit

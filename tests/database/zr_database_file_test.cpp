@@ -32,7 +32,9 @@
 #include "database/zr_database_file_format.h"
 #include "database/zr_list.h"
 #include "support/log_capture.h"
+#include "support/proc_cpu.h"
 #include "support/test_support.h"
+#include "support/wait_bounds.h"
 
 // A kill at one exact step of a save, for the child process of a test: a rename
 // onto endProcessAtRenameTo ends the process (exit status kEndedAtRename)
@@ -913,6 +915,8 @@ TEST(DatabaseFileTest, KilledWriterLeavesAWholeFile) {
   }
 }
 
+// The background saver rests while nothing is unsaved, and each change wakes it: one of the library, of a
+// list's rows, of a list's name. Each is saved after its quiet moment, and the saver rests again.
 TEST(DatabaseFileTest, ChangesAreSavedInTheBackgroundAfterAQuietMoment) {
   TempDir dir;
   const std::string path = dir.file("database.xml");
@@ -920,18 +924,22 @@ TEST(DatabaseFileTest, ChangesAreSavedInTheBackgroundAfterAQuietMoment) {
   ScopedList list(&db, ZRList::kTypeUserList, "set");
   db.startAutoSave(ZRString(path), 100, 1000);
   const auto waitFor = [&path](const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + orvel_test::scaledBound(std::chrono::seconds(10));
     while (std::chrono::steady_clock::now() < deadline) {
       if (readFile(path).find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   };
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("saveDB")) << "the saver looks with nothing unsaved";
   TZRDatabaseTrack t = makeTrack("/music/first.mp3", "First");
   const int id = db.addOrUpdate(&t);
   EXPECT_TRUE(waitFor("/music/first.mp3"));
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("saveDB")) << "the saver looks after saving";
   list->addLine(rowOf(id), -1, true);
   EXPECT_TRUE(waitFor("<item id=\"" + std::to_string(id) + "\"/>"));
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("saveDB"));
   // A filter is the user's view: the background save neither ends it nor
   // writes the filtered rows only.
   const int32_t genres[] = {99, -1};
@@ -941,6 +949,7 @@ TEST(DatabaseFileTest, ChangesAreSavedInTheBackgroundAfterAQuietMoment) {
   EXPECT_TRUE(waitFor("name=\"renamed\""));
   EXPECT_TRUE(list->isFiltered());
   EXPECT_NE(readFile(path).find("<item id=\"" + std::to_string(id) + "\"/>"), std::string::npos);
+  EXPECT_TRUE(orvel_test::ownThreadsNamedRest("saveDB"));
   db.stopAutoSave();
 }
 
