@@ -40,12 +40,13 @@ class BackgroundAnalysis : public ::testing::Test {
   void TearDown() override {
     if (started != nullptr) stopAnalyzeThread(started);
     thread.reset();
+    // Nothing queued leaks into the next test. Drained before the detector goes: draining makes one,
+    // bound to this test's folder, which a later test would otherwise inherit after the folder is gone.
+    while (backgroundAnalysisQueued() > 0) analyze_thread_function(&stripesFolder);
     delete batchAudioDetection;
     batchAudioDetection = nullptr;
     installActionControls(nullptr);
     installActionDialogs({});
-    // Nothing queued leaks into the next test.
-    while (backgroundAnalysisQueued() > 0) analyze_thread_function(&stripesFolder);
   }
   std::string stripes() const { return dir.file("Stripes"); }
 
