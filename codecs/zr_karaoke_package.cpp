@@ -1,11 +1,14 @@
 #include "codecs/zr_karaoke_package.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "codecs/zr_decoder_video.h"
-#include "common/zr_files.h"
 #include "common/zr_logging.h"
 #include "common/zr_zip_karaoke.h"
 #include "common/zr_zip_stream_extractor.h"
@@ -14,10 +17,11 @@ namespace {
 
 struct Package {
   std::string zipPath;
+  std::string folder;  // the package's private folder, with a trailing '/'
   int users = 0;
 };
 
-// Extracted packages by the path of their .cdg.
+// Extracted packages by the path of their .cdg, and the unpack root.
 std::mutex& packagesLock() {
   static std::mutex lock;
   return lock;
@@ -26,12 +30,34 @@ std::map<std::string, Package>& packages() {
   static std::map<std::string, Package> open;
   return open;
 }
+std::string& unpackRoot() {
+  static std::string root;
+  return root;
+}
 
-void deleteExtracted(const ZRString& cdgPath) {
-  const ZRString stem = cdgPath.getPathAndName();
-  FileDelete(cdgPath);
-  FileDelete(stem + ZRString(".mp3"));
-  FileDelete(stem + ZRString(".wav"));
+// A new, empty folder only this process's user can enter; "" when none can be made.
+std::string makePrivateFolder() {
+  std::error_code error;
+  std::string root = unpackRoot();
+  if (root.empty()) root = std::filesystem::temp_directory_path(error).string();
+  if (root.empty()) root = "/tmp";
+  if (root.back() != '/') root += '/';
+  std::string pattern = root + "orvel-karaoke-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    ZRLOG("error: cannot make a folder to unpack a karaoke package in '%s' (%s)", root.c_str(),
+          std::strerror(errno));
+    return {};
+  }
+  return pattern + "/";
+}
+
+// Removes a private folder and what the extraction wrote into it (links are removed, never followed).
+void removePrivateFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  if (error)
+    ZRLOG("error: cannot remove the unpacked karaoke package '%s' (%s)", folder.c_str(),
+          error.message().c_str());
 }
 
 bool reportName(const std::string& name, char* cdgName) {
@@ -45,51 +71,61 @@ bool reportName(const std::string& name, char* cdgName) {
 
 }  // namespace
 
-ZRString ZRKaraokePackages::acquire(const ZRString& zipPath, const ZRString& folder,
-                                    ZRZipCdgExtractor primary, ZRZipCdgExtractor fallback) {
+ZRString ZRKaraokePackages::acquire(const ZRString& zipPath, ZRZipCdgExtractor primary,
+                                    ZRZipCdgExtractor fallback) {
   std::lock_guard<std::mutex> g(packagesLock());
   const std::string zip = zipPath.utf8();
-  std::string target = folder.utf8();
-  std::string prefix = target;
-  if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
   for (auto& [cdg, package] : packages()) {
     if (package.zipPath == zip && package.users > 0) {
       package.users++;
       return ZRString(cdg);
     }
   }
+  std::string folder = makePrivateFolder();
+  if (folder.empty()) return ZRString();
   std::string zipCopy = zip;
   std::vector<char> cdgName(ZRMasterCodec::kCdgNameBytes, '\0');
-  const int ok = primary ? primary(zipCopy.data(), target.data(), 1, cdgName.data()) : 0;
+  const int ok = primary ? primary(zipCopy.data(), folder.data(), 1, cdgName.data()) : 0;
   if (!ok && fallback) {
     cdgName[0] = '\0';
-    fallback(zipCopy.data(), target.data(), 1, cdgName.data());
+    fallback(zipCopy.data(), folder.data(), 1, cdgName.data());
   }
   cdgName.back() = '\0';
   const std::string name = cdgName.data();
-  const std::string cdgPath = prefix + name;
-  if (!name.empty()) {
-    Package& package = packages()[cdgPath];
-    package.zipPath = zip;
-    package.users++;
+  if (name.empty() || name.find('/') != std::string::npos) {
+    removePrivateFolder(folder);
+    return ZRString();
   }
+  const std::string cdgPath = folder + name;
+  Package& package = packages()[cdgPath];
+  package.zipPath = zip;
+  package.folder = folder;
+  package.users++;
   return ZRString(cdgPath);
 }
 
 void ZRKaraokePackages::release(const ZRString& cdgPath) {
   std::lock_guard<std::mutex> g(packagesLock());
   auto it = packages().find(cdgPath.utf8());
-  if (it != packages().end()) {
-    if (--it->second.users > 0) return;
-    packages().erase(it);
+  if (it == packages().end()) {
+    ZRLOG("error: no unpacked karaoke package '%s' to release; nothing deleted", cdgPath);
+    return;
   }
-  deleteExtracted(cdgPath);
+  if (--it->second.users > 0) return;
+  const std::string folder = it->second.folder;
+  packages().erase(it);
+  removePrivateFolder(folder);
 }
 
 int ZRKaraokePackages::users(const ZRString& cdgPath) {
   std::lock_guard<std::mutex> g(packagesLock());
   auto it = packages().find(cdgPath.utf8());
   return it == packages().end() ? 0 : it->second.users;
+}
+
+void ZRKaraokePackages::setUnpackRoot(const ZRString& folder) {
+  std::lock_guard<std::mutex> g(packagesLock());
+  unpackRoot() = folder.utf8();
 }
 
 int zipCdgExtractWithMinizip(char* zipPath, char* targetFolder, unsigned overwrite, char* cdgName) {

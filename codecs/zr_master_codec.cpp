@@ -10,7 +10,6 @@
 
 #include "codecs/zr_decoder_ffmpeg.h"
 #include "codecs/zr_karaoke_package.h"
-#include "common/shell_hooks.h"
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
 #include "dsp/resample.h"
@@ -133,13 +132,12 @@ bool ZRMasterCodec::extractPackage(ZRCodecBase::OpenStruct* request) {
     ZRLOG("error: zip karaoke packages cannot be opened (no extractor) '%s'", request->path);
     return false;
   }
-  const ZRString folder = GetSamplesDir();
-  if (folder.empty()) {
-    ZRLOG("error: no Samples folder to extract the karaoke package '%s' into", request->path);
+  // Shared and counted: a package another player has open is not extracted over its files again.
+  const ZRString path = ZRKaraokePackages::acquire(request->path, primary, fallback);
+  if (path.empty()) {
+    ZRLOG("error: the karaoke package '%s' holds no CDG graphics that could be unpacked", request->path);
     return false;
   }
-  // Shared and counted: a package another player has open is not extracted over its files again.
-  const ZRString path = ZRKaraokePackages::acquire(request->path, folder, primary, fallback);
   request->path = path;
   extractedPackage_ = path;
   return true;
@@ -165,7 +163,7 @@ bool ZRMasterCodec::openFileOrStream(ZRCodecBase::OpenStruct* request, float max
   }
 
   // Karaoke: an mp3 or wav with a .cdg beside it opens as CDG (the picture decoder takes the sound from
-  // the audio file); a zip package is first extracted into the Samples folder.
+  // the audio file); a zip package is first extracted into a private folder of its own.
   if (!request->stream) {
     if (request->path.endsWithNoCase("mp3") || request->path.endsWithNoCase("wav")) {
       const ZRString cdg = request->path.getPathAndName() + ZRString(".cdg");

@@ -82,7 +82,7 @@ class ZRMasterCodec {
   int getDecodedLength();
   // Tells the open decoder that the play position jumped; nothing when none is open. Lock-free.
   void announceSeekToSample(int frame, bool flag);
-  // Closes the open decoder, deletes the files an opened zip package left in the Samples folder and
+  // Closes the open decoder, releases an opened zip package (its private folder goes with its last user) and
   // deletes an owned stream.
   void close();
 

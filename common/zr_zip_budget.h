@@ -1,7 +1,7 @@
 #pragma once
 // How far a karaoke zip package may expand. A package is a song's audio and its graphics, a few tens of
-// megabytes at most, and it is extracted into the user's Samples folder when a deck opens it: a small
-// archive that inflates to gigabytes (zeros compress about a thousand to one) would fill the disk. Both
+// megabytes at most, and it is extracted onto the disk (a private folder of its own) when a deck opens it: a
+// small archive that inflates to gigabytes (zeros compress about a thousand to one) would fill the disk. Both
 // extractors count what they write against one budget per extraction and give up, removing what they
 // wrote, once it is spent.
 //

@@ -1,7 +1,7 @@
 #pragma once
 // Karaoke zip packages: a zip holding a song's audio (.mp3 or .wav) and its CDG graphics (.cdg of the
 // same base name). The decoders cannot read inside a zip, so the package's members are extracted into
-// a folder (the Samples folder) and the .cdg opened from there.
+// a folder (a private folder of the package's own) and the .cdg opened from there.
 //
 // This layer reads the archive through minizip, which decodes stored (0) and deflate (8) members.
 // Any other method (bzip2 included: minizip would hand such data out still compressed) and encrypted

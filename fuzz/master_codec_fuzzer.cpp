@@ -1,6 +1,6 @@
 // The master codec opening any bytes as a deck does, under every ending that picks a different path:
 // FFmpeg's probing (its guess leans on the ending), the CDG picture decoder, zip package extraction
-// into the Samples folder. What opens is read for a few blocks at a few places.
+// into a private folder under the scratch folder. What opens is read for a few blocks at a few places.
 
 #include <algorithm>
 #include <climits>
@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   installKaraokeSupport();
   DirCreate(ZRString(samplesFolder().c_str()));
   SetSamplesDir(ZRString(samplesFolder().c_str()));
+  ZRKaraokePackages::setUnpackRoot(ZRString(samplesFolder().c_str()));
   return 0;
 }
 

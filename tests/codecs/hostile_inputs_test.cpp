@@ -105,17 +105,48 @@ class HostileZip : public ::testing::Test {
  protected:
   void SetUp() override {
     previousSamples_ = GetSamplesDir();
-    SetSamplesDir(samples_.path());
+    SetSamplesDir(userSamples_.path());
+    ZRKaraokePackages::setUnpackRoot(ZRString(samples_.path()));
     installKaraokeSupport();
   }
   void TearDown() override {
     ZRMasterCodec::setVideoDecoderFactory(nullptr);
     ZRMasterCodec::setZipCdgExtractors(nullptr, nullptr);
+    ZRKaraokePackages::setUnpackRoot(ZRString());
     SetSamplesDir(previousSamples_);
   }
-  TempDir samples_;
+  TempDir samples_;  // the unpack root
+  TempDir userSamples_;
   ZRString previousSamples_;
 };
+
+// A package whose members are named like the user's own samples ("Kick.mp3", "Kick.cdg", "Clap.wav"),
+// opened twice (a deck and the preview) and released: every file in the user's Samples folder keeps its
+// bytes, nothing is added there, and nothing of the package is left behind.
+TEST_F(HostileZip, PackageNamedLikeTheUsersSamplesLeavesThemAlone) {
+  const std::vector<std::pair<std::string, std::string>> userFiles = {{"Kick.mp3", "the user's kick, mp3"},
+                                                                      {"Kick.cdg", "the user's graphics"},
+                                                                      {"Kick.wav", "the user's kick, wav"},
+                                                                      {"Clap.wav", "the user's clap"}};
+  for (const auto& [name, bytes] : userFiles) ASSERT_TRUE(writeFile(userSamples_.file(name), bytes));
+  const std::string zip = crash("zip-members-named-like-samples.zip");
+  for (int round = 0; round < 2; ++round) {
+    ZRMasterCodec deck(0);
+    ZRMasterCodec preview(40);
+    ZRCodecBase::OpenStruct a;
+    a.path = ZRString(zip);
+    a.format = TDSPAudioFormat{44100, 2, 16, 16, 0, 0};
+    ZRCodecBase::OpenStruct b = a;
+    EXPECT_TRUE(deck.openFileOrStream(&a, 1.0f)) << round;
+    EXPECT_TRUE(preview.openFileOrStream(&b, 1.0f)) << round;
+    EXPECT_EQ(a.path.utf8().rfind(samples_.path(), 0), 0u) << a.path.utf8();
+    deck.close();
+    preview.close();
+    for (const auto& [name, bytes] : userFiles) EXPECT_EQ(readFile(userSamples_.file(name)), bytes) << name;
+    EXPECT_EQ(entries(userSamples_.path()).size(), userFiles.size());
+    EXPECT_TRUE(entries(samples_.path()).empty());
+  }
+}
 
 // A 1 MB package that inflates to 1 GB: both extractors refuse it and leave nothing behind, and a deck
 // opening it fails cleanly.

@@ -4,13 +4,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <thread>
 
+#include "codecs/zr_karaoke_package.h"
 #include "codecs/zr_master_codec.h"
-#include "common/shell_hooks.h"
 #include "common/zr_files.h"
 #include "dsp/resample.h"
 #include "log_capture.h"
@@ -418,24 +419,26 @@ TEST(MasterCodec, ZipPackages) {
     EXPECT_FALSE(codec.openFileOrStream(&request, 1.0f));
     EXPECT_EQ(log.lines().size(), 2u) << "opening and the reason\n" << log.joined();
   }
-  orvel_test::TempDir samples;
-  const ZRString previous = GetSamplesDir();
-  SetSamplesDir(samples.path());
+  // The package is unpacked into a private folder under the unpack root, and that folder goes at close.
+  orvel_test::TempDir root;
+  ZRKaraokePackages::setUnpackRoot(ZRString(root.path().c_str()));
   ZRMasterCodec::setZipCdgExtractors(&failingExtractor, &fallbackExtractor);
   ZRMasterCodec::setVideoDecoderFactory(&makeFakePictureDecoder);
   {
     ZRMasterCodec codec(0);
     auto request = deckRequest(zip);
     ASSERT_TRUE(codec.openFileOrStream(&request, 1.0f));
-    EXPECT_EQ(g_lastPictureDecoder->openedPath, samples.file("a.cdg"));
-    EXPECT_TRUE(FileExists(ZRString(samples.file("a.mp3"))));
+    const std::string opened = g_lastPictureDecoder->openedPath;
+    EXPECT_EQ(opened.rfind(root.path() + "/orvel-karaoke-", 0), 0u) << opened;
+    ASSERT_GT(opened.size(), 5u);
+    EXPECT_EQ(opened.substr(opened.size() - 6), "/a.cdg");
+    EXPECT_TRUE(FileExists(ZRString((opened.substr(0, opened.size() - 3) + "mp3").c_str())));
     codec.close();
-    EXPECT_FALSE(FileExists(ZRString(samples.file("a.cdg"))));
-    EXPECT_FALSE(FileExists(ZRString(samples.file("a.mp3"))));
+    EXPECT_TRUE(std::filesystem::is_empty(root.path()));
   }
   ZRMasterCodec::setVideoDecoderFactory(nullptr);
   ZRMasterCodec::setZipCdgExtractors(nullptr, nullptr);
-  SetSamplesDir(previous);
+  ZRKaraokePackages::setUnpackRoot(ZRString());
 }
 
 TEST(MasterCodec, ResampledBlocksReadInSequenceAreComplete) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "codecs/zr_decoder_video.h"
 #include "codecs/zr_karaoke_package.h"
 #include "codecs/zr_master_codec.h"
-#include "common/shell_hooks.h"
 #include "common/zip_test_builder.h"
 #include "common/zr_files.h"
 #include "log_capture.h"
@@ -49,15 +49,14 @@ class VideoCdgPackage : public ::testing::Test {
     const std::string why = encodeAudio(mp3, "mp3", "libmp3lame", testSignal(2 * 44100, 2, 44100), 2, 44100);
     if (!why.empty()) GTEST_SKIP() << why;
     mp3_ = readFile(mp3);
-    previousSamples_ = GetSamplesDir();
-    SetSamplesDir(samples_.path());
+    ZRKaraokePackages::setUnpackRoot(ZRString(root_.path()));
     installKaraokeSupport();
   }
   void TearDown() override {
     if (mp3_.empty()) return;
     ZRMasterCodec::setVideoDecoderFactory(nullptr);
     ZRMasterCodec::setZipCdgExtractors(nullptr, nullptr);
-    SetSamplesDir(previousSamples_);
+    ZRKaraokePackages::setUnpackRoot(ZRString());
   }
   std::string package(const std::string& name, unsigned audioMethod) {
     const std::string zip = dir_.file(name + ".zip");
@@ -65,10 +64,17 @@ class VideoCdgPackage : public ::testing::Test {
         zip, buildZip({member(name + ".mp3", mp3_, audioMethod), member(name + ".cdg", cdgBytes(), 8)})));
     return zip;
   }
+  // The one private folder a package is unpacked into ("" when there is none), with a trailing '/'.
+  std::string unpacked() const {
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(root_.path())) {
+      folders.push_back(entry.path().string() + "/");
+    }
+    return folders.size() == 1 ? folders[0] : std::string();
+  }
   TempDir dir_;
-  TempDir samples_;
+  TempDir root_;
   std::string mp3_;
-  ZRString previousSamples_;
 };
 
 TEST_F(VideoCdgPackage, PackageIsExtractedOpenedAndCleanedUp) {
@@ -83,12 +89,11 @@ TEST_F(VideoCdgPackage, PackageIsExtractedOpenedAndCleanedUp) {
     ASSERT_NE(video, nullptr) << method;
     EXPECT_TRUE(video->IsCDG());
     EXPECT_FALSE(video->isSilent()) << method;
-    EXPECT_EQ(readFile(samples_.file(name + ".mp3")), mp3_) << method;
+    EXPECT_EQ(readFile(unpacked() + name + ".mp3"), mp3_) << method;
     std::vector<short> block(2 * 44100);
     EXPECT_EQ(codec.getSamplesShort(block.data(), 44100, 0), 44100);
     codec.close();
-    EXPECT_FALSE(FileExists(ZRString(samples_.file(name + ".cdg")))) << method;
-    EXPECT_FALSE(FileExists(ZRString(samples_.file(name + ".mp3")))) << method;
+    EXPECT_TRUE(std::filesystem::is_empty(root_.path())) << method;
   }
 }
 
@@ -100,16 +105,17 @@ TEST_F(VideoCdgPackage, TwoPlayersShareOneExtraction) {
   auto b = deckRequest(zip);
   ASSERT_TRUE(deck.openFileOrStream(&a, 1.0f));
   ASSERT_TRUE(preview.openFileOrStream(&b, 1.0f));
-  const ZRString cdg(samples_.file("shared.cdg"));
+  const std::string folder = unpacked();
+  ASSERT_FALSE(folder.empty());
+  const ZRString cdg(folder + "shared.cdg");
   EXPECT_EQ(ZRKaraokePackages::users(cdg), 2);
   deck.close();
   EXPECT_TRUE(FileExists(cdg));
-  EXPECT_TRUE(FileExists(ZRString(samples_.file("shared.mp3"))));
+  EXPECT_TRUE(FileExists(ZRString(folder + "shared.mp3")));
   std::vector<short> block(2 * 44100);
   EXPECT_EQ(preview.getSamplesShort(block.data(), 44100, 44100), 44100);
   preview.close();
-  EXPECT_FALSE(FileExists(cdg));
-  EXPECT_FALSE(FileExists(ZRString(samples_.file("shared.mp3"))));
+  EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
   EXPECT_EQ(ZRKaraokePackages::users(cdg), 0);
 }
 
@@ -136,7 +142,8 @@ TEST_F(VideoCdgPackage, PackageWithoutGraphicsFailsCleanly) {
   ZRMasterCodec codec(0);
   auto request = deckRequest(zip);
   EXPECT_FALSE(codec.openFileOrStream(&request, 1.0f));
-  EXPECT_EQ(log.count("no suitable codec found"), 1) << log.joined();
+  EXPECT_EQ(log.count("holds no CDG graphics that could be unpacked"), 1) << log.joined();
+  EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
 }
 
 }  // namespace
