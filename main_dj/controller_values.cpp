@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actions_dj/effect_actions.h"
 #include "actions_dj/engine_globals.h"
 #include "common/action_ids.h"
 #include "common/zr_preferences.h"
@@ -244,13 +245,16 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
     type = 3;
     return;
   }
+  // No beat clock reaches the scripts: the name is known and always answers 0.
   if (n == "onbeat") return answerInt(0);
-  if (n == "vumeterDeck") return answerDouble(meterDb(m, ACT_vm_deck, deck));
-  if (n == "vumeterDeckL") return answerDouble(meterDb(m, ACT_vm_deckl, deck));
-  if (n == "vumeterDeckR") return answerDouble(meterDb(m, ACT_vm_deckr, deck));
-  if (n == "vumeterMic") return answerDouble(meterDb(m, ACT_vm_microphone, -1));
-  if (n == "vumeterMasterL") return answerDouble(meterDb(m, ACT_vm_masterl, -1));
-  if (n == "vumeterMasterR") return answerDouble(meterDb(m, ACT_vm_masterr, -1));
+  if (startsWith(name, "vumeter")) {
+    if (n == "vumeterDeck") return answerDouble(meterDb(m, ACT_vm_deck, deck));
+    if (n == "vumeterDeckL") return answerDouble(meterDb(m, ACT_vm_deckl, deck));
+    if (n == "vumeterDeckR") return answerDouble(meterDb(m, ACT_vm_deckr, deck));
+    if (n == "vumeterMic") return answerDouble(meterDb(m, ACT_vm_microphone, -1));
+    if (n == "vumeterMasterL") return answerDouble(meterDb(m, ACT_vm_masterl, -1));
+    if (n == "vumeterMasterR") return answerDouble(meterDb(m, ACT_vm_masterr, -1));
+  }
   for (const NodeRow& row : kDeckSwitches) {
     if (n == row.name) return answerInt(switched(m, row.action, deck));
   }
@@ -261,6 +265,21 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
       if (n == base + "DryWet") return answerInt(sliderPos(m, fx.dryWet, deck));
       if (n == base + "Param1") return answerInt(sliderPos(m, fx.param1, deck));
       if (n == base + "Param2") return answerInt(sliderPos(m, fx.param2, deck));
+    }
+    // The two effect slots of the deck: which effect each shows, and that effect's sliders as a
+    // controller's 0..127.
+    for (int unit = 0; unit < 2; unit++) {
+      const std::string slot = unit == 0 ? "fx1" : "fx2";
+      const int row = currentFxRow(unit, deck);
+      if (n == slot) return answerInt(row);
+      int ZRInternalFx::*slider = nullptr;
+      if (n == slot + "DryWet") slider = &ZRInternalFx::dryWet;
+      if (n == slot + "Param1") slider = &ZRInternalFx::param1;
+      if (n == slot + "Param2") slider = &ZRInternalFx::param2;
+      if (slider == nullptr) continue;
+      if (row < 0 || row >= kInternalFxCount) return answerInt(0);
+      return answerInt(
+          static_cast<int>(std::lround(sliderPos(m, internalFx[row].*slider, deck) * 127.0 / 1000.0)));
     }
   }
   if (n == "onAir") return answerInt(switched(m, ACT_onair, deck));

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "actions_dj/controller_notify.h"
+#include "actions_dj/effect_actions.h"
+#include "common/action_vocabulary.h"
 #include "engine_nodes_fixture.h"
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_slider_knob.h"
@@ -46,6 +48,43 @@ TEST_F(ControllerValues, NamesReadTheirNodes) {
   EXPECT_EQ(ask("crossfader", 0).value, 100);
   EXPECT_EQ(ask("pitchIs0", 1).value, 1);
   EXPECT_EQ(ask("onbeat", 0).value, 0);
+}
+
+// The two effect slots of a deck: the effect each shows (a row of the built-in table) and that effect's own
+// sliders, scaled from 0..1000 to a controller's 0..127.
+TEST_F(ControllerValues, EffectSlotsAnswerTheirEffectAndItsSlidersIn127ths) {
+  bindAll();
+  resetEffectSelection();
+  const int slot1 = currentFxRow(0, 0), slot2 = currentFxRow(1, 1);
+  ASSERT_GE(slot1, 0);
+  ASSERT_GE(slot2, 0);
+  ASSERT_NE(slot1, slot2);
+  auto slider = [&](int action, int deck) {
+    return dynamic_cast<ZRNodeSliderKnob*>(manager->getNode(GetActionName(action), deck));
+  };
+  slider(internalFx[slot1].dryWet, 0)->SetPos(500, false);
+  slider(internalFx[slot1].param1, 0)->SetPos(1000, false);
+  slider(internalFx[slot1].param2, 0)->SetPos(3, false);
+  slider(internalFx[slot2].param2, 1)->SetPos(250, false);
+  slider(internalFx[slot2].dryWet, 0)->SetPos(1000, false);  // the other deck's slot: not asked
+  const struct {
+    const char* name;
+    int deck, value;
+  } cases[] = {
+      {"fx1", 0, slot1},   {"fx2", 1, slot2},    {"fx1DryWet", 0, 64}, {"fx1Param1", 0, 127},
+      {"fx1Param2", 0, 0}, {"fx2Param2", 1, 32}, {"fx2DryWet", 1, 0},  {"fx1DryWet", 1, 0},
+      {"fx2", 7, -1},      {"fx1Param1", -1, 0},
+  };
+  for (const auto& c : cases) {
+    const Answer a = ask(c.name, c.deck);
+    EXPECT_EQ(a.type, 1) << c.name << " deck " << c.deck;
+    EXPECT_EQ(a.value, c.value) << c.name << " deck " << c.deck;
+  }
+  // Near misses of the slot names are unknown, and "fx" names fall through to the later ones.
+  for (const char* name : {"fx", "fx3", "fx1DryWetX", "fx1param1", "vumeter"})
+    EXPECT_EQ(ask(name, 0).type, 0) << name;
+  EXPECT_EQ(ask("vumeterMic", -1).type, 2);
+  EXPECT_EQ(ask("onbeat", 1).type, 1);
 }
 
 TEST_F(ControllerValues, AnEmptyDeckAnswersEmptyTextsAndUnknownNamesNothing) {
