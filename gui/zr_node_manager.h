@@ -64,8 +64,11 @@ class ZRNodeManager {
   static constexpr int kNodeCount = 2181;  // three blocks of 727 slots: global, deck 0, deck 1
   static constexpr int kMaxImageParts = 8;
   // The skin's "os" attribute is a mask of systems: an element with a mask of 1 or more is kept only when it
-  // has this system's bit. 1 and 2 name the two desktop systems skins were first written for; Linux takes 4,
-  // so elements for every system (no mask, 0 or -1) and those marked for Linux are kept.
+  // has one of our bits. 1 and 2 name the two desktop systems skins were first written for; skins of this
+  // design mark their own elements with 2, which a Linux build takes as its own (so a skin written for the
+  // design loads whole), and 4 marks elements for Linux alone. Elements for every system (no mask, 0 or -1)
+  // are kept; those marked only 1 are not.
+  static constexpr int kSkinOsDesign = 2;
   static constexpr int kSkinOsLinux = 4;
 
   // Cursor kinds: 0 default arrow, 1 no entry, 2 cross (drag and drop); 3 text, 4 size west-east,

@@ -256,7 +256,7 @@ void ZRNodeManager::parseContainerXML(xmlNode* firstChild, ZRDrawNode* container
     readAttributes(element, list, resizeMode, resizeFactor);
 
     const int os = list.getInt("os", -1);
-    if (os >= 1 && (os & kSkinOsLinux) == 0) continue;
+    if (os >= 1 && (os & (kSkinOsDesign | kSkinOsLinux)) == 0) continue;
     const float aspectRatio = list.getFloat("aspectratio", 0);
     if (aspectRatio > 0 && std::fabs(aspectRatio - requestedAspectRatio) >= 0.05f) continue;
 
