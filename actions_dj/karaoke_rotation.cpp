@@ -4,6 +4,7 @@
 #include "actions_dj/action_support.h"
 #include "actions_dj/deck_loading.h"
 #include "common/text_ids.h"
+#include "common/zr_logging.h"
 #include "database/zr_list.h"
 #include "dsp/engine/sound_source.h"
 
@@ -39,48 +40,42 @@ ZRList* karaokeRotationList() {
 void FLoadNextSinger(int, int, int, ZRDrawNode*) {
   ZRList* list = karaokeRotationList();
   const int rows = list != nullptr ? list->getCount() : 0;
-  if (rows > 0) {
-    const bool keep = settingInt("KSRKeepEmptySingers", 0) != 0;
-    CSoundSource* deckA = deckAt(0);
-    const ZRString onDeckA = deckA != nullptr ? deckA->GetFileName() : ZRString();
-    // Each step moves a row or drops a song, so this bound ends the walk once every row was seen.
-    int steps = rows;
-    for (int r = 0; r < rows; ++r) {
-      TZRListTrack row;
-      if (list->getRowData(r, &row)) steps += songCount(row) - 1;
-    }
-    for (int step = 0; step < steps && list->getCount() > 0; ++step) {
-      TZRListTrack row;
-      if (!list->getRowData(0, &row)) break;
-      TZRDatabaseTrack record;
-      const bool inLibrary = list->getRowDataFull(0, &row, &record);
-      const ZRString path = inLibrary ? record.tags[kTagFileName] : ZRString();
-      if (inLibrary && path == onDeckA) {
-        // Sung: the singer's next song comes up and the singer goes to the bottom.
-        list->applyLineAction(0, 0, songCount(row), ZRList::RemoveFirstAndMoveToBottom, keep);
-        continue;
-      }
-      // A song whose file has gone counts as no song at all: the deck would refuse it, and a play-after-load
-      // request would wait for a load that never comes.
-      if (inLibrary && deckCanOpenPath(path)) {
-        if (deckAPlaysWithTimeLeft(deckA)) {
-          const float keyAdjust = row.keyAdjust;
-          askYesNo(languageText(txt_confirm_load_deck), ZRString(),
-                   [record, keyAdjust] { loadIntoDeckA(record, keyAdjust); });
-        } else {
-          loadIntoDeckA(record, row.keyAdjust);
-        }
-        return;
-      }
-      if (songCount(row) > 1) {
-        // The singer's next queued song takes the place of the one that cannot be played.
-        list->applyLineAction(0, 0, songCount(row), ZRList::Remove, keep);
-      } else if (keep) {
-        list->applyLineAction(0, 0, 1, ZRList::MoveToBottom, keep);
+  const bool keep = settingInt("KSRKeepEmptySingers", 0) != 0;
+  CSoundSource* deckA = deckAt(0);
+  const ZRString onDeckA = deckA != nullptr ? deckA->GetFileName() : ZRString();
+  for (int turn = 0; turn < rows && list->getCount() > 0; ++turn) {
+    TZRListTrack row;
+    if (!list->getRowData(0, &row)) break;
+    TZRDatabaseTrack record;
+    const bool inLibrary = list->getRowDataFull(0, &row, &record);
+    const int songs = songCount(row);
+    if (!inLibrary) {
+      if (keep) {
+        list->applyLineAction(0, 0, songs, ZRList::MoveToBottom, keep);
       } else {
-        list->applyLineAction(0, 0, 1, ZRList::Remove, false);
+        list->applyLineAction(0, 0, songs, ZRList::Remove, false);
       }
+      continue;
     }
+    const ZRString path = record.tags[kTagFileName];
+    if (path == onDeckA) {
+      // Sung: the singer's next song comes up and the singer goes to the bottom.
+      list->applyLineAction(0, 0, songs, ZRList::RemoveFirstAndMoveToBottom, keep);
+      continue;
+    }
+    if (!deckCanOpenPath(path)) {
+      // The deck would ignore it; the singer keeps the turn and the song for when the file is back.
+      ZRLOG("karaoke: the next singer's song cannot be opened now: '%s'", path.utf8().c_str());
+      return;
+    }
+    if (deckAPlaysWithTimeLeft(deckA)) {
+      const float keyAdjust = row.keyAdjust;
+      askYesNo(languageText(txt_confirm_load_deck), ZRString(),
+               [record, keyAdjust] { loadIntoDeckA(record, keyAdjust); });
+    } else {
+      loadIntoDeckA(record, row.keyAdjust);
+    }
+    return;
   }
   showActionMessage(ZRString("Please add some songs in the Karaoke Singers Rotation list"), ZRString());
 }

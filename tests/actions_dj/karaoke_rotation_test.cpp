@@ -167,26 +167,40 @@ TEST_F(KaraokeRotation, WithoutKeepingEmptySingersASingerWhoHasSungLeaves) {
   EXPECT_EQ(messages.size(), 1u);
 }
 
-TEST_F(KaraokeRotation, ASongWhoseFileIsGoneIsSkippedWithoutALoadLeftWaiting) {
-  const int32_t gone = song("gone.wav", 440, 3), next = song("next.wav", 494, 3), b = song("b.wav", 523, 3);
-  ASSERT_EQ(std::remove(dir.file("gone.wav").c_str()), 0);
-  singer("Anna", {{gone, 1.0f}, {next, 2.0f}});
-  singer("Bob", {{b, 0}});
-  // Anna's next song takes the gone one's place and is loaded.
-  ASSERT_TRUE(pressAndLoad("next.wav"));
+TEST_F(KaraokeRotation, ASongWhoseFileCannotBeOpenedNowLeavesTheRotationAsItStands) {
+  const int32_t first = song("first.wav", 440, 3), unplugged = song("unplugged.wav", 494, 3);
+  const int32_t later = song("later.wav", 523, 3), b = song("b.wav", 587, 3);
+  singer("Zoe", {{first, 0}});
+  ASSERT_TRUE(pressAndLoad("first.wav"));
+  // The drive holding Anna's song is unplugged.
+  const std::string moved = dir.file("unplugged.wav.away");
+  ASSERT_EQ(std::rename(dir.file("unplugged.wav").c_str(), moved.c_str()), 0);
+
+  struct Case {
+    const char* what;
+    int keep;
+  };
+  for (const Case c : {Case{"keeping empty singers", 1}, Case{"without keeping empty singers", 0}}) {
+    settings->setValue("KSRKeepEmptySingers", c.keep, 0, ZRPreferences::NotificationProgram);
+    rotation->clear();
+    singer("Anna", {{unplugged, 2.0f}, {later, 1.0f}});
+    singer("Bob", {{b, 0}});
+    press();
+    EXPECT_EQ(order(), (std::vector<std::string>{"Anna", "Bob"})) << c.what;
+    TZRListTrack top;
+    ASSERT_TRUE(rotation->getRowData(0, &top));
+    EXPECT_EQ(top.trackId, unplugged) << c.what;
+    EXPECT_EQ(top.additionalTracks.size(), 1u) << c.what;
+    EXPECT_EQ(deckA->GetFileName().utf8(), dir.file("first.wav")) << c.what;
+    EXPECT_EQ(PlayAfterLoading[0].load(), 0) << "a play request waits for a load that never comes: " << c.what;
+  }
+  EXPECT_TRUE(messages.empty());
+
+  // The drive is back: the same press loads Anna's song with its key shift.
+  ASSERT_EQ(std::rename(moved.c_str(), dir.file("unplugged.wav").c_str()), 0);
+  ASSERT_TRUE(pressAndLoad("unplugged.wav"));
   EXPECT_EQ(deckA->GetPitchKey(), 200);
   EXPECT_EQ(order(), (std::vector<std::string>{"Anna", "Bob"}));
-
-  // A singer with only a gone song: moved to the bottom like an empty slot; no play request stays set.
-  rotation->clear();
-  const int32_t gone2 = song("gone2.wav", 440, 3);
-  ASSERT_EQ(std::remove(dir.file("gone2.wav").c_str()), 0);
-  singer("Cleo", {{gone2, 0}});
-  press();
-  EXPECT_EQ(PlayAfterLoading[0].load(), 0);
-  EXPECT_EQ(order(), (std::vector<std::string>{"Cleo"}));
-  EXPECT_EQ(messages.size(), 1u);
-  EXPECT_EQ(deckA->GetFileName().utf8(), dir.file("next.wav"));
 }
 
 TEST_F(KaraokeRotation, ReplacingMusicThatIsHeardAsksFirst) {
