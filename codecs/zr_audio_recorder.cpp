@@ -6,6 +6,7 @@
 #include "codecs/zr_decoder_aiff.h"
 #include "codecs/zr_decoder_wav.h"
 #include "codecs/zr_encoder_lame.h"
+#include "codecs/zr_unfinished_recordings.h"
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
 #include "common/zr_spsc_byte_ring.h"
@@ -91,6 +92,8 @@ bool ZRAudioRecorder::open(const ZRString& path) {
   request.writeMode = true;
   request.format = format_;
   if (!writer->open(&request)) return false;
+  // A WAV or AIFF recording cut short before close is repaired at the next start.
+  if (type != kTypeMp3) ZRUnfinishedRecordings::began(path);
   type_ = type;
   writer_ = writer;
   recording_.store(true, std::memory_order_seq_cst);
@@ -188,6 +191,7 @@ void ZRAudioRecorder::close() {
   // The writers count only what reached the file, so after a write error the header they patch still
   // matches the file.
   writer_->close();
+  if (type_ != kTypeMp3) ZRUnfinishedRecordings::ended(fileName_);
   writer_ = nullptr;
   type_ = kTypeNone;
 }

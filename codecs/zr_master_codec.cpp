@@ -10,6 +10,7 @@
 
 #include "codecs/zr_decoder_ffmpeg.h"
 #include "codecs/zr_karaoke_package.h"
+#include "codecs/zr_unfinished_recordings.h"
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
 #include "dsp/resample.h"
@@ -160,6 +161,13 @@ bool ZRMasterCodec::openFileOrStream(ZRCodecBase::OpenStruct* request, float max
   if (!isServiceUrl && !request->writeMode && !request->stream && !FileExists(request->path) &&
       !request->path.endsWith("$")) {
     return false;
+  }
+
+  // A WAV or AIFF recording that a kill left with sizes short of its samples is repaired before reading.
+  if (!isServiceUrl && !request->stream && !request->writeMode &&
+      (request->path.endsWithNoCase("wav") || request->path.endsWithNoCase("aif") ||
+       request->path.endsWithNoCase("aiff"))) {
+    ZRUnfinishedRecordings::repair(request->path);
   }
 
   // Karaoke: an mp3 or wav with a .cdg beside it opens as CDG (the picture decoder takes the sound from

@@ -14,7 +14,31 @@ int bytesPerFrameOf(int channels, int bits) {
   return channels * ((bits + 7) / 8);
 }
 
+long long fileSizeOf(FILE* file) {
+  struct stat st;
+  const int fd = fileno(file);
+  return fd >= 0 && fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
 }  // namespace
+
+uint64_t ZRPcmFileCodec::trueDataBytes(FILE* file, long dataStart, uint32_t dataBytes, int bytesPerFrame) {
+  const long long size = fileSizeOf(file);
+  const long long statedEnd = static_cast<long long>(dataStart) + dataBytes + (dataBytes & 1);
+  if (size < 0 || size <= statedEnd || bytesPerFrame < 1) return dataBytes;
+  if (size - statedEnd >= 4) {
+    // A chunk follows the samples when its name is four printable characters.
+    unsigned char name[4];
+    if (fseeko(file, static_cast<off_t>(statedEnd), SEEK_SET) != 0 || fread(name, 1, 4, file) != 4) {
+      return dataBytes;
+    }
+    bool text = true;
+    for (unsigned char c : name) text = text && c >= 0x20 && c < 0x7f;
+    if (text) return dataBytes;
+  }
+  const uint64_t held = static_cast<uint64_t>(size - dataStart);
+  return held - held % static_cast<uint64_t>(bytesPerFrame);
+}
 
 ZRPcmFileCodec::ZRPcmFileCodec(int id) : ZRCodecBase(id) {}
 
@@ -57,6 +81,7 @@ bool ZRPcmFileCodec::openWriter(OpenStruct* request) {
   sampleRate_ = f.sampleRate;
   dataStart_ = headerBytes;
   framesCounted_ = 0;
+  framesPatched_ = 0;
   opened_ = true;
   return true;
 }
@@ -70,12 +95,12 @@ bool ZRPcmFileCodec::openReader(OpenStruct* request) {
   bool ok = parseHeader(file, &f, &start, &dataBytes) && f.channels >= 1 && f.bitsPerSample2 >= 8 &&
             start >= 0 && start <= 0x7fffffffL;
   if (ok) {
-    // Sample data claimed beyond the file's end (a recording never closed, a cut file) counts what is
-    // there.
-    fseek(file, 0, SEEK_END);
-    const long fileSize = ftell(file);
-    if (fileSize >= start) dataBytes = std::min<uint32_t>(dataBytes, static_cast<uint32_t>(fileSize - start));
-    dataBytes = std::min<uint32_t>(dataBytes, 0x7fffffffu);
+    // Sample data claimed beyond the file's end (a cut file) counts what is there; sample data running
+    // past what its header claims (a recording never closed) counts up to the file's end.
+    const long long fileSize = fileSizeOf(file);
+    uint64_t bytes = trueDataBytes(file, start, dataBytes, bytesPerFrameOf(f.channels, f.bitsPerSample2));
+    if (fileSize >= start) bytes = std::min<uint64_t>(bytes, static_cast<uint64_t>(fileSize - start));
+    dataBytes = static_cast<uint32_t>(std::min<uint64_t>(bytes, 0x7fffffffu));
     ok = fseek(file, start, SEEK_SET) == 0;
   }
   if (!ok) {
@@ -121,41 +146,68 @@ int ZRPcmFileCodec::putSamples(const char* src, int frames) {
   if (put != bytes) {
     // The file cannot grow (full disk, size limit): it keeps the frames it took, and the recording ends.
     writeFailed_ = true;
-    const long long held =
-        static_cast<long long>(framesCounted_) + static_cast<long long>(put / bytesPerFrame_);
-    whole = static_cast<int>(std::clamp<long long>(framesInFile(held) - framesCounted_, 0, frames));
+    const int64_t held = framesCounted_ + static_cast<int64_t>(put / bytesPerFrame_);
+    whole = static_cast<int>(std::clamp<int64_t>(framesInFile(held) - framesCounted_, 0, frames));
   }
   framesCounted_ += whole;
+  if (writeFailed_ || framesCounted_ - framesPatched_ >= kPatchEveryFrames) patchHeaderNow();
   return whole;
 }
 
-int ZRPcmFileCodec::framesInFile(long long counted) {
+void ZRPcmFileCodec::patchHeaderNow() {
+  // The sizes cover only frames already in the file: the samples went first.
+  const uint64_t frames = static_cast<uint64_t>(framesCounted_);
+  patchSizes(file_, static_cast<uint32_t>(frames),
+             static_cast<uint32_t>(frames * static_cast<uint64_t>(bytesPerFrame_)));
+  fseeko(file_, 0, SEEK_END);
+  framesPatched_ = framesCounted_;
+}
+
+bool ZRPcmFileCodec::repairFile(const ZRString& path) {
+  if (opened_ || !acceptsName(path)) return false;
+  FILE* file = OpenFileFromZRString(path, "r+b");
+  if (!file) return false;
+  TDSPAudioFormat f;
+  long start = 0;
+  uint32_t dataBytes = 0;
+  bool repaired = false;
+  if (parseHeader(file, &f, &start, &dataBytes) && f.channels >= 1 && f.bitsPerSample2 >= 8 && start > 0) {
+    const int bytesPerFrame = bytesPerFrameOf(f.channels, f.bitsPerSample2);
+    const uint64_t bytes = trueDataBytes(file, start, dataBytes, bytesPerFrame);
+    if (bytes != dataBytes && bytes <= 0xffffffffu - static_cast<uint64_t>(start)) {
+      repairedFrames_ = static_cast<int64_t>(bytes / static_cast<uint64_t>(bytesPerFrame));
+      patchSizes(file, static_cast<uint32_t>(repairedFrames_), static_cast<uint32_t>(bytes));
+      repaired = fflush(file) == 0;
+    }
+  }
+  fclose(file);
+  return repaired;
+}
+
+int64_t ZRPcmFileCodec::framesInFile(int64_t counted) {
   const int fd = fileno(file_);
   struct stat st;
   // A regular file says itself how much it holds; for anything else the writes' own count stands.
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return static_cast<int>(counted);
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return counted;
   const long long bytes = std::max<long long>(0, static_cast<long long>(st.st_size) - dataStart_);
-  const long long frames = std::min<long long>(bytes / bytesPerFrame_, INT_MAX);
+  const long long frames = bytes / bytesPerFrame_;
   // A partial frame at the end would be read as the start of a following chunk.
   if (frames * bytesPerFrame_ != bytes &&
       ftruncate(fd, static_cast<off_t>(dataStart_ + frames * bytesPerFrame_)) != 0) {
     // Left in place it lies outside the sizes patched at close, so readers still stop before it.
   }
-  return static_cast<int>(frames);
+  return frames;
 }
 
 float ZRPcmFileCodec::getSeconds() {
   if (!opened_ || sampleRate_ <= 0) return 0.0f;
-  const int frames = (writer_ || readerCountsTimeRead()) ? framesCounted_ : format_.totalFrames;
+  const int64_t frames = (writer_ || readerCountsTimeRead()) ? framesCounted_ : format_.totalFrames;
   return static_cast<float>(frames) / static_cast<float>(sampleRate_);
 }
 
 void ZRPcmFileCodec::close() {
   if (file_) {
-    if (writer_) {
-      const uint32_t frames = static_cast<uint32_t>(framesCounted_);
-      patchSizes(file_, frames, frames * static_cast<uint32_t>(bytesPerFrame_));
-    }
+    if (writer_) patchHeaderNow();
     fclose(file_);
     file_ = nullptr;
   }
@@ -164,6 +216,7 @@ void ZRPcmFileCodec::close() {
   writeFailed_ = false;
   bytesPerFrame_ = 1;
   framesCounted_ = 0;
+  framesPatched_ = 0;
   readPosition_ = 0;
   dataFrames_ = 0;
 }

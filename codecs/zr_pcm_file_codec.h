@@ -1,11 +1,22 @@
 #pragma once
 // ZRPcmFileCodec: what the WAV and AIFF codecs share. Such a file is one header followed by interleaved
-// integer or float PCM; an open object either reads it from any frame or writes it in sequence and
-// patches the header's sizes at close. The derived class knows only its header.
+// integer or float PCM; an open object either reads it from any frame or writes it in sequence. The
+// derived class knows only its header.
 //
 // Writing goes straight to the file, without a stdio buffer, so the frames a writer counts are the
 // frames the file holds: after a short write (full disk, size limit) the file is cut back to its last
-// whole frame, later writes return 0, and close patches the header with what is really there.
+// whole frame, later writes return 0, and the header is patched with what is really there.
+//
+// A writer keeps the header's sizes true while the file grows: after the samples of a write have reached
+// the file, the sizes are patched to cover them (at most every kPatchEveryFrames frames, and after a
+// short write), so a recording cut by a kill, a crash or a power loss is a valid file holding nearly all
+// of its audio, and the header never claims more than the file holds. The patching runs on the thread
+// that calls putSamples.
+//
+// A file left unfinished that way (its sample data is the file's last chunk but runs past the size the
+// header gives) is read to its last whole frame, and repairFile writes the true sizes into its header.
+// Behind sample data that a header covers, four bytes of printable text are taken for the next chunk's
+// name (tags, cue lists), so a finished file with chunks after its samples is read as before.
 //
 // Failures are false or 0 results; nothing is logged.
 
@@ -28,6 +39,16 @@ class ZRPcmFileCodec : public ZRCodecBase {
   float getSeconds() override;
   void close() override;
   bool canOpenStream() override { return false; }
+
+  // Writes the true sizes into the header of an unfinished file of this kind at path (see above); the
+  // file is not otherwise touched. False when nothing was repaired (a finished file, another kind, a
+  // file that cannot be opened for writing). Not while this object has a file open.
+  bool repairFile(const ZRString& path);
+  // Frames of the last repairFile that repaired a file.
+  int64_t repairedFrames() const { return repairedFrames_; }
+
+  // Frames written between two patches of a growing file's header: a twentieth of a second at 44100 Hz.
+  static constexpr int kPatchEveryFrames = 2205;
 
  protected:
   // The largest header a derived class writes.
@@ -59,7 +80,12 @@ class ZRPcmFileCodec : public ZRCodecBase {
   bool openReader(OpenStruct* request);
   // After a short write: the whole frames the file holds (counted: what the writes reported), a partial
   // one at its end cut off.
-  int framesInFile(long long counted);
+  int64_t framesInFile(int64_t counted);
+  // Patches the header to the frames counted and puts the file position back at the end.
+  void patchHeaderNow();
+  // The sample data's true size in bytes: the header's dataBytes, or, when the file was left unfinished,
+  // what lies between dataStart and the file's end in whole frames.
+  static uint64_t trueDataBytes(FILE* file, long dataStart, uint32_t dataBytes, int bytesPerFrame);
 
   FILE* file_ = nullptr;
   bool opened_ = false;
@@ -67,7 +93,10 @@ class ZRPcmFileCodec : public ZRCodecBase {
   bool writeFailed_ = false;
   int bytesPerFrame_ = 1;
   // Writer: frames written; reader: frames read.
-  int framesCounted_ = 0;
+  int64_t framesCounted_ = 0;
+  // Writer: frames the header covers.
+  int64_t framesPatched_ = 0;
+  int64_t repairedFrames_ = 0;
   int sampleRate_ = 0;
   long dataStart_ = 0;
   TDSPAudioFormat format_;

@@ -19,7 +19,7 @@ class wxListBox;
 class ZRAudioMultiOutput;
 
 // Before the device scan: our own "File output" device writes into the Recordings folder
-// ("File output.wav", replaced at every opening).
+// ("File output.wav"; the one an earlier opening wrote is kept under a name with its time).
 void setUpOwnAudioDevices();
 
 // Refills the choice (when given) and the skin drop-down of action (when not negative) with the "no audio"

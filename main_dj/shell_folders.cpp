@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "codecs/zr_unfinished_recordings.h"
 #include "common/shell_hooks.h"
 #include "common/zr_files.h"
 #include "common/zr_files_platform.h"
@@ -125,6 +126,13 @@ bool InitializeApplicationFolders(const char* executablePath) {
   theDemoSongsDir = sub("DemoSongs");
   theRecordingsDir = sub("Recordings");
   SetSamplesDir(theSamplesDir);
+  // Recordings a kill or a crash cut short in an earlier run get their true sizes back before anything
+  // reads them.
+  if (!theSettingsDir.empty()) {
+    ZRUnfinishedRecordings::setJournalFolder(
+        ZRString((theSettingsDir.utf8() + "Recordings in progress/").c_str()));
+    ZRUnfinishedRecordings::repairJournaled();
+  }
 
   // 4. and 5. Every missing folder with its parents. One message names the first folder that failed:
   //    every save into the data folder would fail without it.

@@ -1,14 +1,19 @@
 #include "soundio/clocked_audio_device.h"
 
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "codecs/zr_decoder_wav.h"
+#include "codecs/zr_unfinished_recordings.h"
 #include "common/zr_logging.h"
 #include "platform/thread_name.h"
 
@@ -77,27 +82,29 @@ bool readWavAsFloat(const std::string& path, int channels, std::vector<float>& o
   return false;
 }
 
-void putLe32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void putLe16(unsigned char* p, uint16_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void wavHeader(unsigned char h[44], int channels, int rate, uint32_t dataBytes) {
-  std::memcpy(h, "RIFF", 4);
-  putLe32(h + 4, 36 + dataBytes);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  putLe32(h + 16, 16);
-  putLe16(h + 20, 3);
-  putLe16(h + 22, static_cast<uint16_t>(channels));
-  putLe32(h + 24, static_cast<uint32_t>(rate));
-  putLe32(h + 28, static_cast<uint32_t>(rate * channels * 4));
-  putLe16(h + 32, static_cast<uint16_t>(channels * 4));
-  putLe16(h + 34, 32);
-  std::memcpy(h + 36, "data", 4);
-  putLe32(h + 40, dataBytes);
+// The previous run's "File output.wav" is kept: moved aside under a name with the time it was last
+// written, and said so in the log. Nothing happens when there is no such file or it holds no samples.
+void keepPreviousOutput(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 44) return;
+  char stamp[32];
+  const time_t when = st.st_mtime;
+  tm local;
+  localtime_r(&when, &local);
+  strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
+  const size_t dot = path.rfind('.');
+  const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
+  const std::string ending = dot == std::string::npos ? std::string() : path.substr(dot);
+  std::string aside = stem + " " + stamp + ending;
+  for (int n = 2; access(aside.c_str(), F_OK) == 0 && n < 1000; ++n) {
+    aside = stem + " " + stamp + " (" + std::to_string(n) + ")" + ending;
+  }
+  if (std::rename(path.c_str(), aside.c_str()) == 0) {
+    ZRLOG("file device: the previous output '%s' was kept as '%s'", path.c_str(), aside.c_str());
+  } else {
+    ZRLOG("error: file device: the previous output '%s' could not be kept (%s)", path.c_str(),
+          strerror(errno));
+  }
 }
 
 // Absolute deadlines: a late wake-up shortens the next wait instead of making the clock drift.
@@ -138,14 +145,19 @@ class ClockedStream : public ZRAudioBackendStream {
       ZRLOG("warning: file device input '%s' can not be read, the input is silent",
             settings.fileInputPath.c_str());
     }
-    file_ = std::fopen(settings.fileOutputPath.c_str(), "wb");
-    if (file_ == nullptr) {
+    keepPreviousOutput(settings.fileOutputPath);
+    ZRCodecBase::OpenStruct request;
+    request.path = ZRString(settings.fileOutputPath.c_str());
+    request.writeMode = true;
+    request.format = TDSPAudioFormat{static_cast<int>(rate_), outputChannels_, 32, 32, 0, 0};
+    file_ = std::make_unique<ZRDecoderWav>(-1);
+    if (!file_->open(&request)) {
+      file_.reset();
       ZRLOG("error: file device output '%s' can not be created", settings.fileOutputPath.c_str());
       return false;
     }
-    unsigned char h[44];
-    wavHeader(h, outputChannels_, static_cast<int>(rate_), 0);
-    std::fwrite(h, 1, 44, file_);
+    filePath_ = request.path;
+    ZRUnfinishedRecordings::began(filePath_);
     return true;
   }
 
@@ -170,8 +182,12 @@ class ClockedStream : public ZRAudioBackendStream {
     while (running_.load(std::memory_order_relaxed)) {
       fillInput();
       proc_(inputChannels_ > 0 ? input_.data() : nullptr, output_.data(), bufferFrames_, client_);
-      if (file_ != nullptr) {
-        dataBytes_ += static_cast<uint32_t>(std::fwrite(output_.data(), 4, output_.size(), file_) * 4);
+      if (file_ != nullptr && !fileFailed_ &&
+          file_->putSamples(reinterpret_cast<const char*>(output_.data()), bufferFrames_) < bufferFrames_) {
+        // The writer keeps only whole frames and a header that matches them; nothing more is written.
+        fileFailed_ = true;
+        ZRLOG("error: file device: writing '%s' failed (disk full?), the output is no longer recorded",
+              filePath_);
       }
       addNanoseconds(deadline, period);
       timespec now;
@@ -199,20 +215,19 @@ class ClockedStream : public ZRAudioBackendStream {
 
   void closeOutputFile() {
     if (file_ == nullptr) return;
-    unsigned char h[44];
-    wavHeader(h, outputChannels_, static_cast<int>(rate_), dataBytes_);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h, 1, 44, file_);
-    std::fclose(file_);
-    file_ = nullptr;
+    file_->close();
+    file_.reset();
+    ZRUnfinishedRecordings::ended(filePath_);
   }
 
   ZRAudioStreamProc proc_;
   void* client_;
   std::vector<float> input_, output_, fileInput_;
   size_t filePos_ = 0;
-  FILE* file_ = nullptr;
-  uint32_t dataBytes_ = 0;
+  // The output file; its writer keeps the header's sizes true as it grows.
+  std::unique_ptr<ZRDecoderWav> file_;
+  ZRString filePath_;
+  bool fileFailed_ = false;
   std::atomic<bool> running_{false};
   std::thread thread_;
 };

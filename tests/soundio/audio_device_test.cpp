@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "soundio/audio_device_table.h"
 #include "soundio/manual_audio_device.h"
 #include "soundio/zr_audio_io.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -309,6 +311,69 @@ TEST_F(AudioDeviceTest, FileDeviceWritesAWavAndReadsItsInput) {
     std::memcpy(&v, wav.data() + 44 + i * 8 + 4, 4);
     ASSERT_FLOAT_EQ(v, static_cast<float>(i / 1e6)) << i;
   }
+}
+
+uint32_t wavDataBytes(const std::string& wav) {
+  uint32_t dataBytes = 0;
+  if (wav.size() >= 44) std::memcpy(&dataBytes, wav.data() + 40, 4);
+  return dataBytes;
+}
+
+// The output of an earlier opening is kept under a name with its time; the header follows the file while
+// it grows; a disk that fills up stops the writing with a log line and leaves a header that claims no more
+// than the file holds.
+TEST_F(AudioDeviceTest, FileDeviceKeepsEarlierOutputAndAHeaderTrueToTheFile) {
+  orvel_test::TempDir dir;
+  const std::string earlier = "RIFF an earlier run's recording of the master, longer than a header";
+  ASSERT_TRUE(orvel_test::writeFile(dir.file("out.wav"), earlier));
+  ZRBuiltInAudioDevices s = ownOnly();
+  s.fileOutputPath = dir.file("out.wav");
+  scan(s);
+  const int file = findDevice("File output");
+  ASSERT_GE(file, 0);
+  {
+    orvel_test::LogCapture log;
+    Probe p;
+    ZRAudioIO io(file, &Probe::rec, &Probe::played, 512, &p, nullptr, 0, -1);
+    EXPECT_EQ(log.count("file device: the previous output '" + dir.file("out.wav") + "' was kept as '"), 1)
+        << log.joined();
+    // While it runs, the header already covers what the file holds, but for the last few buffers.
+    bool grown = false;
+    for (int i = 0; i < 400 && !grown; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      grown = wavDataBytes(orvel_test::readFile(dir.file("out.wav"))) >= 8u * 512 * 8;
+    }
+    EXPECT_TRUE(grown);
+  }
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("out 2", 0) == 0 && name.size() == std::string("out 2026-12-12 18-00-00.wav").size()) {
+      kept.push_back(entry.path().string());
+    }
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(orvel_test::readFile(kept[0]), earlier);
+
+  // A full disk: the file may grow to 20 buffers and a half.
+  std::filesystem::remove(kept[0]);
+  {
+    orvel_test::FileSizeLimit limit(44 + 512 * 8 * 20 + 2048);
+    ASSERT_TRUE(limit.ok());
+    orvel_test::LogCapture log;
+    Probe p;
+    {
+      ZRAudioIO io(file, &Probe::rec, &Probe::played, 512, &p, nullptr, 0, -1);
+      for (int i = 0; i < 400 && p.playedCalls.load() < 30; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(p.playedCalls.load(), 30);
+    EXPECT_EQ(log.count("error: file device: writing '"), 1) << log.joined();
+  }
+  const std::string wav = orvel_test::readFile(dir.file("out.wav"));
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.size(), 44u + 20 * 512 * 8 + 256 * 8);
+  EXPECT_EQ(wavDataBytes(wav), wav.size() - 44);
 }
 
 TEST_F(AudioDeviceTest, PumpWithoutManualDeviceFails) {
