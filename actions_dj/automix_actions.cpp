@@ -10,6 +10,7 @@
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/deck_tempo.h"
 #include "actions_dj/engine_globals.h"
+#include "actions_dj/master_deck.h"
 #include "actions_dj/player_actions.h"
 #include "common/action_ids.h"
 #include "database/zr_list.h"
@@ -77,20 +78,6 @@ BeatState beatOf(int deck) {
   return s;
 }
 
-// Whether a deck's beat difference means anything: it plays freely (no scratch, brake or loop under a beat).
-bool playsFreely(CSoundSource* d) {
-  if (d == nullptr || d->GetLength() <= 0 || !d->IsPlaying() || d->IsScratching() || d->GetBrake() != 0) {
-    return false;
-  }
-  const TLoopInfo loop = d->GetLoopInfo();
-  return !(loop.active && loop.length < d->GetCurrentBeatSize());
-}
-
-int masterDeckIndex() {
-  CSoundSource* master = GetMasterDeck();
-  return master != nullptr && master == decks[1] ? 1 : 0;
-}
-
 }  // namespace
 
 ZRAutomixFade automixFade() {
@@ -152,9 +139,11 @@ void automixCheckDeckEnd(int deck) {
   const int audible = crossfaderPosition() < 64 ? 0 : 1;
   CSoundSource* d = deckAt(deck);
   if (deck != audible || d == nullptr) return;
-  // Nothing to fade to: an empty list and an empty other deck would fade back and forth for ever.
+  // With nothing anywhere (both decks empty, the list empty) each empty deck would count as ending the
+  // moment it is heard, and the crossfader would sweep from side to side for ever. A deck with a track
+  // still fades out toward an empty one.
   ZRList* list = automixList();
-  if (!holdsTrack(deckAt(1 - deck)) && (list == nullptr || list->getCount() <= 0)) return;
+  if (!holdsTrack(d) && !holdsTrack(deckAt(1 - deck)) && (list == nullptr || list->getCount() <= 0)) return;
   const long long length = d->GetLength();
   const long long position = length > 0 ? d->GetCurrentPos() : 0;
   long long mixIn = 0, mixOut = length - 1;
@@ -184,13 +173,13 @@ void processAutoMix() {
     notifyControllers("onbeat", deck, onBeat ? 1 : 0);
   }
 
-  const int master = masterDeckIndex();
+  const int master = getMasterDeckIndex(-1);
   const bool automixOn = settingOn("AutoMixOn");
   for (int deck = 0; deck < 2; deck++) {
     const float d = wrapHalf(beats[master].phase - beats[deck].phase);
     currentDiff[deck] = 0.25f * d + 0.75f * currentDiff[deck];
     CSoundSource* source = deckAt(deck);
-    if (playsFreely(source)) {
+    if (deckPlaysFreely(source)) {
       controls.setIndicator(ACT_deck_beatdiff, deck, 2.0f * currentDiff[deck]);
       if (std::fabs(currentDiff[deck]) > 0.02f && source->getIsAlwaysInSync() && !automixOn &&
           deck != master) {

@@ -3,9 +3,12 @@
 // played longer than a set limit) the other deck is loaded with the next automix track when empty, started,
 // and the crossfader moved across over the fade time, optionally nudging the incoming deck into beat sync
 // and gliding its pitch back after; at the end of the fade the deck that went silent is loaded with the
-// following track. The same fade can be started by hand toward either side. The per-tick beat displays
-// (beat position, phase differences) and the re-sync of decks in always-in-sync mode run in the same tick
-// function.
+// following track. A track already on the other deck is played before the list's. An empty list leaves
+// the target deck empty and the fade still runs; only with both decks and the list empty does nothing
+// start (an empty deck counts as ending the moment it is heard, so the crossfader would sweep for ever).
+// The same fade can be started by hand toward either side. The per-tick beat displays (beat position,
+// phase differences against the leading deck of master_deck.h) and the re-sync of decks in always-in-sync
+// mode run in the same tick function.
 //
 // A fade is one unit (running, direction, position, step): a start on the main thread and the tick on the
 // render thread never see half of one. The step is held to 127 (a fade time of 0 or less completes in one

@@ -718,15 +718,22 @@ TEST_F(AutomixEngine, FadesByHandTowardTheOtherSideAndStopOnTheCrossfader) {
 
 // With automix on, an empty automix list and an empty other deck, the end of the audible deck starts no
 // fade (it would go back and forth for ever).
-TEST_F(AutomixEngine, NothingToFadeToStartsNothing) {
-  FDeck_LoadFile(ZRString(dir.file("a.wav")), ZRString(), nullptr, 0, 0.0f);
-  ASSERT_TRUE(tickUntilDecoded(*deckA));
+TEST_F(AutomixEngine, AnEmptyListStillFadesOutButNothingAnywhereSweepsNothing) {
   settings->setValue("AutoMixOn", 1, 0, ZRPreferences::NotificationProgram);
   table->userMoves(ACT_crossfader, -1, 0);
+  // Both decks and the list empty: nothing fades.
+  for (int i = 0; i < 20; ++i) guiTick();
+  EXPECT_FALSE(automixFade().mixing) << "the crossfader sweeps with nothing to play";
+  EXPECT_EQ(table->getPos(ACT_crossfader, -1, -1), 0);
+
+  // Deck A ends with the list empty and deck B empty: its end still fades out toward deck B.
+  FDeck_LoadFile(ZRString(dir.file("a.wav")), ZRString(), nullptr, 0, 0.0f);
+  ASSERT_TRUE(tickUntilDecoded(*deckA));
   deckA->SetPositionAsync(deckA->GetLength() - 4410.0);
   run(0.05);
   for (int i = 0; i < 20; ++i) guiTick();
-  EXPECT_FALSE(automixFade().mixing);
+  EXPECT_TRUE(automixFade().mixing || table->getPos(ACT_crossfader, -1, -1) > 0);
+  EXPECT_TRUE(automixFade().toB);
 }
 
 }  // namespace
