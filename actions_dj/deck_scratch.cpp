@@ -42,6 +42,10 @@ void FDeck_Scratch_Move(int vertical, int x, int y, int, int, int deck, ZRDrawNo
   if (CSoundSource* d = playerDeckAt(deck)) d->ScratchMouseMove(vertical != 0 ? y : x);
 }
 
+void FDeck_MIDI_Scratch(int value, int x, int y, int button, int param, int deck, ZRDrawNode* node) {
+  FDeck_Scratch_Move_Wheel(value, x, y, button, param, deck, node);
+}
+
 void FDeck_Scratch_End(int, int, int deck, ZRDrawNode*) {
   if (CSoundSource* d = playerDeckAt(deck)) d->ScratchMouseEnd();
 }

@@ -21,6 +21,9 @@ void FDeck_Scratch_Move_Wheel(int value, int x, int y, int button, int param, in
 void FDeck_Scratch_Begin(int value, int x, int y, int button, int param, int deck, ZRDrawNode* node);
 void FDeck_Scratch_Move(int value, int x, int y, int button, int param, int deck, ZRDrawNode* node);
 void FDeck_Scratch_End(int value, int param, int deck, ZRDrawNode* node);
+// The waveform display's MIDI slot: value frames of a relative scratch, as a turn of the jog wheel moves
+// one (nothing while no such scratch is on).
+void FDeck_MIDI_Scratch(int value, int x, int y, int button, int param, int deck, ZRDrawNode* node);
 // One step of both decks' scratch inertia; always true (the thread keeps running).
 bool scratch_thread_function(void* unused);
 // No deck scratches: the "scratch" thread has nothing to do and rests (woken when a scratch begins).

@@ -82,7 +82,7 @@ bool fnCall(int count, TJSParam* a, TJSParam*, void*) {
   return callDj(count, a);
 }
 
-bool fnCallNode(int count, TJSParam* a, TJSParam* result, void*) {
+bool callNode(int count, TJSParam* a, TJSParam* result, void*) {
   *result = TJSParam::ofInt(-1);
   if (count < 3) {
     ZRLOG(
@@ -100,12 +100,12 @@ bool fnCallNode(int count, TJSParam* a, TJSParam* result, void*) {
   return true;
 }
 
-bool fnDebug(int count, TJSParam* a, TJSParam*, void*) {
+bool callDebug(int count, TJSParam* a, TJSParam*, void*) {
   if (count == 1) ZRLOG("js debug '%s'", a[0].type == TJSParam::String ? a[0].text.c_str() : "");
   return true;
 }
 
-bool fnSendMidi(int count, TJSParam* a, TJSParam*, void*) {
+bool callSendMidi(int count, TJSParam* a, TJSParam*, void*) {
   if (count != 5) {
     ZRLOG("js params error -- should be: sendMidi(uniqueId,status,channel,data1,data2);");
     return true;
@@ -116,7 +116,7 @@ bool fnSendMidi(int count, TJSParam* a, TJSParam*, void*) {
   return true;
 }
 
-bool fnSendMidiSysEx(int count, TJSParam* a, TJSParam*, void*) {
+bool callSendMidiSysEx(int count, TJSParam* a, TJSParam*, void*) {
   std::vector<unsigned char> bytes;
   if (!bytesOf(count, a, bytes, "sendMidiSysEx")) return true;
   ZRHardwareController* c = controllerOf(a, count);
@@ -125,7 +125,7 @@ bool fnSendMidiSysEx(int count, TJSParam* a, TJSParam*, void*) {
   return true;
 }
 
-bool fnSendHid(int count, TJSParam* a, TJSParam*, void*) {
+bool callSendHid(int count, TJSParam* a, TJSParam*, void*) {
   std::vector<unsigned char> bytes;
   if (!bytesOf(count, a, bytes, "sendHid")) return true;
   if (ZRHardwareController* c = controllerOf(a, count))
@@ -145,7 +145,7 @@ bool readValue(int count, TJSParam* a, int& type, int& value, double& number, st
   return true;
 }
 
-bool fnGetValue(int count, TJSParam* a, TJSParam* result, void*) {
+bool callGetValue(int count, TJSParam* a, TJSParam* result, void*) {
   if (count < 1) return false;
   int type = 0, value = 0;
   double number = 0;
@@ -158,7 +158,7 @@ bool fnGetValue(int count, TJSParam* a, TJSParam* result, void*) {
   return true;
 }
 
-bool fnGetValueUTF16(int count, TJSParam* a, TJSParam* result, void*) {
+bool callGetValueAsUTF16Array(int count, TJSParam* a, TJSParam* result, void*) {
   if (count < 1) {
     ZRLOG("js params error -- should be: var array1 = getValueUTF16(name[,deck=-1,useScrollingSize=-1]);");
     return false;
@@ -207,7 +207,7 @@ bool fnGetValueUTF16(int count, TJSParam* a, TJSParam* result, void*) {
   return true;
 }
 
-bool fnSendAll(int count, TJSParam* a, TJSParam*, void*) {
+bool callSendAllNotifications(int count, TJSParam* a, TJSParam*, void*) {
   if (count != 2) {
     ZRLOG("js params error -- should be: callSendAllNotifications(uniqueId,useCurrentState);");
     return true;
@@ -216,7 +216,7 @@ bool fnSendAll(int count, TJSParam* a, TJSParam*, void*) {
   return true;
 }
 
-bool fnGetId(int count, TJSParam* a, TJSParam* result, void*) {
+bool callGetId(int count, TJSParam* a, TJSParam* result, void*) {
   *result = TJSParam::ofInt(-1);
   if (count < 1) {
     ZRLOG(
@@ -230,7 +230,7 @@ bool fnGetId(int count, TJSParam* a, TJSParam* result, void*) {
   return true;
 }
 
-bool fnGetSetting(int count, TJSParam* a, TJSParam* result, void*) {
+bool callGetSetting(int count, TJSParam* a, TJSParam* result, void*) {
   if (count < 1) {
     ZRLOG("js getSetting error: getSetting(name[,defaultValue]);");
     return false;
@@ -250,7 +250,7 @@ bool fnGetSetting(int count, TJSParam* a, TJSParam* result, void*) {
   return true;
 }
 
-bool fnSetSetting(int count, TJSParam* a, TJSParam*, void*) {
+bool callSetSetting(int count, TJSParam* a, TJSParam*, void*) {
   if (count != 2) {
     ZRLOG("js setSetting error: setSetting(nameOfSetting, valueOfSetting);");
     return false;
@@ -279,7 +279,7 @@ bool fnSetSetting(int count, TJSParam* a, TJSParam*, void*) {
   return true;
 }
 
-bool fnSetAudioDevice(int count, TJSParam* a, TJSParam* result, void*) {
+bool callSetAudioDevice(int count, TJSParam* a, TJSParam* result, void*) {
   if (count != 1 || a[0].type != TJSParam::String) {
     ZRLOG("js setAudioDevice error: setSetting('audio device name1|||audio device name2|||name3, etc');");
     return false;
@@ -304,7 +304,7 @@ bool decodeColour(const std::string& text, float& r, float& g, float& b) {
   return true;
 }
 
-bool fnSetColorTable(int count, TJSParam* a, TJSParam*, void*) {
+bool callSetColorTable(int count, TJSParam* a, TJSParam*, void*) {
   if (count != 3) {
     ZRLOG("js params error -- should be: setColorTable(uniqueId,data,size);");
     return true;
@@ -332,7 +332,7 @@ bool fnSetColorTable(int count, TJSParam* a, TJSParam*, void*) {
   return true;
 }
 
-bool fnNearestColour(int count, TJSParam* a, TJSParam* result, void*) {
+bool callGetNearestColorInTable(int count, TJSParam* a, TJSParam* result, void*) {
   *result = TJSParam::ofString("");
   if (count != 2) {
     ZRLOG("js params error -- should be: getNearestColorInTable(uniqueId,originalColor);");
@@ -350,7 +350,7 @@ bool fnNearestColour(int count, TJSParam* a, TJSParam* result, void*) {
   return true;
 }
 
-bool fnTestArrays(int count, TJSParam* a, TJSParam* result, void*) {
+bool callTestArraysDebug(int count, TJSParam* a, TJSParam* result, void*) {
   ZRJavaScript::printFuncParams("testArraysDebug", count, a);
   result->type = TJSParam::Array;
   TJSParam inner;
@@ -415,14 +415,14 @@ bool fnCallHidPageAction(int count, TJSParam* a, TJSParam*, void*) {
 
 void defineShared(ZRJavaScript& js) {
   js.defineFunction("call", 1, &fnCall, nullptr);
-  js.defineFunction("callNode", 3, &fnCallNode, nullptr);
-  js.defineFunction("debug", 1, &fnDebug, nullptr);
-  js.defineFunction("alert", 1, &fnDebug, nullptr);
-  js.defineFunction("getValue", 1, &fnGetValue, nullptr);
-  js.defineFunction("getId", 2, &fnGetId, nullptr);
-  js.defineFunction("getSetting", 1, &fnGetSetting, nullptr);
-  js.defineFunction("setSetting", 2, &fnSetSetting, nullptr);
-  js.defineFunction("testArraysDebug", 1, &fnTestArrays, nullptr);
+  js.defineFunction("callNode", 3, &callNode, nullptr);
+  js.defineFunction("debug", 1, &callDebug, nullptr);
+  js.defineFunction("alert", 1, &callDebug, nullptr);
+  js.defineFunction("getValue", 1, &callGetValue, nullptr);
+  js.defineFunction("getId", 2, &callGetId, nullptr);
+  js.defineFunction("getSetting", 1, &callGetSetting, nullptr);
+  js.defineFunction("setSetting", 2, &callSetSetting, nullptr);
+  js.defineFunction("testArraysDebug", 1, &callTestArraysDebug, nullptr);
 }
 
 }  // namespace
@@ -444,18 +444,18 @@ void defineFunctionCallback(ZRControllerScript* script) {
   ZRJavaScript* js = script->loaded() ? script->getScript() : nullptr;
   if (js == nullptr) return;
   defineShared(*js);
-  js->defineFunction("sendMidi", 5, &fnSendMidi, nullptr);
-  js->defineFunction("sendMidiSysEx", 3, &fnSendMidiSysEx, nullptr);
-  js->defineFunction("sendHid", 3, &fnSendHid, nullptr);
-  js->defineFunction("getValueUTF16", 1, &fnGetValueUTF16, nullptr);
-  js->defineFunction("callSendAllNotifications", 2, &fnSendAll, nullptr);
+  js->defineFunction("sendMidi", 5, &callSendMidi, nullptr);
+  js->defineFunction("sendMidiSysEx", 3, &callSendMidiSysEx, nullptr);
+  js->defineFunction("sendHid", 3, &callSendHid, nullptr);
+  js->defineFunction("getValueUTF16", 1, &callGetValueAsUTF16Array, nullptr);
+  js->defineFunction("callSendAllNotifications", 2, &callSendAllNotifications, nullptr);
   js->defineFunction("defineHidPage", 3, &fnDefineHidPage, nullptr);
   js->defineFunction("defineHidPageDetect", 6, &fnDefineHidPageDetect, nullptr);
   js->defineFunction("defineHidPageAction", 6, &fnDefineHidPageAction, nullptr);
   js->defineFunction("callHidPageAction", 4, &fnCallHidPageAction, nullptr);
-  js->defineFunction("setAudioDevice", 1, &fnSetAudioDevice, nullptr);
-  js->defineFunction("setColorTable", 3, &fnSetColorTable, nullptr);
-  js->defineFunction("getNearestColorInTable", 2, &fnNearestColour, nullptr);
+  js->defineFunction("setAudioDevice", 1, &callSetAudioDevice, nullptr);
+  js->defineFunction("setColorTable", 3, &callSetColorTable, nullptr);
+  js->defineFunction("getNearestColorInTable", 2, &callGetNearestColorInTable, nullptr);
 }
 
 void defineSkinScriptFunctions(ZRJavaScript& js) {

@@ -118,6 +118,10 @@ void ZRNodeSoundDisplay::setPointerSlot(int slot, ZRPointerActionCallback fn) {
   if (slot >= 0 && slot < 3) pointerSlots_[slot] = fn;
 }
 
+ZRPointerActionCallback ZRNodeSoundDisplay::getPointerSlot(int slot) const {
+  return slot >= 0 && slot < 3 ? pointerSlots_[slot] : nullptr;
+}
+
 void ZRNodeSoundDisplay::refreshCoordinates(ZRParameterList* a) {
   ZRDrawNode::refreshCoordinates(a);
   if (a == nullptr) return;

@@ -88,6 +88,9 @@ class ZRNodeSoundDisplay : public ZRDrawNode {
   void setZoom(int zoom);
   int getZoom() const { return zoom_.load(); }
   void setPointerSlot(int slot, ZRPointerActionCallback fn);
+  // The function in a pointer slot (null for none or a slot out of range): the MIDI slot is held for the
+  // bindings and never called by the node.
+  ZRPointerActionCallback getPointerSlot(int slot) const;
 
   // State for the GUI tick (the markers of the position slider use these colours) and tests.
   ZRColorFloat dataColor, loopColor, cueColor, cursorColor, dataFlashColor, dataColor1, dataColor2,

@@ -247,6 +247,7 @@ void stageADeck(Binder& b) {
   }
   b.pointer("sd_deck", ZRNodeSoundDisplay::kPointerDragStart, "FDeck_Scratch_Begin");
   b.pointer("sd_deck", ZRNodeSoundDisplay::kPointerDragMove, "FDeck_Scratch_Move");
+  b.pointer("sd_deck", ZRNodeSoundDisplay::kPointerMidi, "FDeck_MIDI_Scratch");
   if (auto* sd = b.as<ZRNodeSoundDisplay>("sd_deck")) sd->setZoom(8);
   b.drop("sd_deck_alt", "FDeck_DropItem");
   b.pointer("sd_deck_alt", ZRNodeSoundDisplay::kPointerDragStart, "FDeck_Scratch_Begin");

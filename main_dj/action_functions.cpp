@@ -60,6 +60,7 @@ const std::array kFunctions = {
     row("FDeck_Scratch_Begin", ZRActionShape::Pointer, &FDeck_Scratch_Begin),
     row("FDeck_Scratch_Move", ZRActionShape::Pointer, &FDeck_Scratch_Move),
     row("FDeck_Scratch_Move_Wheel", ZRActionShape::Pointer, &FDeck_Scratch_Move_Wheel),
+    row("FDeck_MIDI_Scratch", ZRActionShape::Pointer, &FDeck_MIDI_Scratch),
     row("FDeleteList", ZRActionShape::Action, &FDeleteList),
     row("FDragLineBottom", ZRActionShape::Action, &FDragLineBottom),
     row("FDragLineDown", ZRActionShape::Action, &FDragLineDown),

@@ -321,7 +321,7 @@ void resetGuiTickState() {
 void runGuiTick(ZRNodeManager* m, float dt) {
   ZRGlobalTaskDispatch::getInstance()->syncQueueGUIThread();
   lastUpdatingGUICallback_dt.store(dt);
-  processMidiQueue();
+  MIDIProcessRequestCallback();
   if (m == nullptr) return;
 
   // The controller tick: every 20 ms at most, once per GUI tick (a late frame does not run a burst).

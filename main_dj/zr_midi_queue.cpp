@@ -28,7 +28,7 @@ bool PutMidiData(void* controller, int kind, int status, int channel, int number
   return queue.enqueue({controller, kind, status, channel, number, value, extra, -1});
 }
 
-int processMidiQueue() {
+int MIDIProcessRequestCallback() {
   const uint64_t dropped = drops.load(std::memory_order_relaxed);
   const uint64_t reported = dropsReported.exchange(dropped);
   if (dropped != reported) {

@@ -1,13 +1,14 @@
 #pragma once
 // The road of MIDI input to the GUI tick: the MIDI thread queues each message (PutMidiData), the GUI tick
-// drains the queue on the render thread (processMidiQueue) and hands every message meant for the shortcut
-// tables to GUISynched_MIDICallback (zr_midi_shortcuts.h).
+// drains the queue on the render thread (MIDIProcessRequestCallback) and hands every message meant for the
+// shortcut tables to GUISynched_MIDICallback (zr_midi_shortcuts.h).
 //
 // The queue is lock-free and bounded: while the render thread stalls, at most kMidiQueueCapacity messages
 // wait; a message arriving at a full queue pushes the oldest one out, and the drops are counted (and logged
 // by the next drain).
 //
-// Threads: PutMidiData on any thread (MIDI threads); processMidiQueue on the render thread (one consumer).
+// Threads: PutMidiData on any thread (MIDI threads); MIDIProcessRequestCallback on the render thread (one
+// consumer).
 
 #include <cstdint>
 
@@ -32,7 +33,7 @@ bool PutMidiData(void* controller, int kind, int status, int channel, int number
 // Runs every queued record on the calling thread (the render thread's GUI tick): MIDI messages without a
 // controller go to GUISynched_MIDICallback, a setup change makes the controllers reconnect; then the
 // controllers' own queue is drained (processControllerMidiQueue). Returns the number run.
-int processMidiQueue();
+int MIDIProcessRequestCallback();
 // The next queued record, oldest first; false when the queue is empty (the consumer's side).
 bool takeQueuedMidiMessage(TMIDIQueueMessage& message);
 // Messages pushed out of a full queue since the program started.

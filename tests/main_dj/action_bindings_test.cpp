@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions_dj/deck_loading.h"
+#include "actions_dj/deck_scratch.h"
 #include "actions_dj/deck_transport.h"
 #include "actions_dj/dj_action_table.h"
 #include "common/action_vocabulary.h"
@@ -16,6 +17,7 @@
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_drop_down.h"
 #include "gui_nodes/zr_node_slider_knob.h"
+#include "gui_nodes/zr_node_sound_display.h"
 #include "gui_nodes/zr_node_text.h"
 #include "main_dj/action_functions.h"
 #include "support/log_capture.h"
@@ -181,6 +183,13 @@ TEST_F(ActionBindings, StartingStatesOfTheControls) {
   EXPECT_EQ(node<ZRNodeDropDown>("deck_fx2_choose_fx", 1)->getSelected(), 3);
   EXPECT_EQ(node<ZRNodeText>("deck_cue1_label", 1)->getCaption().utf8(), "-");
   EXPECT_EQ(node<ZRNodeText>("version", -1)->getCaption().utf8(), "v3.11.0.2");
+  // The main waveform display holds the MIDI scratch in its MIDI slot; the second display has none.
+  for (int deck : {0, 1}) {
+    EXPECT_EQ(node<ZRNodeSoundDisplay>("sd_deck", deck)->getPointerSlot(ZRNodeSoundDisplay::kPointerMidi),
+              &FDeck_MIDI_Scratch);
+    EXPECT_EQ(node<ZRNodeSoundDisplay>("sd_deck_alt", deck)->getPointerSlot(ZRNodeSoundDisplay::kPointerMidi),
+              nullptr);
+  }
 }
 
 // A deck label is text with "%c" standing for the deck letter, never a printf format: other conversions

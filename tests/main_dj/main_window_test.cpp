@@ -504,7 +504,7 @@ TEST_F(MainWindow, AForcedCloseDuringTheConfirmationEndsItAndClosesOnce) {
 }
 
 TEST_F(MainWindow, MidiQueuedOnAnotherThreadReachesItsNodeOnTheRenderThread) {
-  rig->frame().setGuiTickCallback([](float) { processMidiQueue(); });
+  rig->frame().setGuiTickCallback([](float) { MIDIProcessRequestCallback(); });
   {
     auto guard = shortcutTables().hold();
     shortcutTables().controller(7, 2) = {ACT_deck_play_pause, 0, false, false};
@@ -531,7 +531,7 @@ TEST_F(MainWindow, ALearnedMidiShortcutWorksFromAJackMidiPortOpenedAtStart) {
   if (!server.running()) GTEST_SKIP() << "no JACK server can run here: " << server.failure();
   orvel_test::JackMidiPeer pad;
   ASSERT_TRUE(pad.open(server.name(), "pad", "pad out", "pad in"));
-  rig->frame().setGuiTickCallback([](float) { processMidiQueue(); });
+  rig->frame().setGuiTickCallback([](float) { MIDIProcessRequestCallback(); });
   {
     auto guard = shortcutTables().hold();
     shortcutTables().controller(7, 2) = {ACT_deck_play_pause, 0, false, false};

@@ -236,9 +236,9 @@ TEST(MidiQueue, ABlockedConsumerKeepsTheNewestMessagesAndCountsTheRest) {
   EXPECT_EQ(oldest.extra, 300);
   EXPECT_EQ(oldest.spare, -1);
   orvel_test::LogCapture log;
-  EXPECT_EQ(processMidiQueue(), kMidiQueueCapacity - 1);
+  EXPECT_EQ(MIDIProcessRequestCallback(), kMidiQueueCapacity - 1);
   EXPECT_TRUE(log.contains("300 MIDI messages dropped"));
-  EXPECT_EQ(processMidiQueue(), 0);
+  EXPECT_EQ(MIDIProcessRequestCallback(), 0);
 }
 
 }  // namespace
