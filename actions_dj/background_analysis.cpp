@@ -63,7 +63,8 @@ bool stripeFileIsCurrent(const ZRString& stripesFolder, const ZRString& name) {
   const ZRString path = stripeFilePath(stripesFolder, name);
   if (path.empty()) return false;
   FILE* file = std::fopen(path.utf8().c_str(), "rb");
-  if (file == nullptr) return !FileExists(path);  // there but unreadable: analysing would not help
+  // Missing: the analysis writes it. There but not openable: analysing again would not help.
+  if (file == nullptr) return FileExists(path);
   int32_t version = 0;
   const bool read = std::fread(&version, sizeof version, 1, file) == 1;
   std::fclose(file);

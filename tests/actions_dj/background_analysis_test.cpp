@@ -5,6 +5,9 @@
 #include "actions_dj/background_analysis.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -167,6 +170,7 @@ TEST_F(BackgroundAnalysis, TheThreadRestsWhileNothingIsQueuedAndAQueuedFileWakes
 }
 
 TEST_F(BackgroundAnalysis, WhichTracksAreAnalysedAgain) {
+  int socketFd = -1;
   const struct {
     const char* what;
     std::function<ZRString()> make;
@@ -202,6 +206,27 @@ TEST_F(BackgroundAnalysis, WhichTracksAreAnalysedAgain) {
          return t.tags[kTagFileName];
        },
        false, true},
+      {"complete, its stripe file missing",
+       [&] {
+         const TZRDatabaseTrack t = completeTrack("c7.wav", 1);
+         std::filesystem::remove(stripeFilePath(stripesFolder, t.stripe).utf8());
+         return t.tags[kTagFileName];
+       },
+       false, true},
+      {"complete, its stripe file there but not openable",
+       [&] {
+         const TZRDatabaseTrack t = completeTrack("c8.wav", 1);
+         const std::string file = stripeFilePath(stripesFolder, t.stripe).utf8();
+         std::filesystem::remove(file);
+         // A socket: it exists, and opening it fails even for the super-user.
+         socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
+         EXPECT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         return t.tags[kTagFileName];
+       },
+       false, false},
       {"not in the library", [&] { return ZRString(dir.file("unknown.wav")); }, false, true},
       {"a missing file ending in $", [&] { return ZRString(dir.file("gone.wav$")); }, false, true},
   };
@@ -214,6 +239,7 @@ TEST_F(BackgroundAnalysis, WhichTracksAreAnalysedAgain) {
     EXPECT_EQ(IsFileOkToBeAnalyzed(path, &id, stripesFolder), c.expected) << c.what;
   }
   requestBatchDetectMusicalKey(false);
+  if (socketFd >= 0) close(socketFd);
   EXPECT_FALSE(IsFileOkToBeAnalyzed(ZRString(dir.file("no-such.wav")), nullptr, stripesFolder));
 }
 
