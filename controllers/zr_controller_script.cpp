@@ -65,6 +65,32 @@ void ZRControllerScript::clearIdentity(int type) {
 
 void ZRControllerScript::unload() {
   engine_.reset();
+  if (switchedOff_ && fileStamp() != switchedOffStamp_) {
+    switchedOff_ = false;
+    ZRLOG("controller script '%s' has changed: it runs again", path_.c_str());
+  }
+}
+
+std::string ZRControllerScript::fileStamp() const {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path_, error);
+  if (error) return {};
+  const auto time = std::filesystem::last_write_time(path_, error);
+  if (error) return {};
+  return std::to_string(size) + "/" + std::to_string(time.time_since_epoch().count());
+}
+
+bool ZRControllerScript::switchOffWhenOverran(const ZRJavaScript& engine) {
+  if (!engine.overran()) return false;
+  if (!switchedOff_) {
+    switchedOff_ = true;
+    switchedOffStamp_ = fileStamp();
+    ZRLOG(
+        "error: controller script '%s' switched off: it ran longer than %.1f s (it runs again once the file "
+        "has changed and the controllers are reloaded)",
+        path_.c_str(), kScriptTimeLimitSeconds);
+  }
+  return true;
 }
 
 void ZRControllerScript::clear() {
@@ -90,6 +116,7 @@ bool ZRControllerScript::load(bool firstLoad) {
   }
   if (!engine->isOk()) {
     ZRLOG("error - script was not evaluated ok BOM=%d '%s'", bom, path_.c_str());
+    switchOffWhenOverran(*engine);
     if (firstLoad) clearIdentity(-1);
     return false;
   }
@@ -100,11 +127,18 @@ bool ZRControllerScript::load(bool firstLoad) {
   if (!engine_->callFunctionGetResultAsInt("getLanguageVersion", 0, nullptr, version, -1, true) ||
       version != 1) {
     ZRLOG("error - js script getLanguageVersion: %d", version);
+    switchOffWhenOverran(*engine_);
     engine_.reset();
     clearIdentity(-1);
     return false;
   }
   readIdentity();
+  // An identity function that ran past the limit leaves nothing to trust: the script matches no device.
+  if (switchOffWhenOverran(*engine_)) {
+    engine_.reset();
+    clearIdentity(-1);
+    return false;
+  }
   return true;
 }
 
@@ -159,7 +193,8 @@ ZRJavaScript* ZRControllerScript::getScript() {
 }
 
 ZRJavaScript* ZRControllerScript::getScript(double nowSeconds) {
-  if (engine_ != nullptr) return engine_.get();
+  if (switchedOff_) return nullptr;
+  if (engine_ != nullptr) return switchOffWhenOverran(*engine_) ? nullptr : engine_.get();
   if (path_.empty()) {
     if (failures_++ == 0) ZRLOG("fatal error: could not reload script: empty filename");
     return nullptr;

@@ -9,7 +9,8 @@
 // kMaxControllerScripts scripts (the scan stops there), identity texts kControllerIdentityBytes - 1 bytes
 // (longer ones are cut on a character boundary). An empty SysEx identity string counts as none: it would
 // match every device. A script that fails to load again is retried with growing pauses (1 s doubling to
-// 60 s) and not on every tick.
+// 60 s) and not on every tick. A script that runs past its time limit (zr_javascript.h) is switched off: it
+// runs no more, across reconnects too, until its file changes.
 //
 // Threads: a script and the table are used by one thread at a time (the main thread at start-up and
 // shut-down, the render thread's tick otherwise); the matching tests only read the identity, which does not
@@ -43,14 +44,17 @@ class ZRControllerScript {
   // the path) when the file cannot be read, is too long, does not evaluate or has the wrong language
   // version; the identity then stays cleared.
   bool load(bool firstLoad);
-  // Deletes the engine; the identity stays.
-  void unload();
   // Deletes the engine and the path and clears the identity.
   void clear();
-  // The engine, reloaded (without identity) when unloaded; null when that fails or a retry is not due.
+  // Deletes the engine; the identity stays. A switched-off script whose file has changed since is switched
+  // on again (the next use loads it).
+  void unload();
+  // The engine, reloaded (without identity) when unloaded; null when that fails, a retry is not due or the
+  // script is switched off.
   ZRJavaScript* getScript();
   ZRJavaScript* getScript(double nowSeconds);
   bool loaded() const { return engine_ != nullptr; }
+  bool switchedOff() const { return switchedOff_; }
 
   int getDeviceType() const { return type_; }
   const std::string& getFriendlyName() const { return friendlyName_; }
@@ -79,6 +83,10 @@ class ZRControllerScript {
  private:
   void clearIdentity(int type);
   void readIdentity();
+  // Switches the script off when engine ran past its time limit; true then.
+  bool switchOffWhenOverran(const ZRJavaScript& engine);
+  // The file's size and modification time, to see that it changed.
+  std::string fileStamp() const;
 
   std::string path_;
   std::unique_ptr<ZRJavaScript> engine_;
@@ -89,6 +97,8 @@ class ZRControllerScript {
   Identity identity_;
   int failures_ = 0;
   double retryAt_ = 0.0;
+  bool switchedOff_ = false;
+  std::string switchedOffStamp_;
 };
 
 class ZRControllerScripts {

@@ -21,6 +21,24 @@ namespace {
 
 ZRHardwareController* instances[kMaxControllers] = {};
 int tickNo = 0;
+
+// What the main thread may ask of the table without the controllers' lock (held by the tick for as long as
+// a script call runs): each slot's rows and whether a script drives it, written under the lock.
+struct SlotView {
+  std::atomic<bool> used{false};
+  std::atomic<int> midiInput{-1};
+  std::atomic<int> hidIndex{-1};
+  std::atomic<bool> scripted{false};
+};
+SlotView views[kMaxControllers];
+
+// Skin-script callbacks asked for while the lock was taken: run by the next tick.
+struct SkinCallback {
+  std::string name;
+  int a, b, c;
+};
+std::mutex skinCallbacksLock;
+std::vector<SkinCallback> skinCallbacks;
 std::atomic<uint32_t> generations{0};
 std::atomic<bool> reloadRequested{false};
 std::unique_ptr<ZRJavaScript> skinScript;
@@ -106,6 +124,7 @@ ZRHardwareController* ZRHardwareController::Create(int midiInput, int hidIndex, 
     } else {
       instances[i]->constructMidi();
     }
+    instances[i]->publishView();
     return instances[i];
   }
   return nullptr;
@@ -119,6 +138,7 @@ void ZRHardwareController::DestroyAll(int kind) {
     if (kind == 1 && !isHid) continue;
     ZRHardwareController* gone = c;
     c = nullptr;
+    views[gone->FSelfId].used.store(false);
     delete gone;
   }
 }
@@ -129,30 +149,35 @@ ZRHardwareController* ZRHardwareController::at(int id) {
 }
 
 bool ZRHardwareController::IsMidiDeviceConnectedAndHasScriptAssigned(int midiInput) {
-  std::lock_guard<std::recursive_mutex> guard(controllersLock());
-  for (ZRHardwareController* c : instances) {
-    if (c != nullptr && c->midiIn_ == midiInput) return c->matched() && c->scriptIndex() >= 0;
+  for (const SlotView& v : views) {
+    if (v.used.load() && v.midiInput.load() == midiInput) return v.scripted.load();
   }
   return false;
 }
 
 bool ZRHardwareController::IsHidDeviceConnectedAndHasScriptAssigned(int hidIndex) {
-  std::lock_guard<std::recursive_mutex> guard(controllersLock());
-  for (ZRHardwareController* c : instances) {
-    if (c != nullptr && c->hid_ == hidIndex) return c->matched() && c->scriptIndex() >= 0;
+  for (const SlotView& v : views) {
+    if (v.used.load() && v.hidIndex.load() == hidIndex) return v.scripted.load();
   }
   return false;
 }
 
 int ZRHardwareController::getControllersConnected(int kind) {
-  std::lock_guard<std::recursive_mutex> guard(controllersLock());
   int n = 0;
-  for (ZRHardwareController* c : instances) {
-    if (c == nullptr) continue;
-    const bool isHid = c->midiIn_ < 0;
+  for (const SlotView& v : views) {
+    if (!v.used.load()) continue;
+    const bool isHid = v.midiInput.load() < 0;
     if (kind == -1 || (kind == 1) == isHid) ++n;
   }
   return n;
+}
+
+void ZRHardwareController::publishView() {
+  SlotView& v = views[FSelfId];
+  v.midiInput.store(midiIn_);
+  v.hidIndex.store(hid_);
+  v.scripted.store(matched() && scriptIndex() >= 0);
+  v.used.store(true);
 }
 
 ZRHardwareController::ZRHardwareController(int slot, int midiInput, int hidIndex)
@@ -161,6 +186,7 @@ ZRHardwareController::ZRHardwareController(int slot, int midiInput, int hidIndex
 void ZRHardwareController::bindScript(int index, const char* how) {
   scriptIndex_.store(index, std::memory_order_relaxed);
   matched_.store(true, std::memory_order_release);
+  views[FSelfId].scripted.store(index >= 0);
   if (index < 0) return;
   ZRControllerScript* s = controllerScripts().at(index);
   ZRLOG("controller MIDI [%X] FSelfId=%d matched to script '%s' [using %s]",
@@ -348,6 +374,12 @@ void ZRHardwareController::SendTick(int tick) {
 void ZRHardwareController::SendTickToAll() {
   std::lock_guard<std::recursive_mutex> guard(controllersLock());
   runDeferredScriptWork();
+  std::vector<SkinCallback> waiting;
+  {
+    std::lock_guard<std::mutex> g(skinCallbacksLock);
+    waiting.swap(skinCallbacks);
+  }
+  for (const SkinCallback& w : waiting) callSkinScriptCallback(w.name.c_str(), w.a, w.b, w.c);
   if (reloadRequested.exchange(false)) reinitializeAllConnectedControllers(true);
   tickNo = (tickNo + 1) % 16;
   for (int i = 0; i < kMaxControllers; ++i) {
@@ -538,8 +570,14 @@ void callSkinScriptInit() {
 }
 
 bool callSkinScriptCallback(const char* name, int a, int b, int c) {
-  std::lock_guard<std::recursive_mutex> guard(controllersLock());
-  if (skinScript == nullptr || name == nullptr) return false;
+  if (name == nullptr) return false;
+  std::unique_lock<std::recursive_mutex> guard(controllersLock(), std::try_to_lock);
+  if (!guard.owns_lock()) {
+    std::lock_guard<std::mutex> g(skinCallbacksLock);
+    if (skinCallbacks.size() < kMaxWaitingSkinCallbacks) skinCallbacks.push_back({name, a, b, c});
+    return false;
+  }
+  if (skinScript == nullptr) return false;
   const TJSParam args[] = {TJSParam::ofInt(a), TJSParam::ofInt(b), TJSParam::ofInt(c)};
   return skinScript->callFunction(name, 3, args, false);
 }

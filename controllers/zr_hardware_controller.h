@@ -15,8 +15,11 @@
 //
 // Threads: the table, the objects and the skin script are used under the controllers' lock: the main
 // thread at start-up and shut-down, the render thread in the GUI tick (ticks, the MIDI drain,
-// notifications). A reload asked for from elsewhere (the shell's reload action, a script's "reloadMidi")
-// is done by the next tick.
+// notifications). The tick holds the lock while scripts run (each call bounded, zr_javascript.h), so the
+// main thread never waits for it otherwise: the table's questions (Is...Assigned, getControllersConnected)
+// read a copy kept without the lock, and a skin-script callback from the skin's mouse handling that finds
+// the lock taken is run by the next tick. A reload asked for from elsewhere (the shell's reload action, a
+// script's "reloadMidi") is done by the next tick.
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +41,7 @@ inline constexpr double kNameMatchDelaySeconds = 3.0;
 inline constexpr int kControllerMidiQueueCapacity = 4096;
 // A device that never runs dry cannot hold the tick.
 inline constexpr int kHidReadsPerTick = 64;
+inline constexpr size_t kMaxWaitingSkinCallbacks = 64;
 
 struct ColorPair {
   float red = 0, green = 0, blue = 0, alpha = 1;
@@ -99,6 +103,7 @@ class ZRHardwareController {
   void constructHid();
   void SendTick(int tickNo);
   void bindScript(int index, const char* how);
+  void publishView();
   static void midiMessage(void* user, int status, int channel, int data1, int data2, int offsetMs);
   static void midiSysex(void* user, const unsigned char* data, int size);
 
@@ -146,6 +151,8 @@ void SendAllControllerNotifications(bool withValues, ZRHardwareController* contr
 // The skin's own script: replaced by every skin load; receives notifications with id -1.
 bool createSkinScript(const char* text);
 void callSkinScriptInit();
+// Runs name (a, b, c) in the skin's script; when the lock is taken (a tick runs scripts), the call waits
+// for the next tick and the answer is false.
 bool callSkinScriptCallback(const char* name, int a, int b, int c);
 
 // The clock of the name-match delay (seconds); tests set their own.

@@ -4,10 +4,15 @@
 // with typed arguments, and reads a number or a text result. ZRJavaScript_Core (zr_javascript_core.h) is
 // the one implementation, on JavaScriptCore.
 //
-// What a script can do to the host is bounded: every call into a script (and its top-level code) is
-// stopped after kScriptTimeLimitSeconds, so an endless loop cannot freeze the tick that calls it; values
-// coming back are bounded too (array depth kMaxParamDepth, kMaxParamElements elements per array, texts
-// kMaxParamTextBytes, numbers clamped into int).
+// What a script can do to the host is bounded. Every call into a script from the host (and its top-level
+// code) may run kScriptTimeLimitSeconds of wall-clock time from its start, sleeps and native functions
+// included: past that a native function the script calls is not run but throws, and a script still running
+// is stopped (the engine's watchdog looks at the clock after every kScriptWatchSliceSeconds of CPU time the
+// script spends). A script stopped that way is switched off for good: overran() turns true, isOk() false,
+// every later call fails at once, and one log line says so. Values coming back are bounded too: array
+// depth kMaxParamDepth, kMaxParamElements elements per array, kMaxParamNodes values in all the arguments
+// of one native call, texts kMaxParamTextBytes (however long the script's string), numbers clamped into
+// int.
 //
 // Threads: an engine is used by one thread at a time; engines are independent of each other.
 
@@ -16,8 +21,10 @@
 #include <vector>
 
 inline constexpr double kScriptTimeLimitSeconds = 0.5;
+inline constexpr double kScriptWatchSliceSeconds = 0.02;
 inline constexpr int kMaxParamDepth = 8;
 inline constexpr int kMaxParamElements = 1024;
+inline constexpr int kMaxParamNodes = 4096;
 inline constexpr int kMaxParamTextBytes = 1023;
 
 // One argument or result. A number arrives as float (floatValue) with intValue rounded from it.
@@ -43,8 +50,10 @@ class ZRJavaScript {
  public:
   virtual ~ZRJavaScript() = default;
 
-  // The script was evaluated without an exception.
+  // The script was evaluated without an exception and has not been switched off since.
   virtual bool isOk() const = 0;
+  // A call (or the top-level code) ran past kScriptTimeLimitSeconds: the engine is switched off.
+  virtual bool overran() const = 0;
   // Defines name as a global function of the script that calls function with user (a second definition
   // replaces the first). False when the engine is not ok.
   virtual bool defineFunction(const char* name, int declaredParameters, ZRNativeFunction function,
@@ -69,3 +78,7 @@ class ZRJavaScript {
   static void printFuncParams(const char* name, int count, const TJSParam* arguments);
   static void printParam(const TJSParam& param, int indent, int index);
 };
+
+// The wall-clock seconds left to the script call running on this thread (0 when it is past its limit), or
+// kScriptTimeLimitSeconds when no script call runs here. A script's "sleep" is held to it.
+double scriptCallSecondsLeft();

@@ -2,6 +2,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -28,12 +29,15 @@ JSContextRef ctxOf(void* context) {
   return static_cast<JSGlobalContextRef>(context);
 }
 
+// At most maxBytes of the string's UTF-8 form, cut on a character boundary; only that much is converted,
+// however long the string.
 std::string utf8Of(JSStringRef string, size_t maxBytes) {
   if (string == nullptr) return {};
-  const size_t size = JSStringGetMaximumUTF8CStringSize(string);
+  const size_t size = std::min(JSStringGetMaximumUTF8CStringSize(string), maxBytes + 8);
   std::string buffer(size, '\0');
   const size_t written = JSStringGetUTF8CString(string, buffer.data(), size);
   buffer.resize(written > 0 ? written - 1 : 0);
+  buffer.resize(std::strlen(buffer.c_str()));
   buffer.resize(utf8CutLength(buffer.data(), buffer.size(), maxBytes));
   return buffer;
 }
@@ -53,9 +57,27 @@ JSValueRef property(JSContextRef ctx, JSObjectRef object, const char* name) {
   return value;
 }
 
-bool terminate(JSContextRef, void*) {
-  ZRLOG("JS ERROR(jsc): script stopped after %.1f s", kScriptTimeLimitSeconds);
-  return true;
+thread_local const std::chrono::steady_clock::time_point* runningDeadline = nullptr;
+
+// The watchdog, after every slice of CPU time a script spends: stop it past the deadline, else look again
+// after the next slice.
+bool watch(JSContextRef, void* context) {
+  auto* engine = static_cast<ZRJavaScript_Core*>(context);
+  if (engine->overran() || engine->pastDeadline()) {
+    engine->stop("stopped by the watchdog");
+    engine->watchdogSpent = true;
+    return true;
+  }
+  engine->rearmWatchdog();
+  return false;
+}
+
+JSValueRef timeLimitError(JSContextRef ctx) {
+  JSStringRef text = JSStringCreateWithUTF8CString("script time limit passed");
+  JSValueRef message = JSValueMakeString(ctx, text);
+  JSStringRelease(text);
+  JSObjectRef error = JSObjectMakeError(ctx, 1, &message, nullptr);
+  return error != nullptr ? static_cast<JSValueRef>(error) : message;
 }
 
 void displayJSCException(JSContextRef ctx, JSValueRef exception, bool compiling) {
@@ -82,9 +104,12 @@ float boundedFloat(double value) {
 }
 
 // A script value as a parameter. Arrays deeper than kMaxParamDepth or longer than kMaxParamElements are
-// cut there (a self-containing array ends at the depth limit).
-TJSParam convertFromJSCParam(JSContextRef ctx, JSValueRef value, int depth) {
+// cut there, and budget (values left for the whole call) ends the conversion: a value past it arrives as
+// int 0 and an array stops growing, so a self-containing array costs kMaxParamNodes values at most.
+TJSParam convertFromJSCParam(JSContextRef ctx, JSValueRef value, int depth, int& budget) {
   TJSParam p;
+  if (budget <= 0) return p;
+  --budget;
   switch (JSValueGetType(ctx, value)) {
     case kJSTypeBoolean: {
       const bool b = JSValueToBoolean(ctx, value);
@@ -117,10 +142,10 @@ TJSParam convertFromJSCParam(JSContextRef ctx, JSValueRef value, int depth) {
         const int count = std::isnan(length) || length <= 0 ? 0
                           : length > kMaxParamElements      ? kMaxParamElements
                                                             : static_cast<int>(length);
-        p.elements.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
+        p.elements.reserve(static_cast<size_t>(std::min(count, budget)));
+        for (int i = 0; i < count && budget > 0; ++i) {
           JSValueRef element = JSObjectGetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), nullptr);
-          p.elements.push_back(convertFromJSCParam(ctx, element, depth + 1));
+          p.elements.push_back(convertFromJSCParam(ctx, element, depth + 1, budget));
         }
         return p;
       }
@@ -161,17 +186,32 @@ JSValueRef convertToJSCParam(JSContextRef ctx, const TJSParam& p, int depth) {
 }
 
 JSValueRef dispatch(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t argc, const JSValueRef argv[],
-                    JSValueRef*) {
+                    JSValueRef* exception) {
   auto* callable = static_cast<ZRJavaScript_Core::TZRCallableFunc*>(JSObjectGetPrivate(function));
   if (callable == nullptr || callable->function == nullptr) return JSValueMakeUndefined(ctx);
+  ZRJavaScript_Core* engine = callable->engine;
+  // Past the limit nothing more is done for the script; what it still runs the watchdog stops. A call
+  // stopped inside a native function has spent the watchdog, which arms only when the outermost call
+  // starts: armed again here (once: arming restarts its count of CPU time).
+  auto refuse = [&] {
+    engine->stop(callable->name.c_str());
+    if (engine->watchdogSpent) {
+      engine->watchdogSpent = false;
+      engine->rearmWatchdog();
+    }
+    if (exception != nullptr) *exception = timeLimitError(ctx);
+    return JSValueMakeUndefined(ctx);
+  };
+  if (engine->overran() || engine->pastDeadline()) return refuse();
   const size_t count = std::min(argc, kMaxArguments);
   std::vector<TJSParam> arguments;
   arguments.reserve(count);
-  for (size_t i = 0; i < count; ++i) arguments.push_back(convertFromJSCParam(ctx, argv[i], 0));
+  int budget = kMaxParamNodes;
+  for (size_t i = 0; i < count; ++i) arguments.push_back(convertFromJSCParam(ctx, argv[i], 0, budget));
   TJSParam result;
-  if (!callable->function(static_cast<int>(count), arguments.data(), &result, callable->user)) {
-    return JSValueMakeUndefined(ctx);
-  }
+  const bool ok = callable->function(static_cast<int>(count), arguments.data(), &result, callable->user);
+  if (engine->overran()) return refuse();
+  if (!ok) return JSValueMakeUndefined(ctx);
   return convertToJSCParam(ctx, result, 0);
 }
 
@@ -221,6 +261,13 @@ TJSParam TJSParam::ofString(std::string v) {
   return p;
 }
 
+double scriptCallSecondsLeft() {
+  if (runningDeadline == nullptr) return kScriptTimeLimitSeconds;
+  const double left =
+      std::chrono::duration<double>(*runningDeadline - std::chrono::steady_clock::now()).count();
+  return std::max(0.0, left);
+}
+
 std::unique_ptr<ZRJavaScript> ZRJavaScript::create(const std::string& text) {
   return std::make_unique<ZRJavaScript_Core>(text);
 }
@@ -263,19 +310,19 @@ void ZRJavaScript::printParam(const TJSParam& param, int indent, int index) {
 ZRJavaScript_Core::ZRJavaScript_Core(const std::string& text) {
   if (text.empty()) return;
   JSContextGroupRef group = JSContextGroupCreate();
-  JSContextGroupSetExecutionTimeLimit(group, kScriptTimeLimitSeconds, &terminate, nullptr);
+  group_ = const_cast<OpaqueJSContextGroup*>(group);
+  rearmWatchdog();
   JSGlobalContextRef context = JSGlobalContextCreateInGroup(group, nullptr);
   JSStringRef script = JSStringCreateWithUTF8CString(text.c_str());
   JSValueRef exception = nullptr;
-  JSValueRef result = JSEvaluateScript(context, script, nullptr, nullptr, 0, &exception);
+  auto result = static_cast<JSValueRef>(timed(
+      "top-level code", [&] { return JSEvaluateScript(context, script, nullptr, nullptr, 0, &exception); }));
   JSStringRelease(script);
   if (exception != nullptr) displayJSCException(context, exception, true);
-  if (exception != nullptr || result == nullptr) {
+  if (exception != nullptr || result == nullptr || overran_) {
     JSGlobalContextRelease(context);
-    JSContextGroupRelease(group);
     return;
   }
-  group_ = const_cast<OpaqueJSContextGroup*>(group);
   context_ = context;
   ok_ = true;
 }
@@ -283,6 +330,44 @@ ZRJavaScript_Core::ZRJavaScript_Core(const std::string& text) {
 ZRJavaScript_Core::~ZRJavaScript_Core() {
   if (context_ != nullptr) JSGlobalContextRelease(static_cast<JSGlobalContextRef>(context_));
   if (group_ != nullptr) JSContextGroupRelease(static_cast<JSContextGroupRef>(group_));
+}
+
+bool ZRJavaScript_Core::pastDeadline() const {
+  return depth_ > 0 && std::chrono::steady_clock::now() >= deadline_;
+}
+
+void ZRJavaScript_Core::stop(const char* where) {
+  if (overran_) return;
+  overran_ = true;
+  ok_ = false;
+  ZRLOG("JS ERROR(jsc): script stopped after %.1f s (%s while running '%s'): it is switched off",
+        kScriptTimeLimitSeconds, where != nullptr ? where : "", callName_.c_str());
+}
+
+void ZRJavaScript_Core::rearmWatchdog() {
+  if (group_ == nullptr) return;
+  JSContextGroupSetExecutionTimeLimit(static_cast<JSContextGroupRef>(group_), kScriptWatchSliceSeconds,
+                                      &watch, this);
+}
+
+template <typename Body>
+const void* ZRJavaScript_Core::timed(const char* what, Body body) {
+  const bool outermost = depth_ == 0;
+  if (outermost) {
+    deadline_ =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(kScriptTimeLimitSeconds));
+    callName_ = what != nullptr ? what : "";
+    // Entering the engine from outside arms its watchdog anew.
+    watchdogSpent = false;
+  }
+  const std::chrono::steady_clock::time_point* outer = runningDeadline;
+  runningDeadline = &deadline_;
+  ++depth_;
+  const void* result = body();
+  --depth_;
+  runningDeadline = outer;
+  return result;
 }
 
 bool ZRJavaScript_Core::defineFunction(const char* name, int, ZRNativeFunction function, void* user) {
@@ -298,6 +383,7 @@ bool ZRJavaScript_Core::defineFunction(const char* name, int, ZRNativeFunction f
   callable->function = function;
   callable->user = user;
   callable->name = name;
+  callable->engine = this;
   JSContextRef ctx = ctxOf(context_);
   JSObjectRef object = JSObjectMake(ctx, nativeFunctionClass(), callable.get());
   const JSPropertyAttributes fixed = kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontDelete;
@@ -345,7 +431,9 @@ const void* ZRJavaScript_Core::call(const char* name, int count, const TJSParam*
     values.push_back(convertToJSCParam(ctx, arguments[i], 0));
   }
   JSValueRef exception = nullptr;
-  JSValueRef result = JSObjectCallAsFunction(ctx, function, global, values.size(), values.data(), &exception);
+  auto result = static_cast<JSValueRef>(timed(name, [&] {
+    return JSObjectCallAsFunction(ctx, function, global, values.size(), values.data(), &exception);
+  }));
   if (exception != nullptr) {
     displayJSCException(ctx, exception, false);
     return nullptr;

@@ -1,15 +1,18 @@
 // The script engine: evaluation and its errors, native functions with typed parameters and results, the
 // bounds on what comes back from a script (array depth and length, numbers into int, text size), the time
-// limit that stops an endless loop, and dispatch that a script cannot redirect.
+// limit that stops every runaway call by the clock (sleeps included) and switches the engine off, the
+// bounded argument conversion, and dispatch that a script cannot redirect.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "controllers/controller_script_sleep.h"
 #include "controllers/zr_javascript.h"
 #include "support/log_capture.h"
 
@@ -167,20 +170,129 @@ TEST(JavaScript, SelfContainingArrayStopsAtTheDepthLimit) {
   EXPECT_EQ(depth, kMaxParamDepth);
 }
 
-TEST(JavaScript, TheTimeLimitStopsAnEndlessLoop) {
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A native function that sleeps like the script call "sleep" (value ms).
+bool nap(int count, TJSParam* arguments, TJSParam*, void*) {
+  callDj_Sleep(count > 0 ? arguments[0].intValue : 0, 0, 0);
+  return true;
+}
+
+// A native function that calls back into the engine it was called from (as "callSendAllNotifications"
+// reaches the script's notificationReceived).
+bool reenter(int, TJSParam*, TJSParam*, void* user) {
+  static_cast<ZRJavaScript*>(user)->callFunction("inner", 0, nullptr, true);
+  return true;
+}
+
+// Generous for a loaded machine, and far below the endless run an unbounded call would be.
+constexpr double kStoppedWithin = 10.0;
+
+struct RunawayCase {
+  const char* name;
+  const char* body;  // the body of run()
+};
+
+class Runaway : public testing::TestWithParam<RunawayCase> {};
+
+// Every call is bounded by the clock, sleeps included; the engine is then switched off: one log line,
+// isOk false, and later calls (another runaway among them) fail at once.
+TEST_P(Runaway, IsStoppedByTheClockAndTheEngineSwitchedOff) {
   orvel_test::LogCapture log;
+  auto js = ZRJavaScript::create(std::string("function run() { ") + GetParam().body +
+                                 " }\nfunction inner() { while (true) {} }\nfunction ok() { return 3; }");
+  ASSERT_TRUE(js->isOk());
+  js->defineFunction("nap", 1, &nap, nullptr);
+  js->defineFunction("reenter", 0, &reenter, js.get());
+  int n = -1;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(js->callFunctionGetResultAsInt("run", 0, nullptr, n, -1, true));
+  const double seconds = secondsSince(start);
+  EXPECT_GE(seconds, kScriptTimeLimitSeconds * 0.9);
+  EXPECT_LT(seconds, kStoppedWithin);
+  EXPECT_TRUE(js->overran());
+  EXPECT_FALSE(js->isOk());
+  EXPECT_EQ(log.count("it is switched off"), 1) << log.joined();
+  start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(js->callFunction("run", 0, nullptr, true));
+  EXPECT_FALSE(js->callFunctionGetResultAsInt("ok", 0, nullptr, n, -1, true));
+  EXPECT_EQ(n, -1);
+  EXPECT_LT(secondsSince(start), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, Runaway,
+    testing::Values(
+        RunawayCase{"EndlessLoop", "for (;;) {}"}, RunawayCase{"SleepLoop", "while (true) nap(100);"},
+        RunawayCase{"SleepLoopThatCatches", "while (true) { try { nap(100); } catch (e) {} }"},
+        RunawayCase{"SleepsThenSpins", "for (var i = 0; i < 4; i++) nap(100); for (;;) {}"},
+        RunawayCase{"SpinsAfterAStoppedInnerCall", "reenter(); for (;;) { try { nap(1); } catch (e) {} }"},
+        RunawayCase{"SpinsCatchingAfterAStoppedInnerCall", "try { reenter(); } catch (e) {} for (;;) {}"}),
+    [](const testing::TestParamInfo<RunawayCase>& info) { return std::string(info.param.name); });
+
+TEST(JavaScript, RunawayTopLevelCodeAndAFreshEngineAfterAStoppedOne) {
   const auto start = std::chrono::steady_clock::now();
   auto top = ZRJavaScript::create("while (true) {}");
   EXPECT_FALSE(top->isOk());
-  auto js = ZRJavaScript::create("function spin() { for (;;) {} }\nfunction ok() { return 3; }");
-  ASSERT_TRUE(js->isOk());
+  EXPECT_TRUE(top->overran());
+  EXPECT_LT(secondsSince(start), kStoppedWithin);
+  // Each engine has its own limit: a second engine's runaway is stopped too, and a third runs normally.
+  auto second = ZRJavaScript::create("function spin() { for (;;) {} }");
+  EXPECT_FALSE(second->callFunction("spin", 0, nullptr, true));
+  EXPECT_TRUE(second->overran());
+  auto third = ZRJavaScript::create("function ok() { return 3; }");
   int n = -1;
-  EXPECT_FALSE(js->callFunctionGetResultAsInt("spin", 0, nullptr, n, -1, true));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 30.0);  // two limits of kScriptTimeLimitSeconds, with room for a loaded machine
-  // The engine stays usable after a stopped call.
-  EXPECT_TRUE(js->callFunctionGetResultAsInt("ok", 0, nullptr, n, -1, true));
+  EXPECT_TRUE(third->callFunctionGetResultAsInt("ok", 0, nullptr, n, -1, true));
   EXPECT_EQ(n, 3);
+  EXPECT_FALSE(third->overran());
+}
+
+TEST(JavaScript, CallsWithinTheLimitSleepAndRunAgain) {
+  auto js = ZRJavaScript::create("function run() { nap(100); nap(100); return 2; }");
+  js->defineFunction("nap", 1, &nap, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    int n = -1;
+    EXPECT_TRUE(js->callFunctionGetResultAsInt("run", 0, nullptr, n, -1, true));
+    EXPECT_EQ(n, 2);
+  }
+  EXPECT_FALSE(js->overran());
+  // Outside a script call a sleep has the whole limit.
+  EXPECT_DOUBLE_EQ(scriptCallSecondsLeft(), kScriptTimeLimitSeconds);
+}
+
+// An array of 1024 references to itself is 1024^8 values at the depth limit: the conversion stops at the
+// node budget instead.
+TEST(JavaScript, ArgumentConversionIsBoundedInTotal) {
+  auto js = ZRJavaScript::create(
+      "function run() { var a = []; for (var i = 0; i < 1024; i++) a.push(a); note(a, a, 'x'); }");
+  Seen seen;
+  js->defineFunction("note", 3, &record, &seen);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(js->callFunction("run", 0, nullptr, true));
+  EXPECT_LT(secondsSince(start), kStoppedWithin);
+  std::function<int(const TJSParam&)> nodes = [&](const TJSParam& p) {
+    int n = 1;
+    for (const TJSParam& e : p.elements) n += nodes(e);
+    return n;
+  };
+  ASSERT_EQ(seen.arguments.size(), 3u);
+  int total = 0;
+  for (const TJSParam& p : seen.arguments) total += nodes(p);
+  EXPECT_LE(total, kMaxParamNodes + 3);
+  EXPECT_EQ(seen.arguments[0].type, TJSParam::Array);
+}
+
+// A string far longer than a parameter holds is cut without converting the whole of it.
+TEST(JavaScript, AHugeStringArgumentIsCut) {
+  auto js = ZRJavaScript::create(
+      "function run() { var s = 'x'; for (var i = 0; i < 20; i++) s = s + s; note(s); }");
+  Seen seen;
+  js->defineFunction("note", 1, &record, &seen);
+  ASSERT_TRUE(js->callFunction("run", 0, nullptr, true));
+  ASSERT_EQ(seen.arguments.size(), 1u);
+  EXPECT_EQ(seen.arguments[0].text.size(), static_cast<size_t>(kMaxParamTextBytes));
 }
 
 TEST(JavaScript, DispatchGoesToTheOwnEngineWhateverTheScriptStores) {
