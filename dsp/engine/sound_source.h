@@ -258,8 +258,9 @@ class CSoundSource : public ZRAudioSignalSource {
   // The key-lock jump (frames) that the next segment boundary applies.
   int GetKeyLockJump() const { return keyLockJumpPublished.load(std::memory_order_relaxed); }
   // The look-ahead key lock (time-stretching ahead of the play position on
-  // "SC-dsp") is built but not used by the application; this switch turns it
-  // on for diagnostics and tests.
+  // "SC-dsp") carries every key shift: while the shift is not 0 it plays the
+  // deck (with key lock off its pitch also follows the speed). This switch
+  // turns it on for the key lock too, for diagnostics and tests.
   void setLookAheadKeyLockEnabled(bool on) { lookAheadKeyLockEnabled.store(on ? 1 : 0); }
 
   // --- Analysis (display data and stripe) ---
@@ -475,9 +476,18 @@ class CSoundSource : public ZRAudioSignalSource {
   // prepare and nothing to pass on.
   bool dspMayRest() const;
 
-  // Look-ahead key lock ("SC-dsp"), kept reset and switched off.
+  // Look-ahead key lock ("SC-dsp"): on while a key shift is set (or the
+  // switch above is on).
   struct LookAheadMeta;
   struct LookAheadBuffer;
+  bool lookAheadOn() const;
+  // The scaler's pitch for a buffer made at tempo: the key shift, times the
+  // tempo when key lock is off (the speed moves the pitch as it does on the
+  // variable-speed reader).
+  double lookAheadPitch(double tempo) const;
+  // Audio thread: the active buffer holds the frames the next frames output
+  // frames play (from the pending seek's position when one waits).
+  bool lookAheadCovers(int frames) const;
   bool UnSyncThreadProc_DSP();
   void resetKeyLockState();
   void closeLookAhead();
@@ -692,7 +702,7 @@ class CSoundSource : public ZRAudioSignalSource {
   std::atomic<int> keyLockJumpPublished{0};
   std::atomic<int> firstPlayReported{0};
 
-  // Look-ahead key lock: built and reset with every track, never switched on.
+  // Look-ahead key lock: built and reset with every track.
   // What a look-ahead buffer holds: output frames made from the track
   // frames [start, end) at tempo and pitch, fill of them from readBase on
   // (modulo kLookAheadFrames).

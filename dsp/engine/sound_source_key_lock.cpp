@@ -5,10 +5,14 @@
 //
 // The look-ahead key lock runs a time-stretcher (RubberBand) ahead of the play
 // position on "SC-dsp" into one of two 16-second buffers, from which the
-// audio thread copies. It is built and reset with every track but the
-// application never switches it on (setLookAheadKeyLockEnabled exists for
-// diagnostics); with it off, "SC-dsp" only relays the audio thread's requests
-// to wake "SC-streaming".
+// audio thread copies. It is built and reset with every track and is what
+// makes a key shift heard: the overlap method keeps the pitch but cannot move
+// it, so while a key shift is set the deck plays from the look-ahead buffer
+// (when it holds the frames due; otherwise, right after a seek or the shift's
+// first step, from the variable-speed reader until "SC-dsp" has caught up,
+// rather than in silence). setLookAheadKeyLockEnabled also puts the key lock
+// itself on this path, for diagnostics. With neither, "SC-dsp" only relays the
+// audio thread's requests to wake "SC-streaming".
 //
 // Hand-over of a look-ahead buffer: "SC-dsp" writes frames and then publishes
 // the buffer's meta data; it re-prepares only a buffer that is not the active
@@ -32,6 +36,9 @@ constexpr int kCoarseRange = 150;
 constexpr int kFineRange = 3;
 // Output frames made per "SC-dsp" step.
 constexpr int kLookAheadStep = 22050;
+// Steps made at most per "SC-dsp" pass: enough to reach a second past the
+// play position from a fresh start at any tempo the deck plays.
+constexpr int kFillSteps = 4;
 // Frames of the active look-ahead buffer that crossfade from the previous one.
 constexpr int kBufferCrossfade = 88;
 
@@ -144,9 +151,9 @@ void CSoundSource::planKeyLockJump(double position, double speed, int /*length*/
 }
 
 double CSoundSource::keyLockSpliceOffset() const {
-  const bool overlap =
-      masterTempo.load(std::memory_order_relaxed) && !scratching.load(std::memory_order_relaxed) &&
-      !brake.load(std::memory_order_relaxed) && !lookAheadKeyLockEnabled.load(std::memory_order_relaxed);
+  const bool overlap = masterTempo.load(std::memory_order_relaxed) &&
+                       !scratching.load(std::memory_order_relaxed) &&
+                       !brake.load(std::memory_order_relaxed) && !lookAheadOn();
   const double speed = currentSpeed.load(std::memory_order_relaxed);
   if (!overlap || speed == 0.0) return 0.0;
   // Within a segment the reader moves one frame per output frame while the
@@ -242,9 +249,19 @@ void CSoundSource::fillLookAhead(LookAheadBuffer& b) {
   b.published.publish(m);
 }
 
+bool CSoundSource::lookAheadOn() const {
+  return lookAheadKeyLockEnabled.load(std::memory_order_relaxed) ||
+         keyShiftCents.load(std::memory_order_relaxed) != 0;
+}
+
+double CSoundSource::lookAheadPitch(double tempo) const {
+  const double ratio = pitchRatio.load(std::memory_order_relaxed);
+  return masterTempo.load(std::memory_order_relaxed) ? ratio : ratio * tempo;
+}
+
 bool CSoundSource::UnSyncThreadProc_DSP() {
   if (streamingWakeRequested.exchange(false, std::memory_order_acq_rel)) wakeStreaming();
-  if (!lookAheadKeyLockEnabled.load(std::memory_order_relaxed) || !scaler) return true;
+  if (!lookAheadOn() || !scaler) return true;
   std::lock_guard<std::mutex> guard(lookAheadLock);
   if (!lookAheadTrackOpen || !trackReady.load(std::memory_order_acquire) ||
       lengthFrames.load(std::memory_order_acquire) <= 0) {
@@ -253,7 +270,7 @@ bool CSoundSource::UnSyncThreadProc_DSP() {
   if (lookAheadStarved.exchange(false)) ZRLOG("dsp thread wake now");
   const double position = playPosition.load(std::memory_order_relaxed);
   const double speed = lookAheadSpeed.load(std::memory_order_relaxed);
-  const double ratio = pitchRatio.load(std::memory_order_relaxed);
+  const double ratio = lookAheadPitch(std::max(0.5, std::fabs(speed)));
   const int active = lookAheadActive.load();
   LookAheadBuffer& a = *lookAhead[active];
   const bool changed = std::max(0.5, std::fabs(speed)) != a.meta.tempo || ratio != a.meta.pitch;
@@ -263,11 +280,16 @@ bool CSoundSource::UnSyncThreadProc_DSP() {
     // thread crossfades from the old one.
     const int other = 1 - active;
     if (lookAheadInUse.load() & (1 << other)) return true;
-    prepareLookAhead(*lookAhead[other], position, speed, ratio);
-    fillLookAhead(*lookAhead[other]);
+    LookAheadBuffer& b = *lookAhead[other];
+    prepareLookAhead(b, position, speed, ratio);
+    // A second ahead before it takes over: the deck plays on from the old
+    // path meanwhile, and does not run past the new buffer's end at once.
+    for (int step = 0; step < kFillSteps && (step == 0 || b.meta.end < position + 44100.0); ++step) {
+      fillLookAhead(b);
+    }
     lookAheadActive.store(other);
-  } else if (a.meta.end < position + 44100.0) {
-    fillLookAhead(a);
+  } else {
+    for (int step = 0; step < kFillSteps && a.meta.end < position + 44100.0; ++step) fillLookAhead(a);
   }
   return true;
 }
@@ -278,12 +300,21 @@ bool CSoundSource::UnSyncThreadProc_DSP() {
 bool CSoundSource::lookAheadPathWanted() const {
   // Scratching, braking, ramps, cue returns, timecode and reverse play need
   // the variable-speed reader; so does a paused deck (its fade-out).
-  return masterTempo.load(std::memory_order_relaxed) && !scratching.load(std::memory_order_relaxed) &&
-         !stopNow.load(std::memory_order_relaxed) &&
+  const bool wanted =
+      keyShiftCents.load(std::memory_order_relaxed) != 0 || masterTempo.load(std::memory_order_relaxed);
+  return wanted && !scratching.load(std::memory_order_relaxed) && !stopNow.load(std::memory_order_relaxed) &&
          speedRampActive.load(std::memory_order_relaxed) == 0.0f &&
          !cueReturnRequest.load(std::memory_order_relaxed) && !brake.load(std::memory_order_relaxed) &&
          !timecodeMode.load(std::memory_order_relaxed) && direction.load(std::memory_order_relaxed) >= 0 &&
          playing.load(std::memory_order_acquire);
+}
+
+bool CSoundSource::lookAheadCovers(int frames) const {
+  const LookAheadMeta meta = lookAhead[lookAheadActive.load()]->published.read();
+  if (meta.fill <= 0 || meta.tempo <= 0) return false;
+  const double seek = asyncPosition.load(std::memory_order_acquire);
+  const double position = seek >= 0 ? seek : playPosition.load(std::memory_order_relaxed);
+  return position >= meta.start && (position - meta.start) / meta.tempo + frames < meta.fill;
 }
 
 void CSoundSource::readLookAhead(const LookAheadMeta& meta, const LookAheadBuffer& b, double position,

@@ -210,10 +210,10 @@ void CSoundSource::GetSamples(float* buffer, int frames) {
     }
     // The path is chosen before the buffer's requests are taken up: a cue
     // return, for one, always plays through the variable-speed reader.
-    const bool enabled = lookAheadKeyLockEnabled.load(std::memory_order_relaxed) != 0;
-    const int path = enabled && lookAheadPathWanted() ? 1 : 0;
+    const bool enabled = lookAheadOn();
+    const int path = enabled && lookAheadPathWanted() && lookAheadCovers(frames) ? 1 : 0;
     beginBuffer();
-    if (enabled && lookAheadLastPath >= 0 && path != lookAheadLastPath) {
+    if (lookAheadLastPath >= 0 && path != lookAheadLastPath) {
       // Both paths render; the outgoing one without moving the position, and
       // the result crossfades linearly over the first 44 frames.
       const int n = std::min(frames, 44);
@@ -235,7 +235,7 @@ void CSoundSource::GetSamples(float* buffer, int frames) {
     } else {
       renderVariableSpeed(buffer, frames);
     }
-    if (enabled) lookAheadLastPath = path;
+    lookAheadLastPath = path;
     if (path == 0 && lookAheadPrevious >= 0) {
       // Off the look-ahead path: "SC-dsp" may prepare either buffer.
       lookAheadPrevious = -1;

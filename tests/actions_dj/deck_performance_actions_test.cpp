@@ -15,8 +15,8 @@
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/deck_cues.h"
 #include "actions_dj/deck_display.h"
-#include "actions_dj/deck_loading.h"
 #include "actions_dj/deck_live_input.h"
+#include "actions_dj/deck_loading.h"
 #include "actions_dj/deck_loops.h"
 #include "actions_dj/deck_pads.h"
 #include "actions_dj/deck_scratch.h"
@@ -27,6 +27,7 @@
 #include "common/zr_preferences.h"
 #include "dsp/engine/sound_source.h"
 #include "soundio/engine_test_rig.h"
+#include "support/deck_tone.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,9 +60,9 @@ class DeckPerformance : public ::testing::Test {
     decks[0] = decks[1] = nullptr;
   }
 
-  // Loads a.wav into deck A and waits (bounded) until it is decoded.
-  bool loadA() {
-    FDeck_LoadFile(ZRString(dir.file("a.wav")), ZRString(), nullptr, 0, 0.0f);
+  // Loads a.wav (or name) into deck A and waits (bounded) until it is decoded.
+  bool loadA(const char* name = "a.wav") {
+    FDeck_LoadFile(ZRString(dir.file(name)), ZRString(), nullptr, 0, 0.0f);
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
       Afis_TIME(0, 0.025f);
@@ -145,6 +146,28 @@ TEST_F(DeckPerformance, KeyShiftStepsAndText) {
   // The quality warning is shown once per run, however often the key moves.
   EXPECT_EQ(messages, 1);
   EXPECT_TRUE(keyShiftWarningShown());
+}
+
+// The key buttons are heard, not only shown: two semitones up on a 440 Hz tone plays it at 493.9 Hz, and
+// back down at 440 Hz again.
+TEST_F(DeckPerformance, TheKeyButtonsAreHeard) {
+  ASSERT_TRUE(orvel_test::writeWav16(dir.file("tone.wav"), orvel_test::stereoToneTrack(440.0, 30.0, 12000), 2,
+                                     44100));
+  ASSERT_TRUE(loadA("tone.wav"));
+  preferences->setValue("KeyStepperSemitone", 1, 0, ZRPreferences::NotificationProgram);
+  preferences->setValue("HighQualityTimeStretch", 1, 0, ZRPreferences::NotificationProgram);
+  deckA->PlayPause(1);
+  struct Step {
+    int presses, cents;
+    double heard;
+  } steps[] = {{2, 200, 493.88}, {-2, 0, 440.0}};
+  for (const Step& s : steps) {
+    for (int i = 0; i < std::abs(s.presses); i++)
+      FDeck_PitchKey_StepAdjust(0, s.presses > 0 ? 1 : -1, 0, nullptr);
+    EXPECT_EQ(deckA->GetPitchKey(), s.cents);
+    EXPECT_NEAR(orvel_test::heardFrequency(*deckA, s.heard), s.heard, s.heard * 0.005) << s.cents;
+  }
+  deckA->PlayPause(0);
 }
 
 // A press on an unset hot cue stores it; a press on a set one jumps there and plays. Held through three

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "database/zr_list.h"
 #include "dsp/engine/sound_source.h"
 #include "soundio/engine_test_rig.h"
+#include "support/deck_tone.h"
 #include "support/test_support.h"
 
 namespace {
@@ -152,6 +154,17 @@ TEST_F(KaraokeRotation, ThreeSingersEachLoadWithTheirKeyShiftAndTheRotationTurns
   press();
   EXPECT_EQ(order(), (std::vector<std::string>{"Anna-", "Bob-", "Cleo-"}));
   EXPECT_EQ(messages.size(), 2u);
+}
+
+// A singer's key is heard: the song of 440 Hz loaded two semitones up plays at 493.9 Hz.
+TEST_F(KaraokeRotation, TheSingersKeyIsHeard) {
+  singer("Anna", {{song("anna.wav", 440, 20), 2.0f}});
+  ASSERT_TRUE(pressAndLoad("anna.wav"));
+  ASSERT_EQ(deckA->GetPitchKey(), 200);
+  deckA->PlayPause(1);
+  const double expected = 440.0 * std::pow(2.0, 2.0 / 12.0);
+  EXPECT_NEAR(orvel_test::heardFrequency(*deckA, expected), expected, expected * 0.005);
+  deckA->PlayPause(0);
 }
 
 TEST_F(KaraokeRotation, WithoutKeepingEmptySingersASingerWhoHasSungLeaves) {

@@ -1,7 +1,7 @@
-// The look-ahead key lock, which the application leaves switched off: once
-// switched on it time-stretches ahead of the play position on "SC-dsp",
-// keeps the pitch at another tempo, applies key shift, and switches paths
-// without a click.
+// The look-ahead key lock: switched on (for diagnostics) it time-stretches
+// ahead of the play position on "SC-dsp", keeps the pitch at another tempo,
+// applies key shift, and switches paths without a click. A key shift puts a
+// deck on it by itself, with key lock on or off, so that the shift is heard.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,28 @@ class DeckLookAheadTest : public DeckFixture {
     return frequencies;
   }
   double keptMoved = 0.0;
+
+  // Plays 100 ms chunks at about the pace of a device until one reads within
+  // 0.5 % of expected (the look-ahead buffer has taken over), then measures
+  // the next ones: their frequencies, and in keptMoved how far the deck
+  // moved per output frame.
+  std::vector<double> settledFrequencies(double expected, int chunks) {
+    constexpr int kChunk = 4410;
+    const int tries = orvel_test::scaledBound(40);
+    for (int i = 0; i < tries; ++i) {
+      const std::vector<float> out = render(kChunk);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (std::fabs(dominantFrequency(out) / expected - 1.0) < 0.005) break;
+    }
+    std::vector<double> frequencies;
+    const double before = deck->GetPlayPosition();
+    for (int i = 0; i < chunks; ++i) {
+      frequencies.push_back(dominantFrequency(render(kChunk)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    keptMoved = (deck->GetPlayPosition() - before) / (chunks * kChunk);
+    return frequencies;
+  }
 };
 
 TEST_F(DeckLookAheadTest, KeepsThePitchAndShiftsTheKey) {
@@ -61,6 +83,33 @@ TEST_F(DeckLookAheadTest, KeepsThePitchAndShiftsTheKey) {
   const std::vector<double> shifted = playChunks(6, 8820);
   ASSERT_GE(shifted.size(), 6u);
   for (size_t i = 2; i < shifted.size(); ++i) EXPECT_NEAR(shifted[i], 880.0, 12.0);
+}
+
+// The shift is heard without the diagnostics switch, at the tempo the deck
+// plays; without a shift the deck sounds as before (the overlap key lock
+// keeps the pitch, the variable-speed reader moves it with the speed).
+TEST_F(DeckLookAheadTest, KeyShiftIsHeardAtTheDecksTempo) {
+  struct Case {
+    int keyLock, pitch, cents;
+  };
+  const Case cases[] = {{0, 0, 200},  {1, 0, 200},  {1, 1000, 200}, {0, 1000, 200},
+                        {0, 0, -300}, {1, 1000, 0}, {0, 1000, 0}};
+  const std::string path = dir.file("sine.wav");
+  ASSERT_TRUE(orvel_test::writeWav16(path, sine(440.0, 60.0), 2, 44100));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "key lock " << c.keyLock << ", pitch " << c.pitch << ", cents " << c.cents);
+    loadAndDecode(path);
+    deck->SetMasterTempo(c.keyLock);
+    deck->SetPitch(c.pitch);
+    deck->SetPitchKey(c.cents);
+    deck->PlayPause(1);
+    const double speed = 1.0 + c.pitch / 10000.0;
+    const double expected = 440.0 * std::pow(2.0, c.cents / 1200.0) * (c.keyLock ? 1.0 : speed);
+    for (double f : settledFrequencies(expected, 6)) EXPECT_NEAR(f, expected, expected * 0.005);
+    EXPECT_NEAR(keptMoved, speed, 0.02);
+    deck->PlayPause(0);
+  }
 }
 
 TEST_F(DeckLookAheadTest, SwitchingPathsDoesNotClick) {
