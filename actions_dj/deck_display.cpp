@@ -10,6 +10,7 @@
 #include "actions_dj/action_support.h"
 #include "actions_dj/automix_actions.h"
 #include "actions_dj/controller_notify.h"
+#include "actions_dj/deck_cues.h"
 #include "actions_dj/deck_loops.h"
 #include "actions_dj/deck_tempo.h"
 #include "actions_dj/mixer_actions.h"
@@ -58,7 +59,8 @@ void onLoaded(int deck, CSoundSource& d) {
   controls.setCaption(ACT_deck_artistname, deck, artist);
   controls.setCaption(ACT_deck_titlename, deck, title);
   controls.setMax(ACT_deck_pos, deck, d.GetLength() / 100);
-  d.SetCurrentCue(d.GetCurrentCue());
+  // The track's current cue is the one lit: the previous track's stays lit no longer.
+  FDeck_CuePoint(0, d.GetCurrentCue(), deck, nullptr);
   applyAutoGain(deck, d, true);
   if (settingOn("RememberSongEq")) {
     float low = 0, mid = 0, high = 0, gain = 0;

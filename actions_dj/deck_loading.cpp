@@ -83,6 +83,8 @@ void openOnDeck(const ZRString& path, ZRString videoPath, const std::optional<TZ
   if (!d->OpenFileName(&request, record ? &*record : nullptr)) return;
   PlayAfterLoading[deck].store(0);
   slow_reset_pitch[deck].store(0);
+  // Cue 1 is selected (and lit alone) until the track's own current cue is known.
+  FDeck_CuePoint(0, 0, deck, nullptr);
   resetHoldTimers(deck);
   resetPerformancePads(deck);
 

@@ -220,29 +220,24 @@ void counterSix(ZRNodeManager* m) {
   }
 }
 
-// A slow pitch reset moves the pitch slider 10 units toward 0 per pass; once neither deck had to move, the
-// pitch is reset. A deck whose slider reached the band waits for a pass in which deck 0 did not move.
+// A slow pitch reset moves the pitch slider 10 units toward 0 per pass; a deck whose slider has reached
+// the band around 0 is reset. Each deck glides on its own: one deck's glide never holds up the other's.
 void slowPitchReset(ZRNodeManager* m) {
   constexpr int kStep = 10;
-  bool mayReset = true;
   for (int deck = 0; deck < 2; deck++) {
     if (slow_reset_pitch[deck].load() == 0) continue;
     if (auto* pitch = node<ZRNodeSliderKnob>(m, ACT_deck_pitch, deck)) {
       const int pos = pitch->GetPos();
       if (pos > kStep) {
         pitch->SetPos(pos - kStep, false);
-        mayReset = false;
         continue;
       }
       if (pos < -kStep) {
         pitch->SetPos(pos + kStep, false);
-        mayReset = false;
         continue;
       }
     }
-    if (mayReset) {
-      if (ZRActionCallback reset = actionFunction("FDeck_ResetPitch")) reset(0, 0, deck, nullptr);
-    }
+    if (ZRActionCallback reset = actionFunction("FDeck_ResetPitch")) reset(0, 0, deck, nullptr);
   }
 }
 

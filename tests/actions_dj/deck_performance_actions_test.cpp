@@ -221,6 +221,21 @@ TEST_F(DeckPerformance, HotCuesSetJumpAndClearOnHold) {
   EXPECT_EQ(cuePointTimer[0][5].load(), -1);
 }
 
+// A load lights the new track's current cue alone: the previous track's hot-cue button goes dark.
+TEST_F(DeckPerformance, ALoadLightsOnlyTheNewTracksCurrentCue) {
+  ASSERT_TRUE(loadA());
+  deckA->setCuePos(22050, 2);
+  FDeck_CuePoint_Click(1, 2, 0, nullptr);
+  FDeck_CuePoint_UnClick(0, 2, 0, nullptr);
+  deckA->PlayPause(0);
+  ASSERT_TRUE(table->get(ACT_deck_cuepos_3, 0).lit);
+  ASSERT_TRUE(loadA());
+  for (int i = 0; i < 4; i++) Afis_TIME(0, 0.025f);
+  EXPECT_EQ(deckA->GetCurrentCue(), 0);
+  EXPECT_FALSE(table->get(ACT_deck_cuepos_3, 0).lit);
+  EXPECT_TRUE(table->get(ACT_deck_cuepos_1, 0).lit);
+}
+
 TEST_F(DeckPerformance, TheLitLoopButtonIsTheLoopsSize) {
   struct Case {
     int size, button;

@@ -111,6 +111,15 @@ TEST_F(DeckLoopTest, CueButtonPreviewsAndReturns) {
   EXPECT_FALSE(deck->IsPlaying());
   EXPECT_DOUBLE_EQ(deck->GetPlayPosition(), 30000);
 
+  // Paused away from the cue, moved there without scratching: CUE returns to
+  // the cue and leaves it where it is.
+  deck->SetPositionAsync(50000);
+  render(64);
+  deck->CUE();
+  render(512);
+  EXPECT_EQ(deck->getCuePos(-1), 30000);
+  EXPECT_DOUBLE_EQ(deck->GetPlayPosition(), 30000);
+
   // Scratched while paused, the next CUE moves the cue to the position.
   deck->ScratchMouseBegin(0, 1);
   render(64);

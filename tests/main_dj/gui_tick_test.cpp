@@ -117,6 +117,32 @@ TEST_F(GuiTick, CueTimersExpireOnTheThirdCounterSixTick) {
   EXPECT_EQ(loopTimer[1][7].load(), -1);
 }
 
+// Each deck's pitch glides back to 0 on its own: deck B, near 0, is reset while deck A still glides from
+// far away.
+TEST_F(GuiTick, EachDecksSlowPitchResetEndsOnItsOwn) {
+  TempDir dir;
+  std::unique_ptr<CSoundSource> players[2];
+  for (int d = 0; d < 2; d++) {
+    players[d] = std::make_unique<CSoundSource>(d, ZRString(dir.file("Stripes")));
+    decks[d] = players[d].get();
+  }
+  auto* pitchA = node<ZRNodeSliderKnob>("deck_pitch", 0);
+  auto* pitchB = node<ZRNodeSliderKnob>("deck_pitch", 1);
+  ASSERT_NE(pitchA, nullptr);
+  ASSERT_NE(pitchB, nullptr);
+  pitchA->SetPos(500, false);
+  pitchB->SetPos(15, false);
+  slow_reset_pitch[0].store(1);
+  slow_reset_pitch[1].store(1);
+  ticks(20);  // two glide passes
+  EXPECT_EQ(slow_reset_pitch[1].load(), 0) << "deck B waited for deck A";
+  EXPECT_EQ(pitchB->GetPos(), 0);
+  EXPECT_EQ(slow_reset_pitch[0].load(), 1);
+  EXPECT_EQ(pitchA->GetPos(), 480);
+  slow_reset_pitch[0].store(0);
+  for (int d = 0; d < 2; d++) decks[d] = nullptr;
+}
+
 TEST_F(GuiTick, TheListsAreSetUpOnceHalfASecondAfterStartUp) {
   LogCapture log;
   isFirstRun.store(true);
