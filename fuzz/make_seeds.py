@@ -467,6 +467,10 @@ def image_seeds():
     option = bytes([3 << 1])
     put("image_codecs", "red.png", option + png(4, 3))
     put("image_codecs", "red.bmp", option + bmp(5, 2))
+    # A header-size field of 0xFFFFFFD8 once made the reader ask for 4 GiB.
+    huge_header = bytearray(bmp(5, 2))
+    huge_header[14:18] = struct.pack("<I", 0xFFFFFFD8)
+    put("image_codecs", "header-size-4gib.bmp", option + bytes(huge_header))
     put("image_codecs", "red.ppm", option + b"P6\n# comment\n3 2\n255\n" + bytes([255, 0, 0] * 6))
     put("image_codecs", "two.gif", bytes([1 | (3 << 1)]) + gif)
 

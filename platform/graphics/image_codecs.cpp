@@ -406,17 +406,37 @@ uint32_t littleEndian(const uint8_t* p, int bytes) {
   return value;
 }
 
-// The size a BMP declares: 16-bit in the old core header, signed 32-bit (negative height: rows top down)
-// in the others. False when the header is cut short.
+// The size a BMP declares, after its header fields have been checked: the loader trusts them and sizes
+// its buffers from them (a header-size field of 0xFFFFFFD8 makes it ask for 4 GiB). The header must be one
+// of the known sizes and lie within the file, the pixels start after it and within the file, one plane,
+// a known bit depth, and a colour table of at most 256 entries. The size is 16-bit in the old core header,
+// signed 32-bit in the others (negative height: rows top down). False when a field is out of line or the
+// header is cut short.
 bool bmpDeclaredSize(const uint8_t* data, size_t size, int64_t& width, int64_t& height) {
-  if (size < 26) return false;
-  if (littleEndian(data + 14, 4) == 12) {
+  constexpr size_t kFileHeader = 14;
+  if (size < kFileHeader + 4) return false;
+  const uint32_t header = littleEndian(data + 14, 4);
+  static constexpr uint32_t kHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
+  if (std::find(std::begin(kHeaderSizes), std::end(kHeaderSizes), header) == std::end(kHeaderSizes))
+    return false;
+  if (size < kFileHeader + header) return false;
+  const uint32_t pixels = littleEndian(data + 10, 4);
+  if (pixels < kFileHeader + header || pixels >= size) return false;
+  uint32_t planes = 0, depth = 0;
+  if (header == 12) {
     width = littleEndian(data + 18, 2);
     height = littleEndian(data + 20, 2);
-    return true;
+    planes = littleEndian(data + 22, 2);
+    depth = littleEndian(data + 24, 2);
+  } else {
+    width = static_cast<int32_t>(littleEndian(data + 18, 4));
+    height = static_cast<int32_t>(littleEndian(data + 22, 4));
+    planes = littleEndian(data + 26, 2);
+    depth = littleEndian(data + 28, 2);
+    if (header >= 40 && littleEndian(data + 46, 4) > 256) return false;
   }
-  width = static_cast<int32_t>(littleEndian(data + 18, 4));
-  height = static_cast<int32_t>(littleEndian(data + 22, 4));
+  if (planes != 1) return false;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
   if (height < 0) height = -height;
   return width >= 0;
 }

@@ -111,6 +111,12 @@ std::string cut(const std::string& s, size_t keep) {
   return s.substr(0, keep);
 }
 
+// s with the little-endian value written over bytes [offset, offset + bytes).
+std::string patched(std::string s, size_t offset, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) s[offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+  return s;
+}
+
 std::vector<BadInput> badInputs() {
   const TestPicture p = orvel_test::quadrantPicture(64, 64);
   const std::string png = orvel_test::encodePng(p, false);
@@ -140,6 +146,16 @@ std::vector<BadInput> badInputs() {
       {"bmp_zero_width", orvel_test::withDeclaredSize(bmp, 0, 64), ImageDecodeResult::Corrupt},
       {"bmp_50000", orvel_test::withDeclaredSize(bmp, 50000, 50000), ImageDecodeResult::TooLarge},
       {"bmp_top_down_50000", orvel_test::withDeclaredSize(bmp, 50000, -50000), ImageDecodeResult::TooLarge},
+      // Header fields the loader sizes its buffers from: each is checked before it runs (the first made it
+      // ask for 4 GiB).
+      {"bmp_header_size_4gib", patched(bmp, 14, 0xFFFFFFD8u, 4), ImageDecodeResult::Corrupt},
+      {"bmp_header_size_unknown", patched(bmp, 14, 41, 4), ImageDecodeResult::Corrupt},
+      {"bmp_header_beyond_file", cut(patched(bmp, 14, 124, 4), 100), ImageDecodeResult::Corrupt},
+      {"bmp_pixels_beyond_file", patched(bmp, 10, 0x7FFFFFFFu, 4), ImageDecodeResult::Corrupt},
+      {"bmp_pixels_inside_header", patched(bmp, 10, 20, 4), ImageDecodeResult::Corrupt},
+      {"bmp_colour_table_huge", patched(bmp, 46, 0x10000000u, 4), ImageDecodeResult::Corrupt},
+      {"bmp_no_plane", patched(bmp, 26, 0, 2), ImageDecodeResult::Corrupt},
+      {"bmp_depth_7", patched(bmp, 28, 7, 2), ImageDecodeResult::Corrupt},
       {"pnm_truncated", cut(pnm, pnm.size() / 2), ImageDecodeResult::Corrupt},
       {"pnm_no_size", "P6\n# only a comment\n", ImageDecodeResult::Corrupt},
       {"pnm_50000", orvel_test::withDeclaredSize(pnm, 50000, 50000), ImageDecodeResult::TooLarge},
