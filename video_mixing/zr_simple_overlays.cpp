@@ -64,7 +64,8 @@ const char* fontStyleName(textStyle style) {
 }
 
 const char* alignName(textAlign align) {
-  if (align == textAlignInvalid) return "free";
+  // Free placement has no word of its own in the file: it is written as the centre.
+  if (align == textAlignInvalid) return "center";
   return encodeTextAlignStr(align);
 }
 

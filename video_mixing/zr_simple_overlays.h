@@ -10,7 +10,8 @@
 //            fontsize="48" align="center" cr="1.0000" ... rotation="0.0000" />
 //   </overlays>
 // Attributes are read by name in any order; numbers are written and read with '.' whatever the locale.
-// align is "free" for an overlay placed by its own posx, posy. The file is replaced atomically.
+// Free placement (align -1, by the overlay's own posx, posy) has no word in the file: it is written as
+// "center", and reads back centred. An unknown align word reads as free. The file is replaced atomically.
 //
 // Threads: the list is used on the main thread only.
 

@@ -36,7 +36,9 @@ class DecimalCommaLocale {
   std::locale previous_;
 };
 
-TEST(OverlayFiles, RoundTripKeepsEveryFieldAndFreePlacementUnderAnyLocale) {
+// Every field comes back as written, under any locale; free placement has no word of its own and comes
+// back as the centre.
+TEST(OverlayFiles, RoundTripKeepsEveryFieldUnderAnyLocaleAndFreePlacementBecomesTheCentre) {
   TempDir dir;
   const std::string picture = dir.file("logo.png");
   ASSERT_TRUE(writeFile(picture, "not read here"));
@@ -46,7 +48,7 @@ TEST(OverlayFiles, RoundTripKeepsEveryFieldAndFreePlacementUnderAnyLocale) {
   text->nametext = "Ünïcode & \"quotes\" <here>";
   text->font = "DejaVu Sans";
   text->fontstyle = textStyleItalicBold;
-  text->align = textAlignInvalid;  // free: its own place
+  text->align = textAlignInvalid;  // free: its own place, until saved
   text->posx = 0.2f;
   text->posy = 0.75f;
   text->fontsize = 1234;  // a number a locale would group
@@ -67,7 +69,8 @@ TEST(OverlayFiles, RoundTripKeepsEveryFieldAndFreePlacementUnderAnyLocale) {
   ASSERT_TRUE(list.save(ZRString(path)));
   const std::string written = readFile(path);
   EXPECT_EQ(written.rfind("\xEF\xBB\xBF<?xml", 0), 0u);
-  EXPECT_NE(written.find("align=\"free\""), std::string::npos);
+  EXPECT_NE(written.find("align=\"center\""), std::string::npos);
+  EXPECT_EQ(written.find("align=\"free\""), std::string::npos);
   EXPECT_NE(written.find("posx=\"0.2000\""), std::string::npos);
   EXPECT_NE(written.find("rotation=\"-12.5000\""), std::string::npos);
   EXPECT_NE(written.find("fontstyle=\"italicbold\""), std::string::npos);
@@ -82,7 +85,7 @@ TEST(OverlayFiles, RoundTripKeepsEveryFieldAndFreePlacementUnderAnyLocale) {
   EXPECT_EQ(t->nametext, text->nametext);
   EXPECT_EQ(t->font, text->font);
   EXPECT_EQ(t->fontstyle, textStyleItalicBold);
-  EXPECT_EQ(t->align, textAlignInvalid);
+  EXPECT_EQ(t->align, textAlignCenter);
   EXPECT_FLOAT_EQ(t->posx, 0.2f);
   EXPECT_FLOAT_EQ(t->posy, 0.75f);
   EXPECT_EQ(t->fontsize, 1234);
