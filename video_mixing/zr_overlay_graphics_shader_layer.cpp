@@ -209,25 +209,19 @@ int ZROverlayGraphicsShaderLayer::addShaderToList(const Shader& shader) {
 bool ZROverlayGraphicsShaderLayer::removeShaderFromList(int index) {
   if (index < 0) return false;
   bool removed = false;
-  bool removedCurrent = false;
+  int current = -1;
   {
     std::unique_lock guard(listLock_);
     if (index < static_cast<int>(shaders_.size())) {
       shaders_.erase(shaders_.begin() + index);
       removed = true;
-      if (index == current_) {
-        removedCurrent = true;
-      } else if (index < current_) {
-        --current_;  // the same shader, one line up
-      }
     }
+    current = current_;
   }
   postListChanged(1);
-  if (removedCurrent) {
-    setCurrentShader(-1);
-  } else if (removed) {
-    postListChanged(0);
-  }
+  // The current index steps back one line whichever entry went: removing an entry above it keeps the same
+  // shader, removing the current one chooses the one above it, and from the first line there is none.
+  setCurrentShader(current - 1);
   return removed;
 }
 

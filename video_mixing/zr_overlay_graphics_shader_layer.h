@@ -80,8 +80,10 @@ class ZROverlayGraphicsShaderLayer : public ZROverlayGraphicsLayer,
   // -1 when a field is empty; otherwise updates the entry with the same shaderID (ignoring case) or
   // appends one, and returns its index.
   int addShaderToList(const Shader& shader);
-  // Removes the entry (its file stays). The current shader stays current when another entry goes (its
-  // index follows it); removing the current entry leaves no shader. False for an index outside the list.
+  // Removes the entry (its file stays), then the current index steps back one line whichever entry went
+  // (setCurrentShader(current - 1)): the same shader when an entry above it went, the one above it when
+  // it or an entry below it went, none from the first line. False for an index outside the list (the
+  // index still steps back, except for a negative index, which changes nothing).
   bool removeShaderFromList(int index);
   bool renameShader(int index, const ZRString& name);
 

@@ -165,20 +165,24 @@ TEST_F(ShaderList, AddingUpdatesTheEntryWithTheSameIdIgnoringCase) {
   EXPECT_EQ(drain(), (std::vector<int>{1, 1, 1}));
 }
 
-TEST_F(ShaderList, RemovingKeepsTheCurrentShaderWhereverItMoves) {
+// Removing an entry steps the current index back one line, whichever entry went.
+TEST_F(ShaderList, RemovingStepsTheCurrentIndexBackOneLine) {
   struct Case {
     int current;
     int removed;
-    int currentAfter;  // index of the same shader, or -1 when it was removed
+    int currentAfter;
+    const char* currentIdAfter;  // the shader current afterwards ("" for none)
     bool removedOk;
   };
   const Case cases[] = {
-      {1, 2, 1, true},    // after the current one: it stays (it used to move back one)
-      {2, 0, 1, true},    // before it: it moves up with its line
-      {1, 1, -1, true},   // the current one itself: no shader
-      {0, 0, -1, true},   //
-      {1, 5, 1, false},   // beyond the list: nothing happens
-      {1, -1, 1, false},  //
+      {1, 2, 0, "a", true},    // after the current one: still back one
+      {2, 0, 1, "c", true},    // before it: the same shader, one line up
+      {1, 1, 0, "a", true},    // the current one itself: the one above it
+      {0, 0, -1, "", true},    // the first line, current: none
+      {0, 2, -1, "", true},    // the first line, another removed: none
+      {-1, 1, -1, "", true},   // none stays none
+      {1, 5, 0, "a", false},   // beyond the list: nothing removed, the index still steps back
+      {1, -1, 1, "b", false},  // a negative index changes nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("current " + std::to_string(c.current) + " removed " + std::to_string(c.removed));
@@ -186,12 +190,10 @@ TEST_F(ShaderList, RemovingKeepsTheCurrentShaderWhereverItMoves) {
         writeFile(path("shaders.xml"),
                   listFile(c.current, {{"a", "A", "a.frag"}, {"b", "B", "b.frag"}, {"c", "C", "c.frag"}})));
     std::shared_ptr<Layer> layer = make();
-    const std::string chosen = layer->getShaders()[c.current].shaderID.utf8();
     EXPECT_EQ(layer->removeShaderFromList(c.removed), c.removedOk);
     ASSERT_EQ(layer->getCurrentShader(), c.currentAfter);
-    if (c.currentAfter >= 0) {
-      EXPECT_EQ(layer->getShaders()[c.currentAfter].shaderID.utf8(), chosen);
-    }
+    EXPECT_EQ(c.currentAfter >= 0 ? layer->getShaders()[c.currentAfter].shaderID.utf8() : "",
+              c.currentIdAfter);
     EXPECT_EQ(layer->getTotalShaders(), c.removedOk ? 2 : 3);
     drain();
   }
