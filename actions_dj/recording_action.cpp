@@ -10,6 +10,7 @@
 #include "common/action_ids.h"
 #include "common/text_ids.h"
 #include "common/zr_logging.h"
+#include "codecs/zr_audio_recorder.h"
 #include "soundio/zr_audio_multi_output.h"
 
 namespace {
@@ -55,6 +56,14 @@ void FRecording(int value, int, int, ZRDrawNode* node) {
     return;
   }
   chooseSaveFile(languageText(txt_saverec_title), ZRString(kRecordingWildcard), startRecordingTo);
+}
+
+ZRString stopFailedRecording() {
+  if (audioOutput == nullptr || !audioOutput->isRecordingFailed()) return ZRString();
+  const ZRString path = audioOutput->getRecorder()->getFilename();
+  audioOutput->stopRecording();
+  showRecording(false);
+  return path;
 }
 
 void FRecordingChooseType(int value, int, int, ZRDrawNode* node) {

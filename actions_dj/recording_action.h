@@ -18,5 +18,9 @@ class ZRDrawNode;
 ZRString recordingPathWithExtension(const ZRString& path);
 
 void FRecording(int value, int param, int deck, ZRDrawNode* node);
+// After a write error of the master recording (a full disk): stops the recording, which keeps what was
+// written as a valid file, and switches both record buttons off. Returns the recording's path, or an empty
+// path when no failed recording runs. Main thread.
+ZRString stopFailedRecording();
 // The record button: as FRecording with the button as the node.
 void FRecordingChooseType(int value, int param, int deck, ZRDrawNode* node);

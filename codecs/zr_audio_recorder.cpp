@@ -94,7 +94,7 @@ bool ZRAudioRecorder::open(const ZRString& path) {
   if (!writer->open(&request)) return false;
   // A WAV or AIFF recording cut short before close is repaired at the next start.
   if (type != kTypeMp3) ZRUnfinishedRecordings::began(path);
-  type_ = type;
+  type_.store(type, std::memory_order_release);
   writer_ = writer;
   recording_.store(true, std::memory_order_seq_cst);
   if (asynchronous_) {
@@ -118,7 +118,8 @@ int ZRAudioRecorder::putSamples(const float* samples, int frames) {
       frames > 0 && values <= kMaxValuesPerCall) {
     short* out = sampleBuffer_.get();
     for (int i = 0; i < values; ++i) out[i] = floatToSample(samples[i]);
-    if (type_ == kTypeAiff) ReverseEndianInplace(reinterpret_cast<char*>(out), values, kRecordingBits);
+    if (type_.load(std::memory_order_relaxed) == kTypeAiff)
+      ReverseEndianInplace(reinterpret_cast<char*>(out), values, kRecordingBits);
     if (asynchronous_) {
       // All or nothing: a full queue drops the block.
       queue_->putBlock(out, values * static_cast<int>(sizeof(short)));
@@ -191,20 +192,17 @@ void ZRAudioRecorder::close() {
   // The writers count only what reached the file, so after a write error the header they patch still
   // matches the file.
   writer_->close();
-  if (type_ != kTypeMp3) ZRUnfinishedRecordings::ended(fileName_);
+  if (type_.load(std::memory_order_relaxed) != kTypeMp3) ZRUnfinishedRecordings::ended(fileName_);
   writer_ = nullptr;
-  type_ = kTypeNone;
-}
-
-float ZRAudioRecorder::pcmSeconds() const {
-  return static_cast<float>(framesWritten_.load(std::memory_order_relaxed)) /
-         static_cast<float>(kRecordingRate);
+  type_.store(kTypeNone, std::memory_order_release);
 }
 
 float ZRAudioRecorder::getSeconds() {
-  if (!recording_.load(std::memory_order_acquire) || !writer_) return 0.0f;
-  // The MP3 encoder keeps its own count in whole blocks; the PCM writers' counters belong to the
-  // writer thread, so their time is taken from the recorder's own count of what they accepted.
-  if (type_ == kTypeMp3) return lame_->getSeconds();
-  return pcmSeconds();
+  if (!recording_.load(std::memory_order_acquire)) return 0.0f;
+  // From the recorder's own count of what the writer accepted, never from the writer, whose fields
+  // belong to the writer thread and to close. The MP3 encoder takes in everything but encodes (and
+  // counts) whole one-second blocks, so its time advances in whole seconds.
+  int64_t frames = framesWritten_.load(std::memory_order_relaxed);
+  if (type_.load(std::memory_order_acquire) == kTypeMp3) frames -= frames % kRecordingRate;
+  return static_cast<float>(static_cast<double>(frames) / kRecordingRate);
 }

@@ -15,8 +15,10 @@
 // written, putSamples returns 0 from then on, and close() still finishes the part already written as a
 // valid file.
 //
-// Threads: open, close, getSeconds, getFilename and isFailed from the owner's side (one thread);
-// putSamples from one producer thread (the audio thread).
+// Threads: open, close and getFilename from the owner's side (one thread); putSamples from one producer
+// thread (the audio thread); getSeconds, isRecording, isFailed and getType from any thread (the GUI tick
+// reads them on the render thread while the owner opens and closes on the main thread): they read only
+// atomics, never the writer.
 
 #include <atomic>
 #include <memory>
@@ -68,7 +70,7 @@ class ZRAudioRecorder {
   bool isRecording() const { return recording_.load(std::memory_order_acquire); }
   // A write of the current recording failed (or the last one, until the next open).
   bool isFailed() const { return failed_.load(std::memory_order_acquire); }
-  int getType() const { return type_; }
+  int getType() const { return type_.load(std::memory_order_acquire); }
   int getChannels() const { return channels_; }
 
   // The 16-bit value of one float sample: x * 30000, clamped to -32768..32767, truncated toward zero.
@@ -82,10 +84,7 @@ class ZRAudioRecorder {
   // Hands frames frames of buffer to the writer; a short write ends the recording.
   bool writeFrames(const short* buffer, int frames);
   void markWriteError();
-  // Seconds of 16-bit PCM handed to the WAV or AIFF writer (readable from any thread).
-  float pcmSeconds() const;
-
-  int type_ = kTypeNone;
+  std::atomic<int> type_{kTypeNone};
   ZRCodecBase* writer_ = nullptr;
   std::unique_ptr<ZRDecoderWav> wav_;
   std::unique_ptr<ZRDecoderAiff> aiff_;
@@ -99,8 +98,8 @@ class ZRAudioRecorder {
   std::atomic<bool> failed_{false};
   // Calls of putSamples in progress; close waits for them before it finishes the file.
   std::atomic<int> producersInside_{0};
-  // Frames the WAV or AIFF writer has taken in this recording.
-  std::atomic<int> framesWritten_{0};
+  // Frames the writer has taken in this recording.
+  std::atomic<int64_t> framesWritten_{0};
   std::unique_ptr<short[]> sampleBuffer_;
   std::unique_ptr<short[]> writeBuffer_;
   std::unique_ptr<ZRSpscByteRing> queue_;

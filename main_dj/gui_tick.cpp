@@ -206,6 +206,8 @@ void counterSix(ZRNodeManager* m) {
   localtime_r(&now, &local);
   if (strftime(text, sizeof text, "%I:%M%p", &local) == 0) text[0] = 0;
   actionControls().setCaption(ACT_time, -1, ZRString(text));
+  // A recording whose file cannot be written any more is stopped on the main thread, which tells the user.
+  if (audioOutput != nullptr && audioOutput->isRecordingFailed()) postRecordingWriteError();
   const float recording = audioOutput != nullptr ? audioOutput->getRecordingTime() : 0.0f;
   if (recording > 0) {
     const int s = static_cast<int>(std::lround(recording));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "actions_dj/recording_action.h"
 #include "actions_dj/skin/zr_library_dialog_actions.h"
 #include "common/action_ids.h"
 #include "common/zr_logging.h"
@@ -16,6 +17,7 @@
 #include "main_dj/shell_state.h"
 #include "main_dj/shell_window.h"
 #include "main_dj/skin_choice.h"
+#include "main_dj/startup_problems.h"
 #include "main_dj/zr_catch_events_dialog.h"
 #include "main_dj/zr_main_frame.h"
 
@@ -39,6 +41,18 @@ void sendMidi(ZRDrawNode* node, int status, int value, int deck) {
 
 void postMainThreadMessage(int type) {
   if (ZRMainFrame* frame = MainFrame) frame->callAsyncInMainThreadFunction(type);
+}
+
+namespace {
+std::atomic<bool> recordingWriteErrorPosted{false};
+}  // namespace
+
+void postRecordingWriteError() {
+  if (!recordingWriteErrorPosted.exchange(true)) postMainThreadMessage(kAsyncRecordingFailed);
+}
+
+bool isRecordingWriteErrorPosted() {
+  return recordingWriteErrorPosted.load();
 }
 
 void requestSkinChange(const char* skinName) {
@@ -116,6 +130,18 @@ void asyncInMainThreadFunctionCallback(int type, int /*kind*/) {
       char name[kSkinNameBytes];
       if (!takeRequestedSkinChange(name, sizeof name)) break;
       if (ZRSkinChangeFunction change = skinChangeFunction.load()) change(name);
+      break;
+    }
+    case kAsyncRecordingFailed: {
+      recordingWriteErrorPosted.store(false);
+      const ZRString path = stopFailedRecording();
+      if (!path.empty()) {
+        tellUserAboutProblem(ZRString(("The recording was stopped: the file '" + path.utf8() +
+                                       "' could not be written (is the disk full?). What was recorded "
+                                       "before is kept in it.")
+                                          .c_str()),
+                             ZRString(), nullptr);
+      }
       break;
     }
     default:

@@ -9,6 +9,8 @@
 //   1  the Add dialog (the GUI tick, once, when the current list is empty after start-up)
 //   5  the audio recording button toggled with its actions (a script's "record")
 //   6  a skin change asked for by a controller script (the skin load resizes the window)
+//   7  the master recording could not be written (the GUI tick saw it): the recording is stopped, both
+//      record buttons go off and the user is told
 // Any other number logs "error: unknown async messsage".
 //
 // Threads: asyncInMainThreadFunctionCallback on the main thread only; everything else on any thread.
@@ -22,6 +24,7 @@ enum ZRAsyncMessage : int {
   kAsyncAddDialog = 1,
   kAsyncRecordingToggle = 5,
   kAsyncSkinChange = 6,
+  kAsyncRecordingFailed = 7,
 };
 
 // The main-thread handler (installed as the main window's async call handler by the engine creation).
@@ -33,6 +36,11 @@ void postMainThreadMessage(int type);
 // tap before the handler runs overwrites them.
 extern std::atomic<int> execute__callDj_DeckTapBpm_deck;
 extern std::atomic<int> execute__callDj_DeckTapBpm_param;
+
+// Posts message 7 once: again only after the main thread has handled it. Any thread.
+void postRecordingWriteError();
+// Message 7 was posted and the main thread has not handled it yet.
+bool isRecordingWriteErrorPosted();
 
 // A skin change by a script: keeps the name (at most 1023 bytes) and posts message 6; the main thread then
 // changes the skin. Any thread.

@@ -222,6 +222,10 @@ float ZRAudioMultiOutput::getRecordingTime() {
   return recorder ? recorder->getSeconds() : 0.0f;
 }
 
+bool ZRAudioMultiOutput::isRecordingFailed() const {
+  return recorder && recorder->isRecording() && recorder->isFailed();
+}
+
 int ZRAudioMultiOutput::callbackSamplesRecorded(float* input, int frames, int channels, void* self) {
   return static_cast<ZRAudioMultiOutput*>(self)->samplesRecorded(input, frames, channels);
 }

@@ -103,6 +103,8 @@ class ZRAudioMultiOutput {
   bool startRecording(const char* path);
   void stopRecording();
   float getRecordingTime();
+  // A recording runs but its file could not be written (a full disk): nothing more is recorded. Any thread.
+  bool isRecordingFailed() const;
 
   // The device callbacks (forwarding to samplesRecorded and samplesToBePlayed); both return frames, 0 when
   // nothing was done.

@@ -163,6 +163,34 @@ TEST(RecorderMp3, SecondsAdvanceInWholeBlocks) {
   EXPECT_EQ(tag.frames * 1152 - tag.delay - tag.padding, 110250);
 }
 
+// The GUI tick reads the recording time on the render thread while the main thread opens and closes
+// recordings of every kind: the readings never touch the writer (ThreadSanitizer runs see no race) and
+// stay within what was recorded.
+TEST(RecorderTime, ReadFromAnotherThreadWhileRecordingsOpenAndClose) {
+  orvel_test::TempDir dir;
+  ZRAudioRecorder recorder(1, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<float> most{0.0f};
+  std::thread tick([&] {
+    while (!stop.load()) {
+      const float seconds = recorder.getSeconds();
+      if (seconds > most.load()) most.store(seconds);
+      (void)recorder.getType();
+      (void)recorder.isFailed();
+    }
+  });
+  const std::vector<float> signal = recorder_test::knownSignal(22050, 2);
+  for (int i = 0; i < 12; ++i) {
+    const char* endings[] = {"wav", "aiff", "mp3"};
+    ASSERT_TRUE(recorder.open(ZRString(dir.file("take" + std::to_string(i) + "." + endings[i % 3]))));
+    recorder_test::feed(recorder, signal, 2, false);
+    recorder.close();
+  }
+  stop.store(true);
+  tick.join();
+  EXPECT_LE(most.load(), 0.5f);
+}
+
 // The encoder serves one recording after another; each file describes only its own samples.
 TEST(RecorderMp3, ConsecutiveRecordingsAreIndependent) {
   orvel_test::TempDir dir;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/engine_globals.h"
 #include "actions_dj/skin/zr_node_table_controls.h"
+#include "codecs/zr_audio_recorder.h"
+#include "common/action_ids.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_sampler_player.h"
 #include "engine_nodes_fixture.h"
@@ -26,7 +29,9 @@
 #include "gui_nodes/zr_node_play_live.h"
 #include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_text.h"
+#include "main_dj/main_thread_messages.h"
 #include "main_dj/shell_state.h"
+#include "soundio/zr_audio_multi_output.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -203,4 +208,50 @@ TEST(GuiTickWithoutWindow, RunsTheQueuesOnly) {
 }
 
 }  // namespace
+// A full disk during REC: the tick sees the failed recording and posts it to the main thread once, whose
+// handler stops the recording, switches both record buttons off and tells the user; the file keeps what
+// was written, with a header true to it.
+TEST_F(GuiTick, RecordingThatCannotBeWrittenIsStoppedAndTheUserTold) {
+  TempDir dir;
+  const std::string path = dir.file("set.wav");
+  ZRAudioMultiOutput output(nullptr, nullptr, nullptr, nullptr);
+  audioOutput = &output;
+  {
+    FileSizeLimit limit(44 + 30000 * 4);
+    ASSERT_TRUE(limit.ok());
+    ASSERT_TRUE(output.startRecording(path.c_str()));
+    actionControls().setSwitched(ACT_recording, -1, true, false);
+    actionControls().setSwitched(ACT_recording_audio, -1, true, false);
+    const std::vector<float> block(2 * 4410, 0.25f);
+    for (int i = 0; i < 300 && !output.isRecordingFailed(); ++i) {
+      output.getRecorder()->putSamples(block.data(), 4410);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(output.isRecordingFailed());
+  }
+  ticks(10);
+  EXPECT_TRUE(isRecordingWriteErrorPosted());
+  EXPECT_TRUE(actionControls().getSwitched(ACT_recording_audio, -1));
+  {
+    LogCapture log;
+    asyncInMainThreadFunctionCallback(kAsyncRecordingFailed, -1);
+    EXPECT_EQ(log.count("error: The recording was stopped: the file '" + path + "' could not be written"), 1)
+        << log.joined();
+  }
+  EXPECT_FALSE(isRecordingWriteErrorPosted());
+  EXPECT_FALSE(output.getRecorder()->isRecording());
+  EXPECT_FALSE(actionControls().getSwitched(ACT_recording, -1));
+  EXPECT_FALSE(actionControls().getSwitched(ACT_recording_audio, -1));
+  const std::string wav = readFile(path);
+  ASSERT_EQ(wav.size(), 44u + 30000 * 4);
+  uint32_t dataBytes = 0;
+  std::memcpy(&dataBytes, wav.data() + 40, 4);
+  EXPECT_EQ(dataBytes, 30000u * 4);
+  // Handled: a second message finds nothing to stop and says nothing.
+  LogCapture log;
+  asyncInMainThreadFunctionCallback(kAsyncRecordingFailed, -1);
+  EXPECT_EQ(log.count("The recording was stopped"), 0);
+  audioOutput = nullptr;
+}
+
 }  // namespace orvel_test
