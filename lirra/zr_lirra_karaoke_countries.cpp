@@ -300,6 +300,13 @@ const CodeAndName SP_Canada[] = {
     {"YK", "Yukon"},
 };
 
+// The catalogue's language codes (its own numbers, not ISO codes). The service's account records no
+// language yet, so nothing reads them; they are kept with the other tables the account uses.
+[[maybe_unused]] const CodeAndName LanguageCodes[] = {
+    {"36", "English"}, {"38", "Finnish"}, {"39", "French"},  {"40", "German"},
+    {"42", "Italian"}, {"49", "Spanish"}, {"50", "Swedish"}, {"59", "Turkish"},
+};
+
 template <size_t N>
 int indexByCodeOrName(const CodeAndName (&table)[N], const ZRString& text) {
   const std::string wanted = text.utf8();
