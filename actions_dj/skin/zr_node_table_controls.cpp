@@ -213,11 +213,14 @@ void ZRNodeTableControls::moveAsController(int action, int deck, int value) {
 }
 
 bool FDeck_DropItem(ZRDrawNode* node, ZRDragDropPayload payload, float, float, bool testOnly) {
-  const ZRDragDropTrack* track = ZRDragDropTrack::from(payload);
-  if (track == nullptr || node == nullptr) return false;
+  // A list row brings its key adjustment; a bare track id plays at the track's own key.
+  const ZRDragDropTrack* row = ZRDragDropTrack::from(payload);
+  const ZRDragDropTrackId* bare = ZRDragDropTrackId::from(payload);
+  if ((row == nullptr && bare == nullptr) || node == nullptr) return false;
   if (testOnly) return true;
-  const TZRListTrack row = track->getTrack();
-  return FDeck_LoadTrackId(row.trackId, row.keyAdjust, node->deck);
+  if (bare != nullptr) return FDeck_LoadTrackId(bare->getTrackId(), 0, node->deck);
+  const TZRListTrack track = row->getTrack();
+  return FDeck_LoadTrackId(track.trackId, track.keyAdjust, node->deck);
 }
 
 bool FSampler_DropItem(ZRDrawNode* node, ZRDragDropPayload payload, float, float, bool testOnly) {

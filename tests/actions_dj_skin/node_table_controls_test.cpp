@@ -2,19 +2,19 @@
 // buttons and the progress ring written through the node-table view; the actions bound from the action
 // table reach the mixer when the view moves a control; the deck displays' drop handler.
 
-#include "actions_dj/skin/zr_node_table_controls.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "actions_dj/dj_action_table.h"
 #include "actions_dj/engine_globals.h"
+#include "actions_dj/skin/zr_node_table_controls.h"
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
 #include "control_test_support.h"
 #include "dsp/engine/zr_mixer.h"
 #include "dsp/engine/zr_mixer_channel.h"
+#include "gui_nodes/zr_drag_drop_browser_list.h"
 #include "gui_nodes/zr_drag_drop_track.h"
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_rounded_progress.h"
@@ -77,7 +77,7 @@ TEST_F(SkinControls, WritesReachTheControlsAndTheirActionsRun) {
   EXPECT_EQ(view->getPos(ACT_deck_eq_low, 0, 99), -60);
   EXPECT_FLOAT_EQ(channel.GetEq(1), -9.0f);
   EXPECT_EQ(view->getPos(ACT_deck_eq_low, 7, 99), 99);  // no such deck: the fallback
-  view->setPos(ACT_deck_eq_low, 0, 500, false);  // clamped to the range
+  view->setPos(ACT_deck_eq_low, 0, 500, false);         // clamped to the range
   EXPECT_EQ(view->getPos(ACT_deck_eq_low, 0, 0), 120);
 
   view->setSwitched(ACT_deck_kill_low, 0, true, false);
@@ -98,14 +98,32 @@ TEST_F(SkinControls, WritesReachTheControlsAndTheirActionsRun) {
   view->setCaption(ACT_deck_songname, 7, "x");
 }
 
+// A deck's display takes a dragged list row or a bare track id, and nothing else; a track the library
+// does not hold is offered but not loaded.
 TEST_F(SkinControls, DropsOnADeckTakeTracksOnly) {
   ZRDrawNode* target = node("deck_songname", 0);
   TZRListTrack row;
   row.trackId = 987654321;  // not in the library
-  auto track = std::make_shared<ZRDragDropTrack>(nullptr, row, 0);
-  EXPECT_TRUE(FDeck_DropItem(target, track, 0, 0, true));
-  EXPECT_FALSE(FDeck_DropItem(target, track, 0, 0, false));
-  EXPECT_FALSE(FDeck_DropItem(target, nullptr, 0, 0, true));
+  const struct {
+    const char* what;
+    ZRDragDropPayload payload;
+    bool offered;  // the test-only answer
+  } cases[] = {
+      {"list row", std::make_shared<ZRDragDropTrack>(nullptr, row, 0), true},
+      {"bare track id", std::make_shared<ZRDragDropTrackId>(nullptr, 987654321), true},
+      {"a browser list", std::make_shared<ZRDragDropBrowserList>(nullptr, TBrowserList(), 3), false},
+      {"nothing", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FDeck_DropItem(target, c.payload, 0, 0, true), c.offered) << c.what;
+    EXPECT_FALSE(FDeck_DropItem(target, c.payload, 0, 0, false)) << c.what;
+    EXPECT_FALSE(FDeck_DropItem(nullptr, c.payload, 0, 0, true)) << c.what;
+  }
+  // Each payload is only its own kind.
+  EXPECT_EQ(ZRDragDropTrackId::from(cases[0].payload), nullptr);
+  EXPECT_EQ(ZRDragDropTrack::from(cases[1].payload), nullptr);
+  ASSERT_NE(ZRDragDropTrackId::from(cases[1].payload), nullptr);
+  EXPECT_EQ(ZRDragDropTrackId::from(cases[1].payload)->getTrackId(), 987654321);
 }
 
 }  // namespace
