@@ -153,6 +153,13 @@ void samplerLoadAudioAndSetDetails(int slot, const ZRString& path, const float* 
   if (player == nullptr) return;
   loadingSamplerNo = slot;
   player->SetPlaying(0);
+  // A recording into the slot ends here, file finished: left running, its rec switch (switched off below)
+  // would later stop it and load the recording over the sample loaded now.
+  if (player->isRecording()) {
+    ZRLOG("sampler %d: loading a sample ends its recording into '%s'", slot + 1,
+          player->getRecordingFilename());
+    player->startStopRecordingFromAudioRecCallback(false, ZRString());
+  }
   player->Close();
   ZRString caption;
   if (buffer != nullptr) {

@@ -443,6 +443,43 @@ TEST_F(SamplerSyncedLoop, ItsOutputIsTheSourceAtTheDecksTempo) {
   EXPECT_NEAR(freq, 1100.0, 0.5);
 }
 
+// Loading a slot while it records (the load dialog, or a deck's loop sent to it) ends the recording with
+// its file finished and the rec switch off, so nothing loads the recording over the new sample later.
+TEST_F(SamplerSlots, LoadingASlotWhileItRecordsEndsTheRecording) {
+  samplerRecordingFolder = ZRString(dir.path());
+  chosenFile = tone("Chosen.wav", 300.0, 4410);
+  const std::vector<float> loop(2 * 2205, 0.1f);
+  struct Case {
+    const char* how;
+    std::function<void()> load;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"load dialog", [] { OnButtonPress_SamplerLoad(0, 3, -1, nullptr); }, "Chosen"},
+      {"loop sent",
+       [&] { samplerLoadAudioAndSetDetails(3, ZRString(), loop.data(), 2205, 102, 0, 1, true, true); },
+       "loop"},
+  };
+  for (const Case& c : cases) {
+    samplerLoadAudioAndSetDetails(3, ZRString(), nullptr, 0, 127, 0, 0, false, false);  // empty the slot
+    table->setSwitched(ACT_sampler4_rec, -1, true, false);
+    OnButtonRelease_SamplerRec(1, 3, -1, nullptr);
+    ASSERT_TRUE(Sampler[3]->isRecording()) << c.how;
+    const std::string recording = Sampler[3]->getRecordingFilename().utf8();
+    c.load();
+    EXPECT_FALSE(Sampler[3]->isRecording()) << c.how;
+    EXPECT_EQ(Sampler[3]->getRecordingTime(), 0.0f) << c.how;
+    EXPECT_FALSE(table->getSwitched(ACT_sampler4_rec, -1)) << c.how;
+    EXPECT_EQ(table->caption(ACT_sampler4_name, -1), c.caption) << c.how;
+    // The recording's file is finished and kept.
+    EXPECT_TRUE(fs::exists(recording)) << c.how;
+    EXPECT_EQ(orvel_test::readFile(recording).substr(0, 4), "FORM") << c.how;
+    // The rec switch released later (by the user or the GUI tick) loads nothing over the sample.
+    OnButtonRelease_SamplerRec(0, 3, -1, nullptr);
+    EXPECT_EQ(table->caption(ACT_sampler4_name, -1), c.caption) << c.how;
+  }
+}
+
 TEST_F(SamplerSlots, RecordingTheMasterLoadsTheSlotFromTheFinishedFile) {
   orvel_test::SineSource master(1000.0, 0.4f);
   ZRMixer mix(22050);
