@@ -24,7 +24,7 @@ constexpr int32_t kRequestId = 7;
 std::string sealedReply(m_crypto_session& session, int method, const uint8_t* data, size_t size) {
   unsigned char* cipher = static_cast<unsigned char*>(malloc(size + 1));
   unsigned char tag[kMTagBytes];
-  m_crypto_session_encrypt_data(&session, kRequestId, kTimestamp, data, cipher, tag, size);
+  m_crypto_session_encrypt_data(&session, M_DIRECTION_REPLY, kRequestId, kTimestamp, data, cipher, tag, size);
   char* dataText = base64_url_encode(cipher, size, nullptr);
   char* tagText = base64_url_encode(tag, sizeof(tag), nullptr);
   free(cipher);

@@ -366,6 +366,7 @@ def main():
     put("https_url", "ipv6-port", b"HTTPS://[::1]:8443/")
     put("https_url", "user-part", b"https://name@example.com/")
     put("https_url", "plain-http", b"http://127.0.0.1/")
+    put("https_url", "loopback-user-part", b"http://127.0.0.1:80@evil.example/x")
     hid_report_seeds()
 
 

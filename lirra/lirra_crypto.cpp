@@ -69,10 +69,12 @@ void m_crypto_session_free(m_crypto_session* session) {
   *session = m_crypto_session{};
 }
 
-void m_crypto_session_make_iv(const m_crypto_session* session, int32_t requestId, const char* timestamp,
-                              unsigned char nonce[kMNonceBytes]) {
+void m_crypto_session_make_iv(const m_crypto_session* session, MDirection direction, int32_t requestId,
+                              const char* timestamp, unsigned char nonce[kMNonceBytes]) {
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
+  const unsigned char way = direction;
+  crypto_hash_sha256_update(&state, &way, 1);
   unsigned char id[4];
   m_encode_uint32(static_cast<uint32_t>(requestId), id);
   if (m_is_big_endian_system()) m_swap_endian32(id);
@@ -109,19 +111,19 @@ int m_crypto_decrypt(const unsigned char nonce[kMNonceBytes], const unsigned cha
   return crypto_secretbox_open_detached(plaintext, ciphertext, tag, length, nonce, key) == 0 ? 0 : 6;
 }
 
-int m_crypto_session_encrypt_data(const m_crypto_session* session, int32_t requestId, const char* timestamp,
-                                  const unsigned char* plaintext, unsigned char* ciphertext,
-                                  unsigned char tag[kMTagBytes], size_t length) {
+int m_crypto_session_encrypt_data(const m_crypto_session* session, MDirection direction, int32_t requestId,
+                                  const char* timestamp, const unsigned char* plaintext,
+                                  unsigned char* ciphertext, unsigned char tag[kMTagBytes], size_t length) {
   unsigned char nonce[kMNonceBytes];
-  m_crypto_session_make_iv(session, requestId, timestamp, nonce);
+  m_crypto_session_make_iv(session, direction, requestId, timestamp, nonce);
   return m_crypto_encrypt(nonce, currentKey(session), tag, plaintext, ciphertext, length);
 }
 
-int m_crypto_session_decrypt_data(const m_crypto_session* session, int32_t requestId, const char* timestamp,
-                                  const unsigned char tag[kMTagBytes], const unsigned char* ciphertext,
-                                  unsigned char* plaintext, size_t length) {
+int m_crypto_session_decrypt_data(const m_crypto_session* session, MDirection direction, int32_t requestId,
+                                  const char* timestamp, const unsigned char tag[kMTagBytes],
+                                  const unsigned char* ciphertext, unsigned char* plaintext, size_t length) {
   unsigned char nonce[kMNonceBytes];
-  m_crypto_session_make_iv(session, requestId, timestamp, nonce);
+  m_crypto_session_make_iv(session, direction, requestId, timestamp, nonce);
   return m_crypto_decrypt(nonce, currentKey(session), tag, ciphertext, plaintext, length);
 }
 

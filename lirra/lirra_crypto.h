@@ -43,18 +43,24 @@ int m_crypto_session_init(m_crypto_session* session, const char* clientVersion, 
 // Frees the texts and wipes every key.
 void m_crypto_session_free(m_crypto_session* session);
 
+// Which way a message travels. It enters the nonce, so a reply (which the service sends under its
+// request's id and timestamp) never shares a nonce, and so a keystream, with its request, and a request
+// sent back to the client does not open as a reply.
+enum MDirection : unsigned char { M_DIRECTION_REQUEST = 'Q', M_DIRECTION_REPLY = 'R' };
+
 // One message under the session's current key (the session key once it has a token, else the
 // pre-session key). Decryption gives 0 or 6 (nothing is written to plaintext on 6).
-int m_crypto_session_encrypt_data(const m_crypto_session* session, int32_t requestId, const char* timestamp,
-                                  const unsigned char* plaintext, unsigned char* ciphertext,
-                                  unsigned char tag[kMTagBytes], size_t length);
-int m_crypto_session_decrypt_data(const m_crypto_session* session, int32_t requestId, const char* timestamp,
-                                  const unsigned char tag[kMTagBytes], const unsigned char* ciphertext,
-                                  unsigned char* plaintext, size_t length);
-// The nonce: the first 24 bytes of SHA-256 over the request id (4 bytes, little-endian), the timestamp,
-// the client version, the client hash and the token when there is one (texts without terminator).
-void m_crypto_session_make_iv(const m_crypto_session* session, int32_t requestId, const char* timestamp,
-                              unsigned char nonce[kMNonceBytes]);
+int m_crypto_session_encrypt_data(const m_crypto_session* session, MDirection direction, int32_t requestId,
+                                  const char* timestamp, const unsigned char* plaintext,
+                                  unsigned char* ciphertext, unsigned char tag[kMTagBytes], size_t length);
+int m_crypto_session_decrypt_data(const m_crypto_session* session, MDirection direction, int32_t requestId,
+                                  const char* timestamp, const unsigned char tag[kMTagBytes],
+                                  const unsigned char* ciphertext, unsigned char* plaintext, size_t length);
+// The nonce: the first 24 bytes of SHA-256 over the direction (one byte), the request id (4 bytes,
+// little-endian), the timestamp, the client version, the client hash and the token when there is one
+// (texts without terminator).
+void m_crypto_session_make_iv(const m_crypto_session* session, MDirection direction, int32_t requestId,
+                              const char* timestamp, unsigned char nonce[kMNonceBytes]);
 
 // The cipher itself. Decryption compares the whole tag in constant time and refuses (6) on a difference;
 // a null tag is refused too (a message is never opened unchecked).

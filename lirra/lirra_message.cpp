@@ -11,6 +11,7 @@
 #include <ctime>
 #include <memory>
 
+#include "common/zr_web_address.h"
 #include "lirra/lirra_base64.h"
 
 const char* const m_msg_method_strs[M_MSG_METHOD_COUNT] = {
@@ -42,13 +43,6 @@ struct JsonDeleter {
 };
 using OwnedJson = std::unique_ptr<cJSON, JsonDeleter>;
 
-bool isLoopbackHost(const char* host, size_t length) {
-  auto is = [host, length](const char* name) {
-    return strlen(name) == length && memcmp(host, name, length) == 0;
-  };
-  return is("127.0.0.1") || is("[::1]") || is("localhost");
-}
-
 bool isAcceptableEndpoint(const char* endpoint) {
   if (endpoint == nullptr) return false;
   const size_t n = strlen(endpoint);
@@ -57,28 +51,11 @@ bool isAcceptableEndpoint(const char* endpoint) {
     const unsigned char c = static_cast<unsigned char>(endpoint[i]);
     if (c <= ' ' || c >= 0x7f || c == '?' || c == '#' || c == '\\') return false;
   }
-  const char* host = nullptr;
-  if (strncmp(endpoint, "https://", 8) == 0) {
-    host = endpoint + 8;
-  } else if (strncmp(endpoint, "http://", 7) == 0) {
-    host = endpoint + 7;
-  } else {
-    return false;
-  }
-  size_t hostLength = strcspn(host, "/");
-  if (hostLength == 0) return false;
-  if (host == endpoint + 8) return true;
-  // Plain http only reaches this machine: the port is not part of the host.
-  const char* portColon = nullptr;
-  for (size_t i = hostLength; i > 0; --i) {
-    if (host[i - 1] == ':') {
-      portColon = host + i - 1;
-      break;
-    }
-    if (host[i - 1] == ']') break;
-  }
-  if (portColon != nullptr) hostLength = static_cast<size_t>(portColon - host);
-  return isLoopbackHost(host, hostLength);
+  // The host as the fetching library reads it: plain http only reaches this machine, and no user part
+  // can make another host look like one.
+  ZRWebAddress address;
+  return isHttpsOrLoopbackAddress(endpoint) && parseWebAddress(endpoint, address) && !address.hasQuery &&
+         !address.hasFragment;
 }
 
 void formatTimestamp(char out[kMTimestampCapacity]) {
@@ -209,7 +186,7 @@ int m_message_encode(m_message_context* context, int method, const char* json, c
   }
   const int32_t requestId = ++context->request_counter;
   unsigned char tag[kMTagBytes];
-  if (m_crypto_session_encrypt_data(session, requestId, timestamp,
+  if (m_crypto_session_encrypt_data(session, M_DIRECTION_REQUEST, requestId, timestamp,
                                     reinterpret_cast<const unsigned char*>(plaintext), ciphertext.get(), tag,
                                     length) != 0)
     return M_RESULT_NO_MEMORY;
@@ -241,6 +218,7 @@ int m_message_encode(m_message_context* context, int method, const char* json, c
   context->awaited_request_id = requestId;
   context->awaited_method = method;
   memcpy(context->awaited_timestamp, timestamp, sizeof(timestamp));
+  memcpy(context->awaited_tag, tag, sizeof(tag));
   *outUrl = url;
   if (outRequestId != nullptr) *outRequestId = requestId;
   return M_RESULT_OK;
@@ -330,6 +308,11 @@ int m_message_decode(m_message_context* context, const char* reply, char** outTe
     setError("Invalid base64 encoded signature");
     return M_RESULT_MALFORMED;
   }
+  // The request sent back: refused as such (it would not open as a reply either).
+  if (sodium_memcmp(tag.get(), context->awaited_tag, kMTagBytes) == 0) {
+    setError("Reply is the request sent back");
+    return M_RESULT_NOT_OUR_REQUEST;
+  }
   size_t dataLength = 0;
   Owned<unsigned char> ciphertext(base64_url_decode(dataText, strlen(dataText), &dataLength));
   if (ciphertext == nullptr) {
@@ -338,8 +321,9 @@ int m_message_decode(m_message_context* context, const char* reply, char** outTe
   }
   Owned<char> plaintext(static_cast<char*>(malloc(dataLength + 1)));
   if (plaintext == nullptr) return M_RESULT_NO_MEMORY;
-  if (m_crypto_session_decrypt_data(session, requestId, timestamp, tag.get(), ciphertext.get(),
-                                    reinterpret_cast<unsigned char*>(plaintext.get()), dataLength) != 0) {
+  if (m_crypto_session_decrypt_data(session, M_DIRECTION_REPLY, requestId, timestamp, tag.get(),
+                                    ciphertext.get(), reinterpret_cast<unsigned char*>(plaintext.get()),
+                                    dataLength) != 0) {
     setError("Decryption failed");
     return M_RESULT_AUTH_FAILED;
   }

@@ -9,13 +9,19 @@
 // Results: 0 success; 1 the query would not fit its 256-byte buffer; 2 out of memory; 3 a malformed reply
 // or one meant for another client; 6 authentication failed; 7 another session's reply; 8 the service's
 // error reply (not authenticated: its text is handed out but must not be trusted as a success); 9 a
-// reply that does not answer the request waiting for it (another request id, method or timestamp, or no
-// request waiting: a replay); 10 the request counter is used up; 101 a required member is missing or of
-// the wrong type. On any failure the out arguments are untouched and the call frees what it allocated.
+// reply that does not answer the request waiting for it (another request id, method or timestamp, no
+// request waiting: a replay, or the request itself sent back); 10 the request counter is used up; 101 a
+// required member is missing or of the wrong type. On any failure the out arguments are untouched and the
+// call frees what it allocated.
 //
 // Each encoding uses a fresh request id: the counter starts at a random value when the context is set up
 // and never wraps, so no counter value is used twice under one key within a process, and the timestamp
-// in the nonce keeps a restarted process apart from an earlier one.
+// in the nonce keeps a restarted process apart from an earlier one. Requests and replies have nonces of
+// their own (the direction is part of the nonce, lirra_crypto.h): a reply never reuses its request's
+// keystream.
+//
+// Endpoints are read by libcurl's URL parser (common/zr_web_address.h): "https://", or "http://" to this
+// machine only, never with a user part.
 //
 // Threads: a context and its session are used by one thread at a time. The last-error text belongs to
 // the calling thread; read it right after the failing call.
@@ -72,12 +78,13 @@ struct m_message_context {
   int32_t awaited_request_id = 0;
   int awaited_method = -1;
   char awaited_timestamp[kMTimestampCapacity] = {};
+  unsigned char awaited_tag[kMTagBytes] = {};  // the request's own tag: a reply carrying it is the request
 };
 
 // Sets a context up over session (not owned). The endpoint is an "https://" address, or an "http://"
-// address of the loopback host (127.0.0.1, [::1] or localhost: tests run a local service), of at most 127
-// characters with no query, fragment, blank or control character; otherwise false. The request counter
-// starts at a random value in 0..2^30.
+// address of the loopback host (127.0.0.0/8, [::1] or localhost: tests run a local service), with no user
+// part, of at most 127 characters with no query, fragment, blank or control character; otherwise false. The
+// request counter starts at a random value in 0..2^30.
 bool m_message_context_init(m_message_context* context, m_crypto_session* session, const char* endpoint);
 
 // Builds the request URL (malloc'd, freed by the caller) for method index method (an index outside 0..15

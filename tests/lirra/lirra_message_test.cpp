@@ -140,9 +140,10 @@ TEST_F(LirraMessage, EndpointMustBeHttpsOrThisMachine) {
        {"https://a.example/api", "http://127.0.0.1:8080/api", "http://localhost/x", "http://[::1]:9/x"})
     EXPECT_TRUE(m_message_context_init(&c, &session, good)) << good;
   const std::string tooLong = "https://" + std::string(120, 'a');
-  for (const char* bad :
-       {"http://a.example/api", "ftp://127.0.0.1/", "https://a.example/api?x=1", "https://", "https://a b/",
-        "http://127.0.0.1.evil.example/", "http://localhost@evil.example/", tooLong.c_str(), ""})
+  for (const char* bad : {"http://a.example/api", "ftp://127.0.0.1/", "https://a.example/api?x=1", "https://",
+                          "https://a b/", "http://127.0.0.1.evil.example/", "http://localhost@evil.example/",
+                          "http://127.0.0.1:80@evil.example/x", "http://127.0.0.1:@evil.example/",
+                          "https://name:pw@a.example/", "http://[::1]@evil.example/", tooLong.c_str(), ""})
     EXPECT_FALSE(m_message_context_init(&c, &session, bad)) << bad;
 }
 
@@ -169,6 +170,41 @@ TEST_F(LirraMessage, ReplayedAndMisdirectedRepliesAreRefused) {
   EXPECT_EQ(decode(genuine), 9);
   send(M_MSG_PRODUCTS_GET);
   EXPECT_EQ(decode(genuine), 9);
+}
+
+// The service answers under the request's id and timestamp; the direction in the nonce still keeps the
+// two apart: the same text sealed both ways differs (no keystream shared), and the request itself sent
+// back is refused, as would be its data under another tag.
+TEST_F(LirraMessage, TheRequestSentBackIsNoReplyAndSharesNoKeystream) {
+  lirra_test::Request r = send(M_MSG_PRODUCTS_GET, "{\"items\":[1,2,3]}");
+  ASSERT_TRUE(r.ok);
+  const std::string reply = service.reply(r, "{\"items\":[1,2,3]}");
+  cJSON* parsed = cJSON_Parse(reply.c_str());
+  ASSERT_NE(parsed, nullptr);
+  EXPECT_NE(std::string(cJSON_GetObjectItem(parsed, "data")->valuestring), r.query["data"]);
+  cJSON_Delete(parsed);
+  auto reflected = [&](const std::string& signature) {
+    cJSON* o = cJSON_CreateObject();
+    cJSON_AddStringToObject(o, "method", r.method.c_str());
+    cJSON_AddNumberToObject(o, "request_id", r.requestId);
+    cJSON_AddStringToObject(o, "client_version", r.query["client_version"].c_str());
+    cJSON_AddStringToObject(o, "client_hash", r.query["client_hash"].c_str());
+    cJSON_AddStringToObject(o, "timestamp", r.timestamp.c_str());
+    cJSON_AddStringToObject(o, "session_token", "");
+    cJSON_AddStringToObject(o, "signature", signature.c_str());
+    cJSON_AddStringToObject(o, "data", r.query["data"].c_str());
+    char* text = cJSON_PrintUnformatted(o);
+    std::string out = text;
+    free(text);
+    cJSON_Delete(o);
+    return out;
+  };
+  EXPECT_EQ(decode(reflected(r.query["signature"])), 9);
+  EXPECT_STREQ(m_message_get_error(), "Reply is the request sent back");
+  std::string otherTag = r.query["signature"];
+  otherTag[0] = otherTag[0] == 'A' ? 'B' : 'A';
+  EXPECT_EQ(decode(reflected(otherTag)), 6);
+  EXPECT_EQ(decode(reply), 0) << m_message_get_error();
 }
 
 TEST_F(LirraMessage, ForgedRepliesFailAuthentication) {

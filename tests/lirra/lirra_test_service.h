@@ -68,10 +68,12 @@ class Service {
     crypto_sign_keypair(signPublic, signSecret);
   }
 
-  void nonce(int32_t id, const std::string& timestamp, const std::string& withToken,
+  // direction 'Q' for a request, 'R' for a reply.
+  void nonce(unsigned char direction, int32_t id, const std::string& timestamp, const std::string& withToken,
              unsigned char out[24]) const {
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
+    crypto_hash_sha256_update(&state, &direction, 1);
     const unsigned char le[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
                                  static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
     crypto_hash_sha256_update(&state, le, 4);
@@ -106,7 +108,7 @@ class Service {
     if (!unb64url(r.query["signature"], tag) || tag.size() != 16 || !unb64url(r.query["data"], cipher))
       return r;
     unsigned char n[24];
-    nonce(r.requestId, r.timestamp, token, n);
+    nonce('Q', r.requestId, r.timestamp, token, n);
     std::string plain(cipher.size(), '\0');
     if (crypto_secretbox_open_detached(reinterpret_cast<unsigned char*>(plain.data()), cipher.data(),
                                        tag.data(), cipher.size(), n, key()) != 0)
@@ -124,7 +126,7 @@ class Service {
                     const std::string& data, const std::string& replyToken,
                     const unsigned char* sealKey) const {
     unsigned char n[24];
-    nonce(id, timestamp, token, n);
+    nonce('R', id, timestamp, token, n);
     std::vector<unsigned char> cipher(data.size() + 1);
     unsigned char tag[16];
     crypto_secretbox_detached(cipher.data(), tag, reinterpret_cast<const unsigned char*>(data.data()),
