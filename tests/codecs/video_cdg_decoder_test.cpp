@@ -141,6 +141,52 @@ TEST_F(VideoCdgDecoder, PacketAtTheSeekTargetIsNotLost) {
   EXPECT_EQ(bgraAt(pic, 62, 60), kGreen);
 }
 
+TEST_F(VideoCdgDecoder, EveryTileAfterAScreenClearIsDrawn) {
+  // A song's page: the screen cleared at 1 s and ten tiles (row 4, columns 1..10) sent right after it,
+  // among the empty packets a real disc carries, and half a second later a tile further down (the lyrics'
+  // wipe); a second page the same way at 2 s.
+  std::vector<CdgPacket> packets(3 * kPacketsPerSecond, cdgEmpty());
+  packets[0] = cdgLoadColors(true, {{0, 0, 0}, {15, 0, 0}, {0, 15, 0}, {0, 0, 15}});
+  packets[1] = cdgMemoryPreset(3);
+  std::array<unsigned char, 12> full{};
+  full.fill(0x3f);
+  for (int second : {1, 2}) {
+    packets[second * kPacketsPerSecond] = cdgMemoryPreset(3);
+    for (int i = 0; i < 10; ++i) packets[second * kPacketsPerSecond + 1 + i] = cdgTile(4, 1 + i, 0, 1, full);
+    packets[second * kPacketsPerSecond + kPacketsPerSecond / 2] = cdgTile(10, 20, 0, 2, full);
+  }
+  const std::string path = dir_.file("Page.cdg");
+  ASSERT_TRUE(writeCdg(path, packets));
+
+  struct Case {
+    const char* how;
+    std::vector<double> times;  // each read asks for this time (-1: the next picture)
+  };
+  const Case cases[] = {
+      {"read picture by picture", std::vector<double>(12, -1.0)},
+      {"read at 25 frames a second", {0.04, 0.08, 0.96, 1.0, 1.04, 1.08, 1.12, 1.16, 1.2}},
+      {"a jump over the page", {0.5, 1.45}},
+      {"a jump onto the clear", {0.5, 1.0 + 1.0 / kPacketsPerSecond, 1.45}},
+      {"a jump to the second page", {0.5, 2.45}},
+  };
+  for (const Case& c : cases) {
+    ZRDecoderVideo decoder(78);
+    ASSERT_TRUE(open(&decoder, path)) << c.how;
+    Picture pic(kWidth * kHeight * 4);
+    double pts = -1;
+    ASSERT_TRUE(decoder.GetNextFrame(pic.data(), &pts, -1)) << c.how;
+    for (double t : c.times) {
+      ASSERT_TRUE(decoder.GetNextFrame(pic.data(), &pts, t < 0 ? -1 : static_cast<int>(t * 44100))) << c.how;
+    }
+    ASSERT_GT(pts, 1.0) << c.how;
+    int drawn = 0;
+    for (int i = 0; i < 10; ++i) drawn += bgraAt(pic, (1 + i) * 6 + 3, 4 * 12 + 6) == kRed ? 1 : 0;
+    EXPECT_EQ(drawn, 10) << c.how << " (at " << pts << " s)";
+    EXPECT_EQ(bgraAt(pic, 150, 150), kBlue) << c.how;
+    decoder.close();
+  }
+}
+
 TEST_F(VideoCdgDecoder, WithoutSoundOpensSilentForTheGraphicsLength) {
   ZRDecoderVideo decoder(71);
   LogCapture log;
