@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <thread>
 
 #include "common/zr_texture.h"
 #include "gl_test_context.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 #include "video_mixing/zr_video_source_renderer.h"
+#include "video_cdg_media.h"
 #include "video_test_media.h"
 
 namespace {
@@ -107,6 +109,51 @@ TEST_F(VideoSource, CdgDecodesForwardAndRestartsOnlyAfterAnAnnouncedSeek) {
   decoder.announceSeekToSample(static_cast<int>(1.5 * 44100), false);
   ASSERT_TRUE(showsNear(1.5));
   EXPECT_EQ(secondShown(), 1);
+}
+
+TEST_F(VideoSource, CdgTilesSentRightAfterAScreenClearAreShown) {
+  // Blue pages: cleared at 1 s and at 3 s, each followed at once by ten red tiles in row 4 (columns
+  // 1..10), among the empty packets a disc carries; the deck plays through in GUI ticks.
+  constexpr int kRate = 300;
+  std::vector<CdgPacket> packets(5 * kRate, cdgEmpty());
+  packets[0] = cdgLoadColors(true, {{0, 0, 0}, {15, 0, 0}, {0, 15, 0}, {0, 0, 15}});
+  packets[1] = cdgMemoryPreset(3);
+  std::array<unsigned char, 12> full{};
+  full.fill(0x3f);
+  for (int second : {1, 3}) {
+    packets[second * kRate] = cdgMemoryPreset(3);
+    for (int i = 0; i < 10; ++i) packets[second * kRate + 1 + i] = cdgTile(4, 1 + i, 0, 1, full);
+  }
+  const std::string path = dir_.file("Page.cdg");
+  ASSERT_TRUE(writeCdg(path, packets));
+  FakeDeck deck;
+  deck.length.store(5 * 44100);
+  ZRDecoderVideo decoder(1);
+  ZRVideoSourceRenderer source(1, 1, &deck, nullptr);
+  ASSERT_TRUE(openPictures(decoder, path, true));
+  source.RenderToTexture(nullptr, nullptr);
+  ASSERT_EQ(source.GetPlaying(), 1);
+  const auto redTiles = [&] {
+    const std::vector<uint8_t> rgba = readTexture(*source.getTexture());
+    int red = 0;
+    for (int i = 0; i < 10; ++i) {
+      const size_t at = (static_cast<size_t>(4 * 12 + 6) * 300 + (1 + i) * 6 + 3) * 4;
+      red += rgba[at] > 200 && rgba[at + 1] < 50 && rgba[at + 2] < 50 ? 1 : 0;
+    }
+    return red;
+  };
+  for (double at : {1.5, 2.0, 3.5}) {
+    SCOPED_TRACE("deck at " + std::to_string(at));
+    for (double t = at - 0.6; t <= at; t += 0.025) {
+      deck.setSeconds(t);
+      source.RenderToTexture(nullptr, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(pumpUntil([&] { source.RenderToTexture(nullptr, nullptr); },
+                          [&] { return source.getLastShownTime() > at - 1.0; }));
+    ASSERT_TRUE(source.getTexture());
+    EXPECT_EQ(redTiles(), 10) << "shown " << source.getLastShownTime();
+  }
 }
 
 TEST_F(VideoSource, DecoderOutlivingItsRendererNeitherCallsBackNorWaits) {
