@@ -52,7 +52,9 @@ void resetHoldTimers(int deck) {
 }
 
 void FDeck_CuePoint(int, int cue, int deck, ZRDrawNode*) {
-  if (!isPlayerDeck(deck) || !validCue(cue)) return;
+  if (!isPlayerDeck(deck)) return;
+  // The player keeps an index it holds; any index but a hot cue's (the mix cues 16 and 17, or none)
+  // leaves every hot-cue button unmarked.
   if (CSoundSource* d = deckAt(deck)) d->SetCurrentCue(cue);
   ZRActionControls& controls = actionControls();
   for (int i = 0; i < CSoundSource::kHotCueCount; i++)

@@ -12,6 +12,7 @@
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/deck_cues.h"
 #include "actions_dj/deck_loops.h"
+#include "actions_dj/engine_globals.h"
 #include "actions_dj/deck_tempo.h"
 #include "actions_dj/mixer_actions.h"
 #include "actions_dj/settings_mirrors.h"
@@ -19,6 +20,7 @@
 #include "common/text_ids.h"
 #include "common/zr_logging.h"
 #include "database/zr_database.h"
+#include "dsp/engine/live_input_source.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/key_names.h"
 
@@ -226,8 +228,10 @@ void Afis_TIME(int deck, float dt) {
     if (length > 0 && length - position <= kEndFrames) d->CUE();
   }
   if (counter % 2 != deck % 2) automixCheckDeckEnd(deck);
-  // Under timecode control the pitch follows the record: its text is refreshed here.
-  if (d->GetTimecodedVinylMode()) {
+  // Under timecode control the pitch follows the record: its text is refreshed here. In timecoded-vinyl
+  // mode with the live input's timecode control off (analog in alone) the pitch is the slider's.
+  CLiveInputSource* input = isPlayerDeck(deck) ? DeckLiveIn[deck] : nullptr;
+  if (d->GetTimecodedVinylMode() && input != nullptr && input->GetTimeCodeMode() != 0) {
     char text[32];
     formatPitchText(d->GetPitch(), !controls.pitchWithoutPercent(), text);
     controls.setCaption(ACT_deck_pitch_tempo, deck, ZRString(text));

@@ -51,10 +51,11 @@ bool acceptedPath(const ZRString& path) {
          path.contains("ipod-library://item/") || path.endsWith("$") || FileExists(path);
 }
 
-// The common end of a load and an unload: the deck plays forward, unbraked, from cue 0 at the normal pitch.
+// The common end of a load and an unload: the deck plays forward, unbraked, at the normal pitch, with cue 1
+// selected (and lit alone) until the track's own current cue is known.
 void resetTransport(int deck, CSoundSource& d) {
   ZRActionControls& controls = actionControls();
-  d.SetCurrentCue(0);
+  FDeck_CuePoint(0, 0, deck, nullptr);
   controls.setPos(ACT_deck_pitch, deck, 0, false);
   controls.setSwitched(ACT_deck_reverse, deck, false, false);
   controls.setSwitched(ACT_deck_brake, deck, false, false);
@@ -83,8 +84,6 @@ void openOnDeck(const ZRString& path, ZRString videoPath, const std::optional<TZ
   if (!d->OpenFileName(&request, record ? &*record : nullptr)) return;
   PlayAfterLoading[deck].store(0);
   slow_reset_pitch[deck].store(0);
-  // Cue 1 is selected (and lit alone) until the track's own current cue is known.
-  FDeck_CuePoint(0, 0, deck, nullptr);
   resetHoldTimers(deck);
   resetPerformancePads(deck);
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/automix_actions.h"
 #include "actions_dj/controller_notify.h"
+#include "actions_dj/deck_cues.h"
 #include "actions_dj/deck_display.h"
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/deck_transport.h"
@@ -31,6 +33,7 @@
 #include "controllers/controller_notifications.h"
 #include "database/zr_database.h"
 #include "database/zr_list.h"
+#include "dsp/engine/live_input_source.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"
 #include "dsp/engine/zr_mixer_channel.h"
@@ -398,6 +401,79 @@ TEST_F(DeckActionsEngine, UnloadSavesTheRecordBeforeItIsEmptied) {
   EXPECT_EQ(saved.tags[kTagTitle], ZRString("Song"));
   EXPECT_EQ(saved.tags[kTagArtist], ZRString("Someone"));
   EXPECT_EQ(saved.tags[kTagYear], ZRString("1999"));
+}
+
+// The cue mark follows the deck's current cue: a load and an unload select cue 0 whatever was marked
+// before, the loaded event marks the player's current cue, and a mix cue (16, 17) or no cue marks none.
+TEST_F(DeckActionsEngine, LoadUnloadAndTheLoadedEventMarkTheCurrentCue) {
+  const auto marked = [&] {
+    std::vector<int> lit;
+    for (int i = 0; i < CSoundSource::kHotCueCount; ++i) {
+      if (table->get(ACT_deck_cuepos_1 + i, 0).lit) lit.push_back(i);
+    }
+    return lit;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int currentCue;
+    std::vector<int> marked;
+  };
+  const Step steps[] = {
+      {"hot cue 4 chosen on the empty deck", [] { FDeck_CuePoint(0, 3, 0, nullptr); }, 3, {3}},
+      {"a load",
+       [&] {
+         FDeck_LoadFile(ZRString(dir.file("a.wav")), ZRString(), nullptr, 0, 0.0f);
+         ASSERT_TRUE(tickUntilDecoded(*deckA));
+       },
+       0, {0}},
+      {"the mix-out cue", [] { FDeck_CuePoint(0, 17, 0, nullptr); }, 17, {}},
+      {"hot cue 6", [] { FDeck_CuePoint(0, 5, 0, nullptr); }, 5, {5}},
+      {"no cue at all", [] { FDeck_CuePoint(0, 40, 0, nullptr); }, 5, {}},
+      {"the loaded event marks the player's cue",
+       [&] {
+         FDeck_LoadFile(ZRString(dir.file("b.wav")), ZRString(), nullptr, 0, 0.0f);
+         // The mark the load set is gone (say, the skin was rebuilt): the loaded event puts it back.
+         table->setMouseOverBlocked(ACT_deck_cuepos_1, 0, false);
+         ASSERT_TRUE(tickUntilDecoded(*deckA));
+       },
+       0, {0}},
+      {"an unload",
+       [&] {
+         FDeck_CuePoint(0, 7, 0, nullptr);
+         FDeck_Unload(0, -1, 0, nullptr);
+       },
+       0, {0}},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(deckA->GetCurrentCue(), step.currentCue) << step.what;
+    EXPECT_EQ(marked(), step.marked) << step.what;
+  }
+}
+
+// The pitch text follows the player's pitch only while the deck is in timecoded-vinyl mode and its live
+// input's timecode control is on.
+TEST_F(DeckActionsEngine, ThePitchTextFollowsThePlayerOnlyUnderTimecodeControl) {
+  CLiveInputSource input(deckA.get(), 4410);
+  DeckLiveIn[0] = &input;
+  deckA->SetPitch(-150);
+  struct Case {
+    int vinylMode, timecodeControl;
+    const char* shown;
+  };
+  const Case cases[] = {{0, 0, "kept"}, {1, 0, "kept"}, {0, 1, "kept"}, {1, 1, "-1.50%"}};
+  for (const Case& c : cases) {
+    deckA->SetTimecodedVinylMode(c.vinylMode);
+    input.SetTimeCodeMode(c.timecodeControl);
+    table->setCaption(ACT_deck_pitch_tempo, 0, ZRString("kept"));
+    tick();
+    EXPECT_EQ(table->caption(ACT_deck_pitch_tempo, 0), c.shown)
+        << "vinyl mode " << c.vinylMode << ", timecode control " << c.timecodeControl;
+  }
+  deckA->SetTimecodedVinylMode(0);
+  input.SetTimeCodeMode(0);
+  DeckLiveIn[0] = nullptr;
 }
 
 // Shut-down closes both decks, also one whose load is still pending, and never waits without bound.
