@@ -437,6 +437,14 @@ void CSoundSource::renderVariableSpeed(float* buffer, int frames) {
 
       if (slipActive) slipPosition += slipRatio == 1.0 ? speed : desired / slipRatio;
       const bool keyLock = master && !scratching.load(std::memory_order_relaxed) && !braking;
+      // At a steady speed of exactly 1 (or -1) the curve would sit between two frames for good after a
+      // tempo change, a bend or a sync left the position fractional, and between frames it is a low-pass
+      // (4.6 dB down at 16 kHz half-way): the position moves onto the nearest frame, less than half a frame,
+      // so that the track plays bit for bit.
+      if (!keyLock && std::fabs(speed) == 1.0 && speed == desired && !rampNow && !braking && !timecode &&
+          !scratching.load(std::memory_order_relaxed)) {
+        position = std::round(position);
+      }
       if (!keyLock) {
         position += speed;
       } else if (speed != 0.0) {
