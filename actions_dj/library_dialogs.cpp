@@ -64,13 +64,13 @@ bool chooseFolder(const ZRString& title, ZRString& path) {
   return d.chooseFolder(title, path) && !path.empty();
 }
 
-bool chooseDay(int& year, int& month, int& day) {
+bool chooseDay(int64_t& instant) {
   const ZRLibraryDialogs d = current();
   if (!d.chooseDay) {
     sayMissing("date");
     return false;
   }
-  return d.chooseDay(year, month, day);
+  return d.chooseDay(instant);
 }
 
 bool editTagFields(ZRTagEditFields& fields) {

@@ -10,6 +10,7 @@
 // Threads: called on the main thread only (the actions that open them post themselves there first);
 // install before the actions run.
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -37,8 +38,9 @@ struct ZRLibraryDialogs {
   // A file to write, asking before an existing one is replaced.
   std::function<bool(const ZRString& title, const ZRString& wildcard, ZRString& path)> chooseFileToSave;
   std::function<bool(const ZRString& title, ZRString& path)> chooseFolder;
-  // A calendar day (month 1..12), opening on today; false for None or a closed window.
-  std::function<bool(int& year, int& month, int& day)> chooseDay;
+  // The calendar's instant in seconds since the epoch (the chosen day at the time the calendar gives it;
+  // it opens at the current date and time); false for None or a closed window.
+  std::function<bool(int64_t& instant)> chooseDay;
   // The tag form filled from fields; true (fields edited) for Update.
   std::function<bool(ZRTagEditFields& fields)> editTags;
   // The add dialog with message; the button pressed.
@@ -53,7 +55,7 @@ bool chooseFilesToOpen(const ZRString& title, const ZRString& wildcard, bool mul
                        std::vector<ZRString>& paths);
 bool chooseFileToSave(const ZRString& title, const ZRString& wildcard, ZRString& path);
 bool chooseFolder(const ZRString& title, ZRString& path);
-bool chooseDay(int& year, int& month, int& day);
+bool chooseDay(int64_t& instant);
 bool editTagFields(ZRTagEditFields& fields);
 ZRAddChoice chooseAddKind(const ZRString& message);
 bool chooseOne(const ZRString& title, const std::vector<ZRString>& choices, int& selection);

@@ -3,6 +3,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/calctrl.h>
+#include <wx/generic/calctrlg.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -302,6 +304,23 @@ wxSizer* LanguageDialogFunc(wxWindow* parent, bool fit, bool setSizer) {
   row->Add(new wxButton(parent, wxID_OK, "OK"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   top->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 15);
   return finish(parent, top, fit, setSizer);
+}
+
+wxGenericCalendarCtrl* SelectDateDialogFunc2(wxWindow* parent, bool fit, bool setSizer) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  wxDateTime now = wxDateTime::Now();
+  if (!now.IsValid()) now = wxDateTime::Today();
+  auto* calendar = new wxGenericCalendarCtrl(parent, wxID_ANY, now, wxDefaultPosition, wxDefaultSize,
+                                             wxCAL_SHOW_HOLIDAYS, "CalendarCtrl");
+  top->Add(calendar, 0, wxALIGN_CENTER | wxALL, 5);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(parent, ID_DATE_OK, "OK");
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
+  buttons->Add(new wxButton(parent, ID_DATE_NONE, "None"), 0, wxALIGN_CENTER | wxALL, 5);
+  top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
+  finish(parent, top, fit, setSizer);
+  return calendar;
 }
 
 wxSizer* EditDialogFunc(wxWindow* parent, bool fit, bool setSizer) {

@@ -25,6 +25,12 @@ wxSizer* CfgBroadcastPageFunc(wxWindow* parent, bool fit, bool setSizer);
 // iTunes playlist chooser.
 wxSizer* LanguageDialogFunc(wxWindow* parent, bool fit, bool setSizer);
 
+// The history's day picker: the toolkit's generic calendar (window name "CalendarCtrl", holidays shown)
+// opening at the current date and time, and under it "OK" (5100, the default button) and "None" (5101),
+// every item centred with a 5-pixel border. Unlike the other layouts it returns the calendar.
+class wxGenericCalendarCtrl;
+wxGenericCalendarCtrl* SelectDateDialogFunc2(wxWindow* parent, bool fit, bool setSizer);
+
 // The tempo editor of a deck: "BPM value" label (10097) and field (10098, "000.0"), "Tap Beat" (10099), the
 // "Mode" radio box (10100: manual input and three automatic ranges, the first chosen), "OK" (default) and
 // "Cancel".
@@ -35,6 +41,8 @@ wxSizer* EditDialogFunc(wxWindow* parent, bool fit, bool setSizer);
 wxSizer* OrderColumnsDialogFunc(wxWindow* parent, bool fit, bool setSizer);
 
 enum TarvoDialogIds : int {
+  ID_DATE_OK = 5100,
+  ID_DATE_NONE = 5101,
   ID_BPM_LABEL = 10097,
   ID_BPM_VALUE = 10098,
   ID_BPM_TAP = 10099,

@@ -1,11 +1,12 @@
 #include "main_dj/library_dialogs_window.h"
 
 #include <wx/button.h>
-#include <wx/calctrl.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/calctrl.h>
+#include <wx/generic/calctrlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -16,6 +17,7 @@
 #include "actions_dj/action_support.h"
 #include "actions_dj/library_dialogs.h"
 #include "common/text_ids.h"
+#include "gui/tarvo_wdr.h"
 #include "gui/zr_message_dialogs.h"
 
 namespace {
@@ -83,28 +85,22 @@ bool chooseDir(const ZRString& title, ZRString& path) {
   return !path.empty();
 }
 
-bool pickDay(int& year, int& month, int& day) {
+bool pickDay(int64_t& instant) {
   wxDialog dialog(parentWindow, wxID_ANY, "Select date", wxDefaultPosition, wxDefaultSize,
                   wxDEFAULT_DIALOG_STYLE, "dialog");
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  auto* calendar = new wxCalendarCtrl(&dialog, wxID_ANY, wxDateTime::Today(), wxDefaultPosition,
-                                      wxDefaultSize, wxCAL_SHOW_HOLIDAYS, "CalendarCtrl");
-  sizer->Add(calendar, 0, wxALIGN_CENTER | wxALL, 5);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  wxButton* ok = endingButton(dialog, kIdOk, "OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
-  buttons->Add(endingButton(dialog, kIdCancel, "None"), 0, wxALIGN_CENTER | wxALL, 5);
-  sizer->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
-  dialog.SetSizerAndFit(sizer);
+  wxGenericCalendarCtrl* calendar = SelectDateDialogFunc2(&dialog, true, true);
+  for (int id : {ID_DATE_OK, ID_DATE_NONE}) {
+    dialog.Bind(
+        wxEVT_BUTTON, [&dialog, id](wxCommandEvent&) { dialog.EndModal(id); }, id);
+  }
   dialog.CentreOnParent();
   const int result = runDialogModal(dialog);
-  if (result != kIdOk && result != wxID_OK) return false;
+  if (result != ID_DATE_OK && result != wxID_OK) return false;
   const wxDateTime date = calendar->GetDate();
   if (!date.IsValid()) return false;
-  year = date.GetYear();
-  month = static_cast<int>(date.GetMonth()) + 1;
-  day = date.GetDay();
+  // Milliseconds since the epoch, whole seconds taken toward the past.
+  const wxLongLong ms = date.GetValue();
+  instant = static_cast<int64_t>((ms >= 0 ? ms : ms - 999).GetValue() / 1000);
   return true;
 }
 

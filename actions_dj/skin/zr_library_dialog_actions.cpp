@@ -19,56 +19,32 @@
 #include "gui_nodes/zr_node_playlist.h"
 #include "gui_nodes/zr_singer_prompt.h"
 
-namespace {
-
-int64_t localMidnight(int year, int month, int day) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_isdst = -1;  // the zone's rules decide, so a daylight-saving day keeps its own length
-  const std::time_t seconds = std::mktime(&t);
-  return seconds == static_cast<std::time_t>(-1) ? INT64_MIN : static_cast<int64_t>(seconds);
-}
-
-}  // namespace
-
-bool localDayRange(int year, int month, int day, int64_t* from, int64_t* to) {
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-  const int64_t start = localMidnight(year, month, day);
-  // mktime normalises day + 1 into the next month or year.
-  const int64_t next = localMidnight(year, month, day + 1);
-  if (start == INT64_MIN || next == INT64_MIN || next <= start) return false;
-  if (from != nullptr) *from = start;
-  if (to != nullptr) *to = next - 1;
-  return true;
+void historyDateRange(int64_t instant, int64_t* from, int64_t* to) {
+  const int64_t t = instant < 0 || instant > 2147483646 ? -1 : instant;
+  if (from != nullptr) *from = t;
+  if (to != nullptr) *to = t + 86399;
 }
 
 void FHistoryFilterDate(int value, int param, int deck, ZRDrawNode*) {
   RUN_ON_MAIN_THREAD(FHistoryFilterDate, value, param, deck);
-  int year = 0, month = 0, day = 0;
-  const bool chosen = chooseDay(year, month, day);
+  int64_t instant = -1;
+  const bool chosen = chooseDay(instant);
   ZRNodeBrowser* browser = libraryBrowser();
   ZRList* history = browser != nullptr ? browser->getSpecialList(kSpecialHistory) : nullptr;
   if (history == nullptr) return;
-  int64_t from = 0, to = 0;
   if (!chosen) {
     ZRLOG("selected NONE");
     history->endFiltering(true);
     return;
   }
-  if (!localDayRange(year, month, day, &from, &to)) {
-    ZRLOG("selected a day that cannot be represented (%04d-%02d-%02d): the history is not filtered", year,
-          month, day);
-    history->endFiltering(true);
-    return;
-  }
+  int64_t from = -1, to = -1;
+  historyDateRange(instant, &from, &to);
   char text[128] = {};
-  const std::time_t start = static_cast<std::time_t>(from);
+  const std::time_t start = static_cast<std::time_t>(instant);
   std::tm local{};
   if (localtime_r(&start, &local) != nullptr) std::strftime(text, sizeof text, "%c", &local);
   ZRLOG("selected %s (%lld .. %lld)", text, static_cast<long long>(from), static_cast<long long>(to));
-  // A new day replaces the previous day's filter, which is sticky against the media-type filters.
+  // A new date replaces the previous one's filter, which is sticky against the media-type filters.
   history->endFiltering(true);
   history->filter(nullptr, -1, -1, -1, -1, -1, ZRString(), ZRString(), false, from, to, true);
 }

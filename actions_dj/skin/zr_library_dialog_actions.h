@@ -3,9 +3,9 @@
 // library or a list file), the history's date filter and the singer name of a side-list row. The dialogs
 // themselves are installed by the window side (actions_dj/library_dialogs.h).
 //
-// The history filter keeps the rows played on the chosen day: from its local midnight up to the next
-// local midnight (a day of 23 or 25 hours on a daylight-saving change), in 64-bit seconds. A day the
-// clock cannot represent filters nothing.
+// The history filter keeps the rows added in the 86400 seconds [t, t + 86399] from the calendar's
+// instant t (the day chosen, at the time of day the calendar gives it: at first the current time). An
+// instant before the epoch or past 2147483646 seconds is t = -1. The filter is sticky; None ends it.
 //
 // Threads: main thread (each action posts itself there when called from elsewhere).
 
@@ -13,8 +13,8 @@
 
 class ZRDrawNode;
 
-// The seconds [from, to] of the local calendar day (month 1..12); false when it cannot be represented.
-bool localDayRange(int year, int month, int day, int64_t* from, int64_t* to);
+// The history filter's range [from, to] for the calendar's instant (seconds since the epoch).
+void historyDateRange(int64_t instant, int64_t* from, int64_t* to);
 
 void FHistoryFilterDate(int value, int param, int deck, ZRDrawNode* node);
 void FEditFileInfo(int value, int param, int deck, ZRDrawNode* node);

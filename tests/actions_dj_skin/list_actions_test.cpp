@@ -606,75 +606,70 @@ TEST_F(LibraryActions, DoubleClicksKeysAndMenuCommandsOfTheTables) {
 namespace orvel_test {
 namespace {
 
-// TZ for one test; the zone rules are read again on every change.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    const char* old = std::getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadOld_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
-};
-
-TEST_F(LibraryActions, HistoryFilteredToOneLocalDayAcrossADaylightSavingChange) {
-  ScopedTimeZone zone("Europe/Berlin");
+// The history keeps the rows added in [t, t + 86399] from the calendar's instant t: the chosen day at the
+// time the calendar gives (at first the current time, so rows added earlier that day are hidden). A second
+// date replaces the first; None or a closed window shows every row again.
+TEST_F(LibraryActions, HistoryFilteredToTheDayFromTheCalendarsInstant) {
   const struct {
-    int year, month, day;
-    int64_t hours;
-  } days[] = {{2026, 3, 29, 23}, {2026, 10, 25, 25}, {2026, 6, 1, 24}, {2026, 12, 31, 24}};
-  for (const auto& d : days) {
+    int64_t instant, from, to;
+  } ranges[] = {
+      {1774735200, 1774735200, 1774735200 + 86399},  // a day's start as the calendar reports it
+      {0, 0, 86399},
+      {2147483646, 2147483646, 2147483646 + 86399LL},
+      {2147483647, -1, 86398},  // beyond the 32-bit range
+      {-5, -1, 86398},          // before the epoch
+  };
+  for (const auto& r : ranges) {
     int64_t from = 0, to = 0;
-    ASSERT_TRUE(localDayRange(d.year, d.month, d.day, &from, &to));
-    EXPECT_EQ(to - from + 1, d.hours * 3600) << d.month << "/" << d.day;
+    historyDateRange(r.instant, &from, &to);
+    EXPECT_EQ(from, r.from) << r.instant;
+    EXPECT_EQ(to, r.to) << r.instant;
   }
-  EXPECT_FALSE(localDayRange(2026, 13, 1, nullptr, nullptr));
 
-  // The history holds plays of the evening before, of the short day itself and of the morning after.
-  int64_t from = 0, to = 0;
-  ASSERT_TRUE(localDayRange(2026, 3, 29, &from, &to));
   ZRList* history = browser->getSpecialList(kSpecialHistory);
   history->endFiltering(true);
   history->clear();
   const int32_t track = addTrack("H", "Played", "/music/h/p.mp3");
-  for (int64_t at : {from - 60, from, from + 3600 * 12, to, to + 1}) {
+  const int64_t t = 1774735200;
+  const int64_t added[] = {t - 1, t, t + 3600 * 12, t + 86399, t + 86400, t + 90000};
+  for (int64_t at : added) {
     TZRListTrack row;
     row.trackId = track;
     row.added = at;
     history->addLine(row, -1, false);
   }
+  auto shown = [&] {
+    std::vector<int64_t> times;
+    TZRListTrack row;
+    for (int i = 0; i < history->getCount(); ++i) {
+      if (history->getRowData(i, &row)) times.push_back(row.added);
+    }
+    return times;
+  };
   ZRLibraryDialogs dialogs;
-  bool pickDay = true;
-  dialogs.chooseDay = [&](int& y, int& m, int& dd) {
-    y = 2026, m = 3, dd = 29;
-    return pickDay;
+  bool ok = true;
+  int64_t instant = t;
+  dialogs.chooseDay = [&](int64_t& chosen) {
+    chosen = instant;
+    return ok;
   };
   installLibraryDialogs(dialogs);
-  FHistoryFilterDate(0, 0, -1, nullptr);
-  ASSERT_EQ(history->getCount(), 3);
-  TZRListTrack row;
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(history->getRowData(i, &row));
-    EXPECT_GE(row.added, from);
-    EXPECT_LE(row.added, to);
+  const struct {
+    bool ok;
+    int64_t instant;
+    std::vector<int64_t> shown;
+  } steps[] = {
+      {true, t, {t, t + 3600 * 12, t + 86399}},
+      {true, t + 3600 * 12, {t + 3600 * 12, t + 86399, t + 86400, t + 90000}},  // the time of day counts
+      {true, t + 86400, {t + 86400, t + 90000}},  // a second date replaces the first
+      {false, t, {t - 1, t, t + 3600 * 12, t + 86399, t + 86400, t + 90000}},  // None: every row again
+  };
+  for (const auto& step : steps) {
+    ok = step.ok;
+    instant = step.instant;
+    FHistoryFilterDate(0, 0, -1, nullptr);
+    EXPECT_EQ(shown(), step.shown) << step.instant;
   }
-  // None (or a closed window) shows every row again.
-  pickDay = false;
-  FHistoryFilterDate(0, 0, -1, nullptr);
-  EXPECT_EQ(history->getCount(), 5);
 }
 
 TEST_F(LibraryActions, TagEditWritesOnlyTheChangedFieldsAndKeepsWhatOthersStored) {

@@ -1,5 +1,5 @@
 // The generated dialog layouts on their own: the preferences notebook with its six pages as designed and
-// the one-row language chooser.
+// the one-row language chooser and the day picker.
 
 #include "gui/tarvo_wdr.h"
 
@@ -8,6 +8,8 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/calctrl.h>
+#include <wx/generic/calctrlg.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -72,4 +74,29 @@ TEST(LanguageChooserLayout, OneChoiceAndOK) {
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->GetLabel(), "OK");
   EXPECT_EQ(dialog.FindWindow(wxID_CANCEL), nullptr);
+}
+
+// The day picker returns its calendar, opened at the current date and time, with OK (the default) and
+// None under it.
+TEST(SelectDateLayout, TheCalendarAtTheCurrentInstantWithOKAndNone) {
+  if (!orvel_test::ensureWxApp()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
+  wxDialog dialog(nullptr, wxID_ANY, "Select date");
+  const wxDateTime before = wxDateTime::Now();
+  wxGenericCalendarCtrl* calendar = SelectDateDialogFunc2(&dialog, true, true);
+  const wxDateTime after = wxDateTime::Now();
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_NE(dialog.GetSizer(), nullptr);
+  EXPECT_EQ(calendar->GetName(), "CalendarCtrl");
+  EXPECT_TRUE(calendar->HasFlag(wxCAL_SHOW_HOLIDAYS));
+  const wxDateTime shown = calendar->GetDate();
+  EXPECT_TRUE(shown.IsValid());
+  EXPECT_GE(shown.GetTicks(), before.GetTicks() - 1) << "not today's midnight but the current time";
+  EXPECT_LE(shown.GetTicks(), after.GetTicks());
+  auto* ok = find<wxButton>(dialog, ID_DATE_OK);
+  auto* none = find<wxButton>(dialog, ID_DATE_NONE);
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(ok->GetLabel(), "OK");
+  EXPECT_EQ(none->GetLabel(), "None");
+  EXPECT_EQ(dialog.GetDefaultItem(), ok);
 }
