@@ -1,11 +1,13 @@
 #include "app/quit_signals.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 #include <wx/app.h>
-#include <wx/dialog.h>
+#include <wx/evtloop.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "common/zr_logging.h"
@@ -16,15 +18,28 @@
 
 namespace {
 
-void closeMainWindowNow() {
+constexpr long kStepMs = 50;
+constexpr auto kCloseMustBeginWithin = std::chrono::seconds(30);
+
+std::atomic<bool> closeBegun{false};
+
+// One step of the quit, on the main thread. A dialog is a stack object of the code that waits in its
+// loop, and the main window's close deletes what is parented to it: so the dialogs end first, innermost
+// first, each loop unwinding before the next step, and the close runs only from the main loop itself.
+void quitStep() {
+  if (closeBegun.load()) return;
+  refuseModalDialogs();
+  if (endInnermostModalDialog()) return;
+  wxEventLoopBase* mainLoop = wxTheApp != nullptr ? wxTheApp->GetMainLoop() : nullptr;
+  // Still starting (the first start's language chooser, which ends the start when declined, or the engine
+  // start): the start runs on, and the close follows once the main loop runs.
+  if (mainLoop == nullptr || wxEventLoopBase::GetActive() != mainLoop) return;
+  closeBegun.store(true);
   if (ZRMainFrame* frame = GetApplicationMainWindow()) {
     if (!frame->isClosing()) frame->Close(true);
     return;
   }
-  // No main window yet: the start is waiting in a question (the first start's language chooser), with
-  // nothing loaded that could need saving. Declining it ends the start.
-  endModalDialogs();
-  if (wxTheApp != nullptr) wxTheApp->ExitMainLoop();
+  wxTheApp->ExitMainLoop();
 }
 
 }  // namespace
@@ -36,22 +51,37 @@ void installQuitSignals() {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  static std::atomic<bool> asked{false};
   std::thread([signals] {
     setThreadName("quitSignals");
+    int asked = 0;
+    std::chrono::steady_clock::time_point askedAt;
     for (;;) {
-      int number = 0;
-      if (sigwait(&signals, &number) != 0) continue;
+      // Once asked, the main thread is stepped every kStepMs until the close has begun.
+      const timespec step{0, kStepMs * 1000000L};
+      const bool stepping = asked != 0 && !closeBegun.load();
+      const int number = stepping ? sigtimedwait(&signals, nullptr, &step) : sigwaitinfo(&signals, nullptr);
+      if (number < 0) {
+        if (errno != EAGAIN || !stepping) continue;
+        if (std::chrono::steady_clock::now() - askedAt > kCloseMustBeginWithin) {
+          ZRLOG("error: the close did not begin within %d s of signal %d; ending at once",
+                static_cast<int>(kCloseMustBeginWithin.count()), asked);
+          _exit(128 + asked);
+        }
+        if (wxTheApp != nullptr) wxTheApp->CallAfter([] { quitStep(); });
+        continue;
+      }
       // A second request means the user does not want to wait for the shut-down: files are replaced
       // whole, so ending now loses only what the saves had not yet written.
-      if (asked.exchange(true)) {
+      if (asked != 0) {
         ZRLOG("signal %d again: ending at once", number);
         _exit(128 + number);
       }
       ZRLOG("signal %d: closing the main window", number);
       // Before the toolkit runs (or after it) there is no loop to post to: end at once, nothing is loaded.
       if (wxTheApp == nullptr) _exit(128 + number);
-      wxTheApp->CallAfter([] { closeMainWindowNow(); });
+      asked = number;
+      askedAt = std::chrono::steady_clock::now();
+      wxTheApp->CallAfter([] { quitStep(); });
     }
   }).detach();
 }

@@ -219,7 +219,9 @@ class ZRDatabase {
   // created with the save flag (after ending every list's filter, as the
   // shut-down does). The file is replaced only when the whole new file was
   // written and flushed; the file it replaces becomes "<path>.bak". Never
-  // writes over a file that failed to load and could not be moved aside.
+  // writes over a file that failed to load and could not be moved aside, and
+  // never writes the empty library a load that could read nothing left,
+  // until the library was changed (the user then emptied it).
   // Safe while other threads use the library: it reads under the locks and
   // never changes a record. False (logged) when nothing was replaced.
   bool save(const ZRString& path, bool withLists);
@@ -453,6 +455,10 @@ class ZRDatabase {
   mutable std::mutex saveLock_;
   std::vector<std::string> unreadableFiles_;
   LoadReport loadReport_;
+  // changeCount_ when a load into an empty library could read nothing of its
+  // file; UINT64_MAX otherwise. Until a change, saving would only write an
+  // empty library where the user's was.
+  uint64_t readNothingAtChange_ = UINT64_MAX;
   std::atomic<uint64_t> saveGeneration_{0};
 
   // The background saver (zr_database_autosave.cpp), guarded by autoSaveLock_.

@@ -775,7 +775,14 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
       std::lock_guard<std::mutex> g(saveLock_);
       loadReport_ = report;
     }
-    if (!read) return false;
+    if (!read) {
+      lock_.enterShared();
+      const uint64_t at = tracks_.empty() ? changeCount_ : UINT64_MAX;
+      lock_.leaveShared();
+      std::lock_guard<std::mutex> g(saveLock_);
+      readNothingAtChange_ = at;
+      return false;
+    }
   }
 
   // Ids: kept as read, so that the rows keep naming their tracks. A track

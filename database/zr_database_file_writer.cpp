@@ -264,6 +264,15 @@ bool ZRDatabase::writeFile(const ZRString& path, bool withLists) {
     target += ".bak";
     keepsBackup = false;
   }
+  if (readNothingAtChange_ != UINT64_MAX) {
+    lock_.enterShared();
+    const bool untouched = tracks_.empty() && changeCount_ == readNothingAtChange_;
+    lock_.leaveShared();
+    if (untouched) {
+      ZRLOG("the library file could not be read and the library is still empty: '%s' is not written", path);
+      return false;
+    }
+  }
 
   std::vector<ListInFile> lists;
   if (withLists) {

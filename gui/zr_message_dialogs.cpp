@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <atomic>
+#include <vector>
 
 #include "common/zr_logging.h"
 #include "gui/zr_wx_strings.h"
@@ -18,6 +19,9 @@
 namespace {
 
 std::atomic<ZRModalRunner> g_runner{nullptr};
+// The dialogs runDialogModal is running, innermost last (main thread only).
+std::vector<wxDialog*> g_running;
+std::atomic<bool> g_refusing{false};
 
 wxWindow* parentOrTop(wxWindow* parent) {
   if (parent != nullptr) return parent;
@@ -45,13 +49,36 @@ bool hasModalRunner() {
 }
 
 int runDialogModal(wxDialog& dialog) {
+  if (g_refusing.load()) {
+    ZRLOG("the program is ending: the dialog \"%s\" is not shown", dialog.GetTitle().utf8_string().c_str());
+    return wxID_CANCEL;
+  }
+  g_running.push_back(&dialog);
+  struct Running {
+    ~Running() { g_running.pop_back(); }
+  } running;
   if (ZRModalRunner runner = g_runner.load()) return runner(dialog);
   return dialog.ShowModal();
 }
 
+void refuseModalDialogs() {
+  g_refusing.store(true);
+}
+
+bool endInnermostModalDialog() {
+  if (!onMainThread("endInnermostModalDialog") || g_running.empty()) return false;
+  // Only the innermost: ending an outer one would end the innermost loop in its place.
+  wxDialog* dialog = g_running.back();
+  if (dialog->IsModal()) {
+    ZRLOG("ending the dialog \"%s\"", dialog->GetTitle().utf8_string().c_str());
+    dialog->EndModal(wxID_CANCEL);
+  }
+  return true;
+}
+
 bool showConfirmationDialog(const ZRString& message, const ZRString& caption, wxWindow* parent) {
   if (!onMainThread("showConfirmationDialog")) return false;
-  // The toolkit's own box: the native one runs a loop of its own that endModalDialogs cannot end.
+  // The toolkit's own boxes: the native one runs a loop of its own that no EndModal ends.
   wxGenericMessageDialog dialog(parentOrTop(parent), CharTowxString(message.utf8().c_str()), titleOf(caption),
                                 wxYES_NO | wxICON_QUESTION | wxCENTRE);
   const int answer = runDialogModal(dialog);
@@ -60,8 +87,8 @@ bool showConfirmationDialog(const ZRString& message, const ZRString& caption, wx
 
 void showMessageDialog(const ZRString& message, const ZRString& caption, wxWindow* parent) {
   if (!onMainThread("showMessageDialog")) return;
-  wxMessageDialog dialog(parentOrTop(parent), CharTowxString(message.utf8().c_str()), titleOf(caption),
-                         wxOK | wxCENTRE);
+  wxGenericMessageDialog dialog(parentOrTop(parent), CharTowxString(message.utf8().c_str()), titleOf(caption),
+                                wxOK | wxCENTRE);
   runDialogModal(dialog);
 }
 

@@ -59,4 +59,12 @@ void setModalRunner(ZRModalRunner runner);
 // Whether a test put its runner in.
 bool hasModalRunner();
 // Runs any modal dialog of the system the same way: the test's runner when one is in, else ShowModal.
+// Main thread only. After refuseModalDialogs it shows nothing and answers wxID_CANCEL.
 int runDialogModal(wxDialog& dialog);
+
+// The program is ending: from now on no modal dialog opens (any thread).
+void refuseModalDialogs();
+// Ends the innermost dialog that runDialogModal runs, as if cancelled; true while one still runs (its
+// loop ends once the event handler that called this returns). Only the innermost is ended: the toolkit
+// ends the innermost loop whichever dialog is told to end. Main thread only.
+bool endInnermostModalDialog();

@@ -153,8 +153,13 @@ void loadLibrary(ZRNodeBrowser* browser) {
     // A damaged library file must not pass unnoticed: the user learns what was lost and where the
     // original is kept.
     const std::string problem = database->loadReport().messageForUser();
-    if (!problem.empty()) tellUserAboutProblem(ZRString(problem), ZRString(), nullptr);
     startLoads.library = true;
+    // What could be read is saved before the user is asked anything: a kill or a quit while the box is
+    // up must not leave the next start with nothing, the damaged file being aside.
+    if (!problem.empty()) {
+      database->save(path, true);
+      tellUserAboutProblem(ZRString(problem), ZRString(), nullptr);
+    }
     // From now on the library saves itself shortly after every change: a killed process loses little.
     database->startAutoSave(path, kLibraryQuietSaveMs, kLibraryLatestSaveMs);
   }

@@ -1,7 +1,6 @@
 #include "main_dj/zr_singer_name_dialog.h"
 
 #include <wx/button.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -104,8 +103,7 @@ void ZRSingerNameDialog::OnOK(wxCommandEvent&) {
 void ZRSingerNameDialog::OnClearSingersButton(wxCommandEvent&) {
   history().clear();
   completions_.clear();
-  wxMessageBox("All singers have been cleared from autocomplete", wxMessageBoxCaptionStr, wxOK | wxCENTRE,
-               this);
+  showMessageDialog(ZRString("All singers have been cleared from autocomplete"), ZRString("Message"), this);
 }
 
 void ZRSingerNameDialog::OnNameKey(wxKeyEvent& event) {

@@ -642,6 +642,12 @@ TEST(DatabaseFileTest, DamagedFileIsKeptAsideAndNeverWrittenOver) {
     EXPECT_EQ(names[0].rfind("database.xml.unreadable-", 0), 0u);
     EXPECT_EQ(readFile(dir.file(names[0])), c.content);
 
+    // Until the user changes something, nothing is saved: an empty library in the file's place would
+    // make the next start show nothing without a word.
+    EXPECT_FALSE(db.save(ZRString(path), true));
+    EXPECT_TRUE(log.contains("the library is still empty")) << log.joined();
+    EXPECT_EQ(filesIn(dir.path()).size(), 1u);
+
     // The session's library is saved in a new file; the kept one stays.
     TZRDatabaseTrack t = makeTrack("/new.mp3", "N");
     db.addOrUpdate(&t);

@@ -81,6 +81,15 @@ class EndToEnd : public ::testing::Test {
   // once how to add music: unless the caller keeps that dialog, it is declined with Escape, as a user who
   // adds nothing now would, before the main window is returned.
   std::optional<unsigned long> start(bool declineAddDialog = true) {
+    return startUntil(declineAddDialog, "");
+  }
+
+  // Starts the program and answers the language chooser as start() does, until the log of this start
+  // holds text (what the start meets before its main window shows); false, with the test failed, when it
+  // did not come within 60 s.
+  bool startUntilLogged(const std::string& text) { return startUntil(false, text).has_value(); }
+
+  std::optional<unsigned long> startUntil(bool declineAddDialog, const std::string& logged) {
     std::ofstream(logPath(), std::ios::app) << "==== start\n";
     app = startProgram({ORVEL_PROGRAM}, userEnvironment(), logPath());
     if (app <= 0) return std::nullopt;
@@ -92,10 +101,12 @@ class EndToEnd : public ::testing::Test {
         ADD_FAILURE() << "the application ended during its start";
         return std::nullopt;
       }
+      if (!logged.empty() && logOfLatestStart().find(logged) != std::string::npos) return 0;
       for (unsigned long w : desktop->findWindows("^Orvel$")) {
         const std::optional<Rect> r = desktop->geometry(w);
         if (!r) continue;
         if (r->width >= 600 && r->height >= 400) {
+          if (!logged.empty()) continue;
           // Without a window manager the window may open partly off the screen: put it where the user
           // would have dragged it.
           if (r->x < 0 || r->y < 0 || r->x + r->width > display->width() ||
@@ -120,7 +131,8 @@ class EndToEnd : public ::testing::Test {
       }
       sleepMs(250);
     }
-    ADD_FAILURE() << "no main window within 60 s";
+    ADD_FAILURE() << (logged.empty() ? "no main window" : "no \"" + logged + "\" in the log")
+                  << " within 60 s";
     return std::nullopt;
   }
 
@@ -294,8 +306,9 @@ class EndToEnd : public ::testing::Test {
   }
 
   // Presses a switch until its light says it took: brighter than darkLevel (its light when off, read
-  // with the pointer elsewhere) plus a margin when on, not when off. A click a busy program lost is pressed again, as a DJ would; a press is repeated only after
-  // its light stayed unchanged for 6 s. At most three presses.
+  // with the pointer elsewhere) plus a margin when on, not when off. A click a busy program lost is pressed
+  // again, as a DJ would; a press is repeated only after its light stayed unchanged for 6 s. At most three
+  // presses.
   bool switchTo(const SkinLayout& layout, const Rect& window, const std::string& action, int deck, bool on,
                 double darkLevel) {
     const Rect control = layout.node(action, deck);

@@ -1,7 +1,9 @@
-// The system's quit request (SIGTERM, as at logout) that comes while the close question is on screen: the
-// question goes, the program shuts down once, saving everything, and the process ends. It used to run the
-// whole shut-down inside the question's loop and then stay in the question, over a dead window, until it
-// was killed.
+// The system's quit request (SIGTERM at logout, SIGINT from a terminal, SIGHUP when it goes) that comes
+// while a modal dialog is on screen: the dialog goes, the program shuts down once, saving everything, and
+// the process ends. With the close question up it used to run the whole shut-down inside the question's
+// loop and then stay there, over a dead window; with "Add music" up it aborted ("free(): invalid pointer":
+// the closing window deleted the dialog its caller still had on its stack); with the damaged-library box
+// or a folder chooser up it never ended.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,7 +28,24 @@ int occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST_F(EndToEnd, TheSystemsQuitWhileTheCloseQuestionIsUpEndsTheProgramOnce) {
+class QuitSignal : public EndToEnd {
+ protected:
+  // Sends the quit signal and expects what a quit must give: the process ends by itself with status 0,
+  // the shut-down ran once, and the settings and the library are on disk.
+  void quitBySignal(int signal) {
+    ASSERT_EQ(kill(app, signal), 0);
+    const std::optional<int> status = waitForExit(app, 60000);
+    ASSERT_TRUE(status) << "still running 60 s after signal " << signal;
+    app = -1;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    const std::string log = readText(logPath());
+    EXPECT_EQ(occurrences(log, "UninitializeApplication finished ok"), 1) << log;
+    EXPECT_TRUE(fs::is_regular_file(data + "Settings/preferences.xml"));
+    EXPECT_TRUE(fs::is_regular_file(data + "Database/database.xml"));
+  }
+};
+
+TEST_F(QuitSignal, TheSystemsQuitWhileTheCloseQuestionIsUpEndsTheProgramOnce) {
   Rect window;
   SkinLayout layout;
   ASSERT_TRUE(startWithLayout(window, layout));
@@ -49,15 +68,59 @@ TEST_F(EndToEnd, TheSystemsQuitWhileTheCloseQuestionIsUpEndsTheProgramOnce) {
   }
   ASSERT_TRUE(asked) << "no close question after four clicks on the close control, 15 s apart";
 
-  ASSERT_EQ(kill(app, SIGTERM), 0);
-  const std::optional<int> status = waitForExit(app, 60000);
-  ASSERT_TRUE(status) << "still running 60 s after the quit request";
-  app = -1;
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
-  const std::string log = readText(logPath());
-  EXPECT_EQ(occurrences(log, "UninitializeApplication finished ok"), 1) << log;
-  EXPECT_TRUE(fs::is_regular_file(data + "Settings/preferences.xml"));
-  EXPECT_TRUE(fs::is_regular_file(data + "Database/database.xml"));
+  quitBySignal(SIGTERM);
+}
+
+TEST_F(QuitSignal, TheSystemsQuitWhileAddMusicIsUpEndsTheBoxAndTheProgram) {
+  ASSERT_TRUE(start(false));
+  ASSERT_TRUE(desktop->waitForWindow("^Add music$", 100, 40, 30000)) << "no add dialog at a first start";
+  quitBySignal(SIGTERM);
+}
+
+TEST_F(QuitSignal, TheTerminalsInterruptWhileAFolderChooserIsUpEndsItAndTheProgram) {
+  ASSERT_TRUE(start(false));
+  const std::optional<unsigned long> add = desktop->waitForWindow("^Add music$", 100, 40, 30000);
+  ASSERT_TRUE(add) << "no add dialog at a first start";
+  // Return takes the add box's default way, a folder; the folder chooser opens.
+  const std::optional<Rect> box = desktop->geometry(*add);
+  ASSERT_TRUE(box);
+  desktop->moveTo(box->centerX(), box->centerY());
+  desktop->key("Return");
+  ASSERT_TRUE(desktop->waitForWindow("^Choose a folder$", 100, 100, 30000)) << "no folder chooser";
+  quitBySignal(SIGINT);
+}
+
+// A library file damaged in one record: the box tells the user, and the tracks that could be read are
+// already saved while it asks, so neither a kill nor a quit then loses them.
+TEST_F(QuitSignal, AHangUpWhileTheDamagedLibraryBoxIsUpKeepsTheRecoveredTracks) {
+  fs::create_directories(data + "Database");
+  const std::string damaged = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                              "<database version=\"1\">\n<tracks>\n" +
+                              "<track id=\"0\" fnam=\"/music/One.mp3\" />\n" +
+                              "<track id=\"1\" fnam=\"/music/Caf\xE9/Two.mp3\" />\n" +
+                              "<track id=\"2\" fnam=\"/music/Three.mp3\" />\n</tracks>\n</database>\n";
+  ASSERT_TRUE(writeText(data + "Database/database.xml", damaged));
+  ASSERT_TRUE(startUntilLogged("was damaged"));
+  const auto boxShows = [&] {
+    for (unsigned long w : desktop->findWindows("^Orvel$")) {
+      const std::optional<Rect> r = desktop->geometry(w);
+      if (r && r->height < 400 && r->width >= 100 && r->height >= 40) return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!boxShows() && std::chrono::steady_clock::now() < deadline) sleepMs(250);
+  ASSERT_TRUE(boxShows()) << "no box about the damaged library";
+  const auto saved = [&] {
+    const std::string library = readText(data + "Database/database.xml");
+    return occurrences(library, "<track ") == 2 && library.find("One.mp3") != std::string::npos &&
+           library.find("Three.mp3") != std::string::npos;
+  };
+  EXPECT_TRUE(saved()) << "the recovered tracks are not saved while the box asks:\n"
+                       << readText(data + "Database/database.xml");
+
+  quitBySignal(SIGHUP);
+  EXPECT_TRUE(saved()) << readText(data + "Database/database.xml");
 }
 
 }  // namespace
