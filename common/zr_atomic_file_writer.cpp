@@ -94,7 +94,7 @@ void ZRAtomicFileWriter::removeStaleTemporariesOf(const std::string& path) {
   if (!base.empty()) removeStaleTemporaries(folder, base);
 }
 
-ZRAtomicFileWriter::ZRAtomicFileWriter(const ZRString& path) {
+ZRAtomicFileWriter::ZRAtomicFileWriter(const ZRString& path, ZRFileAccess access) {
   char buffer[4096];
   if (!path.toUTF8(buffer, sizeof(buffer)) || buffer[0] == 0) return;
   targetPath_ = buffer;
@@ -116,13 +116,18 @@ ZRAtomicFileWriter::ZRAtomicFileWriter(const ZRString& path) {
   const std::string prefix = ownTemporaryPrefix(folder, base);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = prefix + std::to_string(tempCounter.fetch_add(1, std::memory_order_relaxed));
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool secret = access == ZRFileAccess::Private;
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, secret ? 0600 : 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return;
     }
-    // A replaced file keeps the permissions it had.
-    if (haveOld) fchmod(fd, st.st_mode & 07777);
+    // A replaced file keeps the permissions it had, unless it holds a secret.
+    if (secret) {
+      fchmod(fd, 0600);
+    } else if (haveOld) {
+      fchmod(fd, st.st_mode & 07777);
+    }
     close(fd);
     tempPath_ = candidate;
     return;

@@ -21,12 +21,18 @@
 
 #include "common/zr_string.h"
 
+// Who may read the file: Shared files keep the mode of the file they replace (new ones get the usual
+// mode under the umask); Private files, which hold a secret (preferences.xml keeps the broadcast
+// password), are readable and writable by their owner only (0600), from the moment the temporary file
+// exists, whatever mode the replaced file had.
+enum class ZRFileAccess { Shared, Private };
+
 class ZRAtomicFileWriter {
  public:
   // Prepares replacing the file at path (its folder must exist): removes the
   // stale temporaries of earlier, dead writers and creates the temporary file.
   // A symbolic link at path is kept and the file it points to is replaced.
-  explicit ZRAtomicFileWriter(const ZRString& path);
+  explicit ZRAtomicFileWriter(const ZRString& path, ZRFileAccess access = ZRFileAccess::Shared);
   // Removes the temporary file unless commit succeeded.
   ~ZRAtomicFileWriter();
   ZRAtomicFileWriter(const ZRAtomicFileWriter&) = delete;

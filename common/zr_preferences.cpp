@@ -1,6 +1,7 @@
 #include "common/zr_preferences.h"
 
 #include <string.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "common/zr_atomic_file_writer.h"
 #include "common/zr_c_numbers.h"
+#include "common/zr_logging.h"
 #include "common/zr_utf8_cut.h"
 #include "common/zr_xml_utils.h"
 
@@ -125,11 +127,26 @@ ZRPreferenceType ZRPreferences::getValueType(const char* key) const {
   return it == settings_.end() ? ZRPreferenceTypeNone : it->second.type;
 }
 
+namespace {
+
+// A file written before settings were kept private may still be readable by others: it is narrowed to its
+// owner when read, not only at its next save (which comes only after a change).
+void keepPrivate(const char* file) {
+  struct stat st;
+  if (file == nullptr || stat(file, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) == 0) return;
+  if (chmod(file, st.st_mode & 0700) == 0) {
+    ZRLOG("warning: '%s' was readable by other users; it holds a password and is now the owner's only", file);
+  }
+}
+
+}  // namespace
+
 bool ZRPreferences::loadAll(const char* path) {
   const char* file = path != nullptr ? path : (hasPath_ ? path_.c_str() : nullptr);
   xmlDoc* document = nullptr;
   xmlNode* root = nullptr;
   if (!openXMLFile(file, "preferences", &document, &root, 0, 0)) return false;
+  keepPrivate(file);
 
   // Reading notifies nobody; the settings are announced once at the end.
   std::map<std::string, TZRSetting> loaded;
@@ -209,7 +226,8 @@ bool ZRPreferences::saveAll(const char* path) {
   const char* file = path != nullptr ? path : (hasPath_ ? path_.c_str() : nullptr);
   if (file == nullptr || file[0] == 0) return false;
 
-  ZRAtomicFileWriter writer{ZRString(file)};
+  // The broadcast password is among the settings: for the user's eyes only.
+  ZRAtomicFileWriter writer{ZRString(file), ZRFileAccess::Private};
   std::ofstream out;
   if (!writer.openXml(out)) return false;
   std::string body = "<preferences version=\"100\">\n";

@@ -11,6 +11,8 @@
 //   \t<pref name="KEY" value="VALUE" type="T" />     (one per setting, keys in byte order)
 //   </preferences>
 // with floats in fixed notation with 4 decimals and '.' as decimal point.
+// The file holds the broadcast password: it is written readable by its owner only (0600), and one found
+// readable by others is narrowed when it is read.
 //
 // Threads: any thread may read and set values (the main thread's dialog, the
 // render thread's skin controls and scripts): the settings sit behind the

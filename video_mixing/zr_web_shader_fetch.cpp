@@ -140,7 +140,9 @@ std::string findShaderTranslator(const ZRWebShaderService& service) {
     size_t end = folders.find(':', start);
     if (end == std::string::npos) end = folders.size();
     const std::string folder = folders.substr(start, end - start);
-    if (!folder.empty()) {
+    // Only absolute folders: a relative one (".", an empty entry, "bin") would run a "translate" from
+    // whatever folder the program was started in.
+    if (!folder.empty() && folder[0] == '/') {
       const std::string candidate = folder + "/translate";
       if (executable(candidate)) return candidate;
     }

@@ -56,8 +56,8 @@ std::string shaderIdFromAddress(const std::string& address, bool* apiAddress);
 // The file name the converted shader of id is stored under: "st-" + id + ".frag", with every character
 // other than letters, digits, "-" and "_" replaced by "_".
 std::string convertedShaderFileName(const std::string& id);
-// The translator's path: the configured one, else "translate" beside the executable, else on PATH; ""
-// when none is found.
+// The translator's path: the configured one, else "translate" beside the executable, else in an absolute
+// folder of PATH (relative entries are skipped); "" when none is found.
 std::string findShaderTranslator(const ZRWebShaderService& service);
 
 struct ZRWebShaderResult {

@@ -57,6 +57,27 @@ TEST(ZRAtomicFileWriter, ReplacesTheFileKeepingItsPermissions) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"data.xml"});
 }
 
+// A file that holds a secret is its owner's only, new or replacing a wider one, temporary included.
+TEST(ZRAtomicFileWriter, APrivateFileIsTheOwnersOnly) {
+  TempDir dir;
+  const std::string path = dir.file("secret.xml");
+  for (bool existed : {false, true}) {
+    if (existed) {
+      ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    }
+    ZRAtomicFileWriter writer{ZRString(path), ZRFileAccess::Private};
+    struct stat st;
+    ASSERT_EQ(stat(writer.tempPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ofstream out;
+    ASSERT_TRUE(writer.open(out));
+    out << "pass";
+    ASSERT_TRUE(writer.commit(out));
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << existed;
+  }
+}
+
 TEST(ZRAtomicFileWriter, AbandonedOrFailedWritesLeaveTheOldFile) {
   TempDir dir;
   const std::string path = dir.file("data.bin");

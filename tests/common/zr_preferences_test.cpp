@@ -393,3 +393,30 @@ TEST(ZRPreferencesThreads, SettingFromTwoThreadsWhileReadingAndSaving) {
   EXPECT_TRUE(reloaded.getValue("AutoMixFadeTime", last));
   EXPECT_EQ(last, kRounds - 1);
 }
+
+// The file holds the broadcast password: saved for its owner only, whatever mode the file had and
+// whatever the umask, and an older file readable by others is narrowed as soon as it is read.
+TEST_F(ZRPreferencesTest, TheFileIsTheOwnersOnly) {
+  auto mode = [this] {
+    struct stat st;
+    return stat(path().c_str(), &st) == 0 ? st.st_mode & 0777 : 0777u;
+  };
+  const mode_t oldMask = umask(022);
+  {
+    ZRPreferences prefs(path().c_str(), recorder());
+    prefs.setValue("BroadcastPass", "secret", 0, ZRPreferences::NotificationProgram);
+    ASSERT_TRUE(prefs.saveAll(nullptr));
+  }
+  EXPECT_EQ(mode(), 0600u);
+  ASSERT_EQ(chmod(path().c_str(), 0644), 0);
+  {
+    ZRPreferences prefs(path().c_str(), recorder());
+    ASSERT_TRUE(prefs.loadAll(nullptr));
+    EXPECT_EQ(mode(), 0600u);
+    ASSERT_EQ(chmod(path().c_str(), 0664), 0);
+    prefs.setValue("BroadcastPass", "other", 0, ZRPreferences::NotificationProgram);
+    ASSERT_TRUE(prefs.saveAll(nullptr));
+  }
+  EXPECT_EQ(mode(), 0600u);
+  umask(oldMask);
+}

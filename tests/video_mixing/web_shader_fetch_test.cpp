@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -224,6 +225,19 @@ TEST_F(WebShaderFetch, TheTranslatorIsFoundOnThePathWhenNotConfigured) {
   setenv("PATH", (dir_.path() + ":" + dir_.file("bin")).c_str(), 1);
   EXPECT_EQ(findShaderTranslator(service_), dir_.file("bin/translate"));
   EXPECT_TRUE(fetch("https://example.org/view/Ab3dEf").ok);
+  // Relative entries name folders of wherever the program was started: never searched.
+  char* oldFolder = getcwd(nullptr, 0);
+  ASSERT_NE(oldFolder, nullptr);
+  ASSERT_EQ(chdir(dir_.file("bin").c_str()), 0);
+  for (const char* relative : {".", ":", "./", "../bin", "bin:"}) {
+    setenv("PATH", relative, 1);
+    EXPECT_EQ(findShaderTranslator(service_), "") << relative;
+  }
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  setenv("PATH", "bin", 1);
+  EXPECT_EQ(findShaderTranslator(service_), "");
+  EXPECT_EQ(chdir(oldFolder), 0);
+  free(oldFolder);
   setenv("PATH", saved.c_str(), 1);
 }
 
