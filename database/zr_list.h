@@ -187,8 +187,9 @@ class ZRList {
 
   // Queues every path of an .m3u or .tvl file (ending compared without case)
   // for the adding thread; the rows appear as the files are read, in file
-  // order. With clearFirst the list is emptied first, and only once the file
-  // was read and names at least one existing file or address. The sort field
+  // order. With clearFirst the list is emptied first (additions queued for
+  // it before are dropped), and only once the file was read and names at
+  // least one existing file or address. The sort field
   // becomes 0. False (logged), the list unchanged, for a missing file, a .tvl
   // that is not a list, a file naming nothing usable, or any other ending. M3U: lines end at a line feed, a
   // carriage return or both;

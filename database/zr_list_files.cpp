@@ -96,7 +96,8 @@ bool ZRList::importList(const ZRString& path, bool clearFirst) {
     ZRLOG("error: importList: the list names no file that exists");
     return false;
   }
-  if (clearFirst) clear();
+  // Replacing: files still queued for the list from earlier requests must not join the imported rows.
+  if (clearFirst) clearDroppingQueuedAdditions();
   ZRDatabase* db = database();
   for (const ZRString& entry : paths) db->addFile(entry, this);
   if (getSortField() != 0) resetSortingState();

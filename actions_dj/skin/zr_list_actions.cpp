@@ -184,7 +184,8 @@ void FClearList(int value, int param, int deck, ZRDrawNode*) {
   const uint64_t serial = list->serial();
   askYesNo(languageText(txt_confirm_clear_list), languageText(txt_confirm_clear), [list, serial] {
     // The list may have been deleted while the question was open.
-    ZRList::withRegisteredList(list, serial, [](ZRList* l) { l->clear(); });
+    // Files still queued for the list from before would otherwise fill it again.
+    ZRList::withRegisteredList(list, serial, [](ZRList* l) { l->clearDroppingQueuedAdditions(); });
   });
 }
 

@@ -154,6 +154,18 @@ TEST(ListFilesTest, ImportQueuesEveryPathAndTheRowsFollowInOrder) {
   EXPECT_EQ(lib.db.getTrackCount(), 4);
 }
 
+TEST(ListFilesTest, ImportWithReplaceDropsTheFilesStillQueuedForTheList) {
+  Library lib;
+  for (int i = 0; i < 40; ++i) lib.media("old" + std::to_string(i) + ".wav");
+  lib.media("kept.mp3");
+  ASSERT_TRUE(writeFile(lib.path("set.m3u"), lib.path("kept.mp3") + "\n"));
+  // A folder is still being read into the list when a list file replaces its rows.
+  for (int i = 0; i < 40; ++i) lib.list->addFile(ZRString(lib.path("old" + std::to_string(i) + ".wav")));
+  ASSERT_TRUE(lib.list->importList(ZRString(lib.path("set.m3u")), true));
+  ASSERT_TRUE(lib.db.waitUntilAddingIsDone(kWaitMs));
+  EXPECT_EQ(lib.rowNames(), (std::vector<std::string>{"kept.mp3"}));
+}
+
 TEST(ListFilesTest, ImportThatFailsLeavesTheListAsItIs) {
   Library lib;
   lib.list->addLine(rowOf(7), -1, false);
