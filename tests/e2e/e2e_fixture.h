@@ -423,16 +423,19 @@ class EndToEnd : public ::testing::Test {
   }
 
   // What the master played in the latest run (the File output device's recording) as the two demo songs'
-  // tones, per tenth of a second (classifyWindows: "A" Morning Run, "B" Night Drive); fails the calling
-  // test when the recording cannot be read. samples and rate, when given, receive the recording.
-  std::vector<std::string> heardSongs(std::vector<float>* samples = nullptr, int* rate = nullptr) {
+  // tones, per tenth of a second (classifyWindows: "A" Morning Run, "B" Night Drive, each at its own
+  // pitch unless a key shift moved it); fails the calling test when the recording cannot be read. samples
+  // and rate, when given, receive the recording.
+  std::vector<std::string> heardSongs(std::vector<float>* samples = nullptr, int* rate = nullptr,
+                                      double morningRunHz = kMorningRunHz,
+                                      double nightDriveHz = kNightDriveHz) {
     std::vector<float> read;
     int readRate = 0;
     std::string error;
     const bool ok = readWavMono(data + "Recordings/File output.wav", read, readRate, &error);
     EXPECT_TRUE(ok && readRate > 0) << error;
     if (!ok || readRate <= 0) return {};
-    std::vector<std::string> windows = classifyWindows(read, readRate, kMorningRunHz, kNightDriveHz, 0.1);
+    std::vector<std::string> windows = classifyWindows(read, readRate, morningRunHz, nightDriveHz, 0.1);
     if (samples != nullptr) *samples = std::move(read);
     if (rate != nullptr) *rate = readRate;
     return windows;

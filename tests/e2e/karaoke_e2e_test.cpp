@@ -1,10 +1,9 @@
 // The karaoke show end to end: a host adds three singers to the rotation with the singer dialog (real
 // keys), the video window lists them, the "next singer" button loads the top singer's song with that
 // song's key shift and, pressed again after the song, turns the rotation; what the master played is read
-// back from the File output device's recording. The side table shows each song's key shift; the deck's
-// key label is too narrow at this screen size to be read back, and the decks' key shifter is not switched
-// on (the songs sound at their own pitch), so the shift reaching the deck is checked by the rotation's own
-// tests.
+// back from the File output device's recording, where each song sounds at its singer's key (Anna's two
+// semitones up, Bob's one down). The side table shows each song's key shift; the deck's key label is too
+// narrow at this screen size to be read back.
 //
 // The shipped skin's side table shows the rotation through its "singers" tab, and its "next singer"
 // button calls the next singer.
@@ -13,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -153,8 +153,11 @@ TEST_F(KaraokeEndToEnd, ThreeSingersAreListedOnTheVideoWindowAndTheRotationTurns
   desktop->moveWindow(mainWindow, 0, 420);
   ASSERT_TRUE(quitWithVideoWindow(mainWindow));
 
-  // ---- what the master played: Anna's song (Night Drive, "B"), then Bob's (Morning Run, "A")
-  const std::vector<std::string> windows = heardSongs();
+  // ---- what the master played: Anna's song (Night Drive, "B"), then Bob's (Morning Run, "A"), each in
+  // its singer's key
+  // The songs' tones moved by the singers' keys.
+  const std::vector<std::string> windows = heardSongs(
+      nullptr, nullptr, kMorningRunHz * std::pow(2.0, -1.0 / 12), kNightDriveHz * std::pow(2.0, 2.0 / 12));
   const std::string told = describeRuns(toneRuns(windows, 10));
   std::cout << "heard (A: Morning Run, B: Night Drive): " << told << "\n";
   EXPECT_EQ(foldRuns(windows, 10), (std::vector<std::string>{"B", "-", "A"})) << told;
