@@ -10,7 +10,7 @@ PACKAGES=(
   lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth p7zip-full
-  # the end-to-end run: real input events (xdotool), screenshots (xwd) and window sizes (xwininfo)
+  # the end-to-end run: real input events (xdotool) and window sizes (xwininfo)
   xdotool x11-apps x11-utils
   # a window manager, for the end-to-end controls that need one (minimize, full screen, windows that
   # close when the user goes back to the main window)

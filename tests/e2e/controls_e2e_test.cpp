@@ -40,6 +40,8 @@ enum class Press {
   Dialog,   // opens a window, which Escape closes again
   Search,   // the search field: clicked and typed into
   DropRow,  // the track table's first row dragged onto it
+  Video,    // opens the video window (the control goes while it shows), whose close box closes it again
+            // (the control comes back)
 };
 
 struct ControlCase {
@@ -140,6 +142,7 @@ std::vector<ControlCase> playingCases() {
   cases.push_back({"browser", -1, Press::Click});
   cases.push_back({"et_search", -1, Press::Search, "playlist"});
   cases.push_back({"learn", -1, Press::Toggle});
+  cases.push_back({"enable_video", -1, Press::Video});
   cases.push_back({"cfg", -1, Press::Dialog});
   return cases;
 }
@@ -180,7 +183,7 @@ class EveryControl : public EndToEnd {
   // ORVEL_E2E_KEEP=folder keeps the screen as a failed case left it.
   void keepShot(const std::string& name) {
     const char* keep = std::getenv("ORVEL_E2E_KEEP");
-    if (keep != nullptr && *keep != '\0') writePng(std::string(keep) + "/" + name + ".png", shot("kept"));
+    if (keep != nullptr && *keep != '\0') writePng(std::string(keep) + "/" + name + ".png", shot());
   }
 
   Rect onScreen(const Rect& r) const { return Rect{window.x + r.x, window.y + r.y, r.width, r.height}; }
@@ -191,7 +194,7 @@ class EveryControl : public EndToEnd {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int changed = 0;
     do {
-      changed = changedPixels(before, shot("wait"), watched);
+      changed = changedPixels(before, shot(), watched);
       if (changed >= kEnough) return changed;
       sleepMs(100);
     } while (std::chrono::steady_clock::now() < deadline);
@@ -212,7 +215,7 @@ class EveryControl : public EndToEnd {
                              ? control
                              : onScreen(layout.node(c.watch, c.watchDeck == -99 ? c.deck : c.watchDeck));
     const int cx = control.centerX(), cy = control.centerY();
-    const RgbImage before = shot("before");
+    const RgbImage before = shot();
     int changed = 0;
     switch (c.press) {
       case Press::Click:
@@ -225,7 +228,7 @@ class EveryControl : public EndToEnd {
           sleepMs(400);
           desktop->click(cx, cy);
           const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-          while (changedPixels(before, shot("wait"), control) >= kEnough &&
+          while (changedPixels(before, shot(), control) >= kEnough &&
                  std::chrono::steady_clock::now() < back)
             sleepMs(100);
         }
@@ -281,6 +284,23 @@ class EveryControl : public EndToEnd {
         desktop->key("Return");
         changed = waitForChange(before, watched, kWaitMs);
         break;
+      case Press::Video: {
+        desktop->click(cx, cy);
+        desktop->moveTo(window.x + 2, window.y + 2);
+        const std::optional<unsigned long> output = desktop->waitForWindow("^Karaoke$", 100, 100, kWaitMs * 3);
+        ASSERT_TRUE(output) << "the video window did not open";
+        changed = waitForChange(before, watched, kWaitMs);
+        EXPECT_GE(changed, kEnough) << "the control still shows while the video window is open";
+        ASSERT_TRUE(desktop->closeWindow(*output));
+        const auto closeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs * 2);
+        while (visibleWindows().count(*output) && std::chrono::steady_clock::now() < closeBy) sleepMs(150);
+        EXPECT_FALSE(visibleWindows().count(*output)) << "the video window did not close";
+        const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (changedPixels(before, shot(), control) >= kEnough && std::chrono::steady_clock::now() < back)
+          sleepMs(100);
+        EXPECT_LT(changedPixels(before, shot(), control), kEnough) << "the control did not come back";
+        return;
+      }
       case Press::Dialog: {
         const std::set<unsigned long> earlier = visibleWindows();
         desktop->click(cx, cy);

@@ -81,7 +81,7 @@ class DeckEndToEnd : public EndToEnd {
   double light(const SkinLayout& layout, const Rect& window, const std::string& action, int deck,
                LightMeasure measure, int margin = 0) {
     const Rect r = layout.node(action, deck);
-    return measure(shot("wait"), Rect{window.x + r.x - margin, window.y + r.y - margin, r.width + 2 * margin,
+    return measure(shot(), Rect{window.x + r.x - margin, window.y + r.y - margin, r.width + 2 * margin,
                                       r.height + 2 * margin});
   }
 
@@ -165,7 +165,7 @@ TEST_F(DeckEndToEnd, SyncALoopAndAHotCueChangeWhatTheMasterPlaysAndPlayLights) {
   const double loopLit = waitForLight(layout, *window, "deck_loop_4", 0, meanBrightness, loopDark + 10);
   EXPECT_GT(loopLit, loopDark + 10) << "the 4-beat loop's button does not light";
   sleepMs(6000);
-  const RgbImage running = shot("running");
+  const RgbImage running = shot();
   writePng(home->path() + "/running.png", crop(running, window->x, window->y, window->width, window->height));
   ASSERT_TRUE(quit(layout, *window));
   phase("the program ended");

@@ -160,7 +160,7 @@ class SetRun {
   }
   // The pixels of the deck's title, to tell when it changed.
   std::vector<uint8_t> titlePixels(int deck) {
-    const RgbImage image = f_.shot("wait");
+    const RgbImage image = f_.shot();
     const Rect r = onScreen("deck_titlename", deck);
     return crop(image, r.x, r.y, r.width, r.height).rgb;
   }
@@ -238,7 +238,7 @@ class SetRun {
 void SetRun::saveScreenshot(const char* variable, const Rect& area) {
   const char* path = std::getenv(variable);
   if (path == nullptr || *path == '\0') return;
-  const RgbImage image = f_.shot("screenshot");
+  const RgbImage image = f_.shot();
   EXPECT_TRUE(writePng(path, crop(image, area.x, area.y, area.width, area.height)))
       << variable << "=" << path;
 }
@@ -260,7 +260,7 @@ bool SetRun::search(const std::string& typed) {
   const auto tablePixels = [&](const RgbImage& image) {
     return crop(image, table.x, table.y, table.width, table.height).rgb;
   };
-  const std::vector<uint8_t> before = tablePixels(f_.shot("wait"));
+  const std::vector<uint8_t> before = tablePixels(f_.shot());
   const Rect field = onScreen("et_search", -1);
   desktop().click(field.centerX(), field.centerY());
   for (int i = 0; i < 12; ++i) desktop().key("BackSpace");
@@ -271,7 +271,7 @@ bool SetRun::search(const std::string& typed) {
   std::vector<uint8_t> last;
   std::vector<int> shown;
   do {
-    const RgbImage image = f_.shot("wait");
+    const RgbImage image = f_.shot();
     shown.clear();
     for (int row = 0; row < 2; ++row) {
       const int y = f_.rowPoint(layout_, "playlist", window_, row).second;
@@ -294,26 +294,26 @@ bool SetRun::firstStart() {
   EXPECT_TRUE(writeText(f_.data + "Settings/preferences.xml",
                         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
                         "<preferences version=\"100\">\n" +
-                            rig_.preferenceLines() +
-                            "\t<pref name=\"VideoEnabled\" value=\"1\" type=\"1\" />\n</preferences>\n"));
+                            rig_.preferenceLines() + "</preferences>\n"));
   f_.languageByClick = true;
   const std::optional<unsigned long> main = f_.start();
   if (!main) return false;
   EXPECT_TRUE(f_.languageAsked) << "a first start did not ask for the language";
   EXPECT_TRUE(fs::exists(f_.data + "Settings/language.xml")) << "the chosen language was not installed";
   mainWindow_ = *main;
-  // The video window, kept open, stays out of the way while the DJ works in the main window.
-  const std::optional<unsigned long> video = desktop().waitForWindow("^Karaoke$", 100, 100, 30000);
-  EXPECT_TRUE(video) << "the video window did not open";
-  if (!video) return false;
-  videoWindow_ = *video;
-  videoWindowAside();
+  desktop().moveWindow(mainWindow_, 0, 0);
   const std::optional<Rect> first = desktop().geometry(mainWindow_);
   if (!first || !f_.waitForSkin(*first)) return false;
   const std::optional<Rect> settled = f_.settledGeometry(mainWindow_);
   if (!settled) return false;
   window_ = *settled;
   if (!f_.layoutFor(window_, "", layout_)) return false;
+  // The DJ opens the video window with its button; it stays open, out of the way while the DJ works in
+  // the main window.
+  const std::optional<unsigned long> video = f_.openVideoWindow(layout_, window_, mainWindow_);
+  if (!video) return false;
+  videoWindow_ = *video;
+  videoWindowAside();
   EXPECT_EQ(rig_.deviceProblem(f_.logOfLatestStart()), "") << "the program is not on " << rig_.name();
   EXPECT_TRUE(rig_.programStarted(30000)) << "the rig did not hear the program's output";
   if (RigController* controller = rig_.controller()) {
@@ -761,7 +761,7 @@ void SetRun::secondStart() {
   // one.
   const auto padName = [&](int pad) {
     const Rect r = layout.node("sampler" + std::to_string(pad) + "_name", -1);
-    return crop(f_.shot("wait"), settled->x + r.x, settled->y + r.y, r.width, r.height).rgb;
+    return crop(f_.shot(), settled->x + r.x, settled->y + r.y, r.width, r.height).rgb;
   };
   const auto padDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (padName(2) == padName(1) && std::chrono::steady_clock::now() < padDeadline) sleepMs(300);
@@ -776,7 +776,7 @@ void SetRun::secondStart() {
   const Rect side = layout.node("sidelist", -1);
   const Rect sideOnScreen{settled->x + side.x, settled->y + side.y, side.width, side.height};
   const auto sidePixels = [&] {
-    return crop(f_.shot("wait"), sideOnScreen.x, sideOnScreen.y, side.width, side.height).rgb;
+    return crop(f_.shot(), sideOnScreen.x, sideOnScreen.y, side.width, side.height).rgb;
   };
   const std::vector<uint8_t> automixShown = sidePixels();
   click("sidelist_rotation_list");
@@ -811,12 +811,12 @@ void SetRun::automix() {
   // Three songs in the automix list, shown by the side table.
   const std::vector<uint8_t> emptySide = [&] {
     const Rect r = onScreen("sidelist", -1);
-    return crop(f_.shot("wait"), r.x, r.y, r.width, r.height).rgb;
+    return crop(f_.shot(), r.x, r.y, r.width, r.height).rgb;
   }();
   for (const char* typed : {"cello", "delta", "echo"}) ASSERT_TRUE(queueForAutomix(typed)) << typed;
   ASSERT_TRUE(f_.waitForText(window_, layout_.node("sidelist", -1), 60, 10000, "the automix list"));
   const Rect side = onScreen("sidelist", -1);
-  EXPECT_NE(crop(f_.shot("wait"), side.x, side.y, side.width, side.height).rgb, emptySide)
+  EXPECT_NE(crop(f_.shot(), side.x, side.y, side.width, side.height).rgb, emptySide)
       << "the side table did not change";
   f_.phase("three songs are in the automix list");
   // The crossfader over to deck A (the video, stopped), AUTOMIX on, and NEXT: the fade goes to deck B's
@@ -886,7 +886,7 @@ std::pair<double, double> SetRun::nextSinger() {
 bool SetRun::waitUntilPlaying(int deck, int boundMs) {
   const Rect title = onScreen("deck_titlename", deck), elapsed = onScreen("deck_elapsed", deck);
   const auto look = [&] {
-    const RgbImage image = f_.shot("wait");
+    const RgbImage image = f_.shot();
     return std::make_pair(crop(image, title.x, title.y, title.width, title.height).rgb,
                           crop(image, elapsed.x, elapsed.y, elapsed.width, elapsed.height).rgb);
   };
@@ -1041,7 +1041,7 @@ void SetRun::videoPart() {
   lookAtTheVideoWindow();
   const std::optional<Rect> area = desktop().geometry(videoWindow_);
   ASSERT_TRUE(area);
-  const auto shoot = [this] { return f_.shot("wait"); };
+  const auto shoot = [this] { return f_.shot(); };
   const FramesSeen frames = watchVideoFrames(shoot, *area, secondsPlayed, 12000);
   EXPECT_GE(frames.first, 0) << "no frame of the video in the video window";
   EXPECT_GT(frames.later, frames.first) << "the video does not move on";

@@ -40,7 +40,7 @@ inline const char* const kFileOutputPreferences =
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"}) {
       ASSERT_FALSE(findOnPath(tool).empty()) << tool << " is missing: run scripts/install-deps.sh";
     }
     display = std::make_unique<PrivateDisplay>(kScreenWidth, kScreenHeight);
@@ -59,9 +59,7 @@ class EndToEnd : public ::testing::Test {
       std::cerr << "---- the application's log:\n" << readText(logPath()) << "---- end of log\n";
       // ORVEL_E2E_KEEP=folder keeps the last screenshot and the log of a failed run.
       if (const char* keep = std::getenv("ORVEL_E2E_KEEP"); keep != nullptr && *keep != '\0') {
-        RgbImage last;
-        if (readXwd(home->path() + "/wait.xwd", last, nullptr))
-          writePng(std::string(keep) + "/last.png", last);
+        if (lastShot.width > 0) writePng(std::string(keep) + "/last.png", lastShot);
         writeText(std::string(keep) + "/orvel.log", readText(logPath()));
       }
     }
@@ -252,10 +250,12 @@ class EndToEnd : public ::testing::Test {
     return parsed;
   }
 
-  RgbImage shot(const std::string& name) {
+  // The whole screen now; the latest is kept for a failed run (ORVEL_E2E_KEEP).
+  RgbImage shot() {
     RgbImage image;
     std::string error;
-    EXPECT_TRUE(desktop->screenshot(home->path() + "/" + name + ".xwd", image, &error)) << error;
+    EXPECT_TRUE(desktop->screenshot(image, &error)) << error;
+    lastShot = image;
     return image;
   }
 
@@ -266,7 +266,7 @@ class EndToEnd : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int seen = 0;
     do {
-      seen = brightPixels(shot("wait"), onScreen);
+      seen = brightPixels(shot(), onScreen);
       if (seen >= minimum) return true;
       sleepMs(300);
     } while (std::chrono::steady_clock::now() < deadline);
@@ -282,7 +282,7 @@ class EndToEnd : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int shown = -1;
     do {
-      const RgbImage image = shot("wait");
+      const RgbImage image = shot();
       shown = 0;
       for (int row = 0; row < 3; ++row) {
         const int y = rowPoint(layout, "playlist", window, row).second;
@@ -302,7 +302,7 @@ class EndToEnd : public ::testing::Test {
   // How bright a control of the skin shows on screen (its light, for a switch).
   double lightOf(const SkinLayout& layout, const Rect& window, const std::string& action, int deck = -1) {
     const Rect area = layout.node(action, deck);
-    return meanBrightness(shot("wait"), Rect{window.x + area.x, window.y + area.y, area.width, area.height});
+    return meanBrightness(shot(), Rect{window.x + area.x, window.y + area.y, area.width, area.height});
   }
 
   // Presses a switch until its light says it took: brighter than darkLevel (its light when off, read
@@ -333,7 +333,7 @@ class EndToEnd : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int colours = 0;
     do {
-      colours = distinctColours(shot("wait"), window);
+      colours = distinctColours(shot(), window);
       if (colours > 200) return true;
       sleepMs(300);
     } while (std::chrono::steady_clock::now() < deadline);
@@ -351,24 +351,25 @@ class EndToEnd : public ::testing::Test {
     return {window.x + r.centerX(), window.y + static_cast<int>(top + (row + 0.4) * height)};
   }
 
-  // Starts the program with the video window kept open (VideoEnabled 1 and the extra preference lines)
-  // and moves the main window down, as without a window manager it would cover the video window (unless
-  // mainAside is false: a test that works in the main window first moves it aside itself).
+  // Starts the program (with the extra preference lines) and opens the video window as a user does, with
+  // a click on its button in the skin; then moves the main window down, as without a window manager it
+  // would cover the video window (unless mainAside is false: a test that works in the main window first
+  // moves it aside itself).
   bool startWithVideoWindow(const std::string& extraPrefs, unsigned long& mainWindow, unsigned long& video,
                             bool mainAside = true) {
     std::filesystem::create_directories(data + "Settings");
     const bool written = writeText(data + "Settings/preferences.xml",
                                    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
                                    "<preferences version=\"100\">\n" +
-                                       extraPrefs +
-                                       "\t<pref name=\"VideoEnabled\" value=\"1\" type=\"1\" />\n"
-                                       "</preferences>\n");
+                                       extraPrefs + "</preferences>\n");
     EXPECT_TRUE(written);
     const std::optional<unsigned long> main = written ? start() : std::nullopt;
-    const std::optional<Rect> window = main ? desktop->geometry(*main) : std::nullopt;
-    if (!window || !waitForSkin(*window)) return false;
-    const std::optional<unsigned long> output = desktop->waitForWindow("^Karaoke$", 100, 100, 30000);
-    EXPECT_TRUE(output) << "the video window";
+    const std::optional<Rect> shown = main ? desktop->geometry(*main) : std::nullopt;
+    if (!shown || !waitForSkin(*shown)) return false;
+    const std::optional<Rect> window = settledGeometry(*main);
+    SkinLayout layout;
+    if (!window || !layoutFor(*window, "", layout)) return false;
+    const std::optional<unsigned long> output = openVideoWindow(layout, *window, *main);
     if (!output) return false;
     if (mainAside) desktop->moveWindow(*main, 0, 420);
     desktop->moveWindow(*output, 20, 20);
@@ -377,6 +378,38 @@ class EndToEnd : public ::testing::Test {
     phase("the video window is open");
     return true;
   }
+
+  // Clicks the skin's video button until the video window shows (at most three clicks, each given 10 s:
+  // a click a busy program lost is pressed again); the window, or nothing with the test failed. The main
+  // window then comes back to the front with the keyboard, as a window manager gives it to the window
+  // clicked next (without one the keys would go on reaching the video window and its full-screen button,
+  // and the video window would cover the decks).
+  std::optional<unsigned long> openVideoWindow(const SkinLayout& layout, const Rect& window,
+                                               unsigned long mainWindow) {
+    const Rect button = layout.node("enable_video", -1);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      desktop->click(window.x + button.centerX(), window.y + button.centerY());
+      if (const std::optional<unsigned long> output = desktop->waitForWindow("^Karaoke$", 100, 100, 10000)) {
+        // The video window takes the focus once shown, which may come a moment after it is seen: the main
+        // window is raised and given it until it keeps it for half a second.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int kept = 0;
+        while (kept < 2 && std::chrono::steady_clock::now() < deadline) {
+          if (desktop->focusedWindow() != mainWindow) {
+            desktop->focus(mainWindow);
+            kept = 0;
+          } else {
+            ++kept;
+          }
+          sleepMs(250);
+        }
+        return output;
+      }
+    }
+    ADD_FAILURE() << "the video button did not open the video window";
+    return std::nullopt;
+  }
+
   // Puts the main window back and quits through its close control.
   bool quitWithVideoWindow(unsigned long mainWindow) {
     desktop->moveWindow(mainWindow, 0, 0);
@@ -469,7 +502,7 @@ class EndToEnd : public ::testing::Test {
     const Rect panel = layout.node("_samplerpanel", -2);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     do {
-      const RgbImage image = shot("wait");
+      const RgbImage image = shot();
       for (int x = window.x + panel.x; x < window.x + loop.x; ++x) {
         if (brightPixels(image, Rect{x, window.y + pad.y + 3, 1, pad.height - 6}) > 0)
           return {x + 2, window.y + pad.centerY()};
@@ -496,6 +529,7 @@ class EndToEnd : public ::testing::Test {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::unique_ptr<PrivateDisplay> display;
   std::unique_ptr<Desktop> desktop;
+  RgbImage lastShot;
   std::unique_ptr<orvel_test::TempDir> home;
   std::string data;
   pid_t app = -1;

@@ -19,6 +19,10 @@
 #include <sstream>
 #include <thread>
 
+// Last: its macros (None, Status, Bool) would clash with names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 extern char** environ;
 
 namespace orvel_e2e {
@@ -288,6 +292,17 @@ void Desktop::activate(unsigned long window) const {
   xdotool({"windowactivate", "--sync", std::to_string(window)});
 }
 
+void Desktop::focus(unsigned long window) const {
+  xdotool({"windowraise", std::to_string(window)});
+  xdotool({"windowfocus", "--sync", std::to_string(window)});
+}
+
+unsigned long Desktop::focusedWindow() const {
+  std::string out;
+  if (!xdotool({"getwindowfocus"}, &out)) return 0;
+  return std::strtoul(out.c_str(), nullptr, 10);
+}
+
 void Desktop::drag(int x0, int y0, int x1, int y1) const {
   moveTo(x0, y0);
   sleepMs(80);
@@ -309,17 +324,64 @@ void Desktop::type(const std::string& text) const {
   sleepMs(120);
 }
 
-bool Desktop::screenshot(const std::string& xwdPath, RgbImage& image, std::string* error) const {
-  const std::string xwd = findOnPath("xwd");
-  if (xwd.empty()) {
-    if (error != nullptr) *error = "xwd is not installed (x11-apps)";
+bool Desktop::screenshot(RgbImage& image, std::string* error) const {
+  // One image of the root window as the screen shows it. A dump through xwd -root blacks out a window
+  // lying wholly inside another of the same visual (the toolkit's dialogs over the main window), although
+  // it is painted.
+  Display* x = XOpenDisplay(display_.c_str());
+  if (x == nullptr) {
+    if (error != nullptr) *error = "cannot open the display " + display_;
     return false;
   }
-  if (runProgram({xwd, "-root", "-silent", "-out", xwdPath}, {{"DISPLAY", display_}}, 20000, nullptr) != 0) {
-    if (error != nullptr) *error = "xwd failed";
-    return false;
+  const Window root = DefaultRootWindow(x);
+  XWindowAttributes attributes{};
+  XImage* shot = XGetWindowAttributes(x, root, &attributes) != 0
+                     ? XGetImage(x, root, 0, 0, static_cast<unsigned>(attributes.width),
+                                 static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)
+                     : nullptr;
+  bool ok = shot != nullptr && shot->red_mask != 0 && shot->green_mask != 0 && shot->blue_mask != 0;
+  if (ok) {
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+      int shift = 0;
+      while (((mask >> shift) & 1UL) == 0) ++shift;
+      const unsigned long top = mask >> shift;
+      return static_cast<uint8_t>(((pixel & mask) >> shift) * 255UL / top);
+    };
+    image.width = shot->width;
+    image.height = shot->height;
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    uint8_t* out = image.rgb.data();
+    for (int y = 0; y < image.height; ++y) {
+      for (int px = 0; px < image.width; ++px) {
+        const unsigned long pixel = XGetPixel(shot, px, y);
+        *out++ = channel(pixel, shot->red_mask);
+        *out++ = channel(pixel, shot->green_mask);
+        *out++ = channel(pixel, shot->blue_mask);
+      }
+    }
+  } else if (error != nullptr) {
+    *error = "XGetImage of the root window failed";
   }
-  return readXwd(xwdPath, image, error);
+  if (shot != nullptr) XDestroyImage(shot);
+  XCloseDisplay(x);
+  return ok;
+}
+
+bool Desktop::closeWindow(unsigned long window) const {
+  // What a window manager sends for a click on the close box.
+  Display* x = XOpenDisplay(display_.c_str());
+  if (x == nullptr) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(x, window, False, NoEventMask, &event) != 0;
+  XSync(x, False);
+  XCloseDisplay(x);
+  return sent;
 }
 
 // ---- pixels --------------------------------------------------------------------------------------------

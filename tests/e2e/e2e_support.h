@@ -1,7 +1,7 @@
 #pragma once
 // The end-to-end test's hands and eyes: a display of its own (Xvfb), programs started and awaited with a
 // time bound, real input through xdotool, windows found and measured with xdotool and xwininfo, and
-// screenshots through xwd. Every wait here has a deadline.
+// screenshots read from the X server. Every wait here has a deadline.
 
 #include <sys/types.h>
 
@@ -83,12 +83,18 @@ class Desktop {
   std::string windowName(unsigned long window) const;
   // Maps and raises a window and gives it the focus, as a user bringing it back from the task bar.
   void activate(unsigned long window) const;
+  // Raises a window over the others and gives it the keyboard focus (needs no window manager).
+  void focus(unsigned long window) const;
+  // The window that has the keyboard focus (0 when it cannot be told).
+  unsigned long focusedWindow() const;
   // A key by its X name ("Return", "Down", "Tab").
   void key(const std::string& name) const;
   // Types text as key presses.
   void type(const std::string& text) const;
-  // The whole screen through xwd; false with the reason in error.
-  bool screenshot(const std::string& xwdPath, RgbImage& image, std::string* error) const;
+  // The whole screen, one XGetImage of the root window; false with the reason in error.
+  bool screenshot(RgbImage& image, std::string* error) const;
+  // Asks a window to close, as its close box does (WM_DELETE_WINDOW); false when it could not be sent.
+  bool closeWindow(unsigned long window) const;
 
  private:
   bool xdotool(const std::vector<std::string>& args, std::string* out = nullptr) const;

@@ -68,7 +68,7 @@ TEST_F(EndToEnd, ADjLoadsTwoDemoSongsPlaysThemAndCrossfadesFromOneToTheOther) {
   desktop->drag(leftEnd, faderY, middle, faderY);
   sleepMs(kHoldMs);
   // The running application as the user sees it.
-  const RgbImage running = shot("running");
+  const RgbImage running = shot();
   desktop->drag(middle, faderY, rightEnd, faderY);
   sleepMs(kHoldMs);
 
@@ -183,7 +183,7 @@ TEST_F(EndToEnd, AChosenShaderPlaysOnTheVideoOutput) {
   while (std::chrono::steady_clock::now() < deadline && !(colours > 50 && moved)) {
     const std::optional<Rect> area = desktop->geometry(video);
     ASSERT_TRUE(area);
-    const RgbImage image = shot("wait");
+    const RgbImage image = shot();
     colours = distinctColours(image, *area);
     std::vector<uint8_t> pixels;
     for (int y = area->y + area->height / 4; y < area->y + area->height * 3 / 4; y += 7)
@@ -204,7 +204,7 @@ TEST_F(EndToEnd, AChosenShaderPlaysOnTheVideoOutput) {
   EXPECT_NE(readText(data + "Shaders/shaders.xml").find("currentShader=\"0\""), std::string::npos);
 }
 
-// A user who keeps the video window open starts the program: the video output shows the shipped overlay,
+// A user starts the program and opens the video window with its button: the video output shows the shipped overlay,
 // the half-transparent white name in its bottom right corner, with no track playing; the list is saved
 // back to its file at the end.
 TEST_F(EndToEnd, TheVideoWindowShowsTheShippedOverlay) {
@@ -218,7 +218,7 @@ TEST_F(EndToEnd, TheVideoWindowShowsTheShippedOverlay) {
     const std::optional<Rect> area = desktop->geometry(video);
     ASSERT_TRUE(area);
     const int top = area->y + area->height / 2, bottom = area->y + area->height * 3 / 4 + 20;
-    const RgbImage image = shot("wait");
+    const RgbImage image = shot();
     shown = greyPixels(image, Rect{area->x + area->width / 2, top, area->width / 2, bottom - top}, 90, 170);
     elsewhere = greyPixels(image, Rect{area->x, area->y, area->width / 2, area->height / 2}, 90, 170);
     if (shown >= 20) break;

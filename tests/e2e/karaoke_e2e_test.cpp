@@ -32,7 +32,7 @@ class KaraokeEndToEnd : public EndToEnd {
   std::vector<int> singerLines() {
     const std::optional<Rect> area = desktop->geometry(video);
     if (!area) return {};
-    const RgbImage image = shot("video");
+    const RgbImage image = shot();
     int height = 0;
     while (height < area->height && brightPixels(image, Rect{area->x + 2, area->y + height, 1, 1}) == 0)
       ++height;

@@ -107,7 +107,7 @@ TEST_F(EndToEnd, ADjFindsASongByTypingItsNameAndLoadsItWithADoubleClick) {
   const Rect titleA = layout.node("deck_titlename", 0), titleB = layout.node("deck_titlename", 1);
   const Rect titleAOnScreen{window.x + titleA.x, window.y + titleA.y, titleA.width, titleA.height};
   const Rect titleBOnScreen{window.x + titleB.x, window.y + titleB.y, titleB.width, titleB.height};
-  const RgbImage before = shot("before");
+  const RgbImage before = shot();
   const auto [rowX, rowY] = rowPoint(layout, "playlist", window, 0);
   bool loaded = false;
   RgbImage after;
@@ -115,7 +115,7 @@ TEST_F(EndToEnd, ADjFindsASongByTypingItsNameAndLoadsItWithADoubleClick) {
     desktop->doubleClick(rowX, rowY);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     while (!loaded && std::chrono::steady_clock::now() < deadline) {
-      after = shot("wait");
+      after = shot();
       loaded = pixelsOf(after, titleAOnScreen) != pixelsOf(before, titleAOnScreen);
       if (!loaded) sleepMs(300);
     }

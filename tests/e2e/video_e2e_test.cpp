@@ -1,5 +1,6 @@
-// The video output end to end: a user who keeps the video window open browses to a folder with a video
-// track and a karaoke song (an MP3 with its CDG graphics beside it), loads the video into deck A and the
+// The video output end to end: a user opens the video window with the skin's video button (which goes
+// while the window shows), closes it with its close box (the button comes back), opens it again, browses
+// to a folder with a video track and a karaoke song (an MP3 with its CDG graphics beside it), loads the video into deck A and the
 // karaoke song into deck B with real clicks, and plays both with the crossfader on deck A: the video window
 // shows the video, frame after frame as the deck plays. With the crossfader dragged across to deck B the
 // window shows the karaoke graphics, their colour changing with the song's position.
@@ -49,6 +50,32 @@ TEST_F(EndToEnd, TheVideoWindowShowsAVideoTrackAndAKaraokeSongThroughTheCrossfad
   SkinLayout layout;
   ASSERT_TRUE(layoutFor(*window, folder, layout));
 
+  // ---- the video button: gone while the window shows, back once its close box closed it, and it opens
+  // the window again
+  const Rect button = layout.node("enable_video", -1);
+  const Rect buttonOnScreen{window->x + button.x, window->y + button.y, button.width, button.height};
+  const auto buttonShows = [&](bool shows) {
+    desktop->moveTo(window->x + 2, window->y + 2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      if ((brightPixels(shot(), buttonOnScreen) >= 10) == shows) return true;
+      sleepMs(300);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  };
+  EXPECT_TRUE(buttonShows(false)) << "the video button shows while the video window is open";
+  ASSERT_TRUE(desktop->closeWindow(video));
+  const auto closing = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!desktop->findWindows("^Karaoke$").empty() && std::chrono::steady_clock::now() < closing) sleepMs(200);
+  ASSERT_TRUE(desktop->findWindows("^Karaoke$").empty()) << "the video window stayed after its close box";
+  EXPECT_TRUE(buttonShows(true)) << "the video button does not come back when the video window closed";
+  const std::optional<unsigned long> reopened = openVideoWindow(layout, *window, mainWindow);
+  ASSERT_TRUE(reopened);
+  video = *reopened;
+  desktop->moveWindow(video, 20, 20);
+  EXPECT_TRUE(buttonShows(false)) << "the video button shows although the video window is open again";
+  phase("the video window closed and opened again by its button");
+
   // ---- the folder in the track table, the video into deck A, the karaoke song into deck B
   ASSERT_TRUE(loadOneDemoSongIntoEachDeck(layout, *window, false));
   phase("both tracks are loaded");
@@ -72,7 +99,7 @@ TEST_F(EndToEnd, TheVideoWindowShowsAVideoTrackAndAKaraokeSongThroughTheCrossfad
   desktop->moveWindow(mainWindow, 0, 420);
   std::optional<Rect> area = desktop->geometry(video);
   ASSERT_TRUE(area);
-  const auto shoot = [this] { return shot("wait"); };
+  const auto shoot = [this] { return shot(); };
   const FramesSeen frames = watchVideoFrames(shoot, *area, secondsPlayed, 12000);
   const int first = frames.first, later = frames.later;
   const double firstAt = frames.firstAt;
