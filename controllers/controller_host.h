@@ -31,6 +31,8 @@ class ZRControllerHost {
   virtual bool hasSettings() = 0;
   virtual bool getSetting(const char* key, TJSParam& value) = 0;
   virtual bool setSetting(const char* key, const TJSParam& value) = 0;
+  // Whether one of the "|||"-separated candidates names an output device that scripts may choose; when
+  // one does, the choice is applied on the main thread later.
   virtual bool setAudioDevice(const std::string& candidates) = 0;
   // A MIDI message of an input without a script: the learned MIDI shortcuts.
   virtual void unmatchedMidi(int status, int channel, int data1, int data2, int offsetMs) = 0;

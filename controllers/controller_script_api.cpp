@@ -289,9 +289,7 @@ bool callSetAudioDevice(int count, TJSParam* a, TJSParam* result, void*) {
     ZRLOG("js setAudioDevice error: Preferences object doesn't exist (yet)");
     return false;
   }
-  const std::string candidates = a[0].text;
-  host->runOnMainThread([host, candidates] { host->setAudioDevice(candidates); });
-  *result = TJSParam::ofBool(true);  // asked for; the choice is made on the main thread
+  *result = TJSParam::ofBool(host->setAudioDevice(a[0].text));
   return true;
 }
 

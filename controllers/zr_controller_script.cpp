@@ -171,10 +171,10 @@ void ZRControllerScript::readIdentity() {
   number("getSupportedHidDeviceVID2", 1, id.hidVid2);
   number("getSupportedHidDevicePID2", 1, id.hidPid2);
   string("getSupportedHidDeviceName", 1, id.hidName);
-  // An empty identity string would be a prefix of every reply: it counts as none.
-  if (string("getSupportedMidiSysExIdString", 1, id.sysexId) && isIdText(id.sysexId)) {
-    if (!string("getSupportedMidiSysExIdString2", 1, id.sysexId2) || !isIdText(id.sysexId2))
-      id.sysexId2 = "none";
+  // A returned identity string counts even when empty: a prefix of every reply, it binds any device
+  // that answers the identity request (a catch-all script).
+  if (string("getSupportedMidiSysExIdString", 1, id.sysexId)) {
+    if (!string("getSupportedMidiSysExIdString2", 1, id.sysexId2)) id.sysexId2 = "none";
     if (string("getSupportedMidiDeviceNameForOutput", 1, id.outputName)) {
       string("getSupportedMidiDeviceNameForOutput2", 1, id.outputName2);
     }
@@ -226,7 +226,7 @@ bool ZRControllerScript::matchesHID_USB(int vendorId, int productId) const {
 
 bool ZRControllerScript::matchesMIDI_sysexid(const std::string& identityHex) const {
   auto prefix = [&](const std::string& id) {
-    return isIdText(id) && identityHex.compare(0, id.size(), id) == 0;
+    return id != "none" && identityHex.compare(0, id.size(), id) == 0;
   };
   return prefix(identity_.sysexId) || prefix(identity_.sysexId2);
 }

@@ -7,10 +7,11 @@
 //
 // Limits: a file holds at most kMaxControllerScriptBytes (a longer one is refused), the table
 // kMaxControllerScripts scripts (the scan stops there), identity texts kControllerIdentityBytes - 1 bytes
-// (longer ones are cut on a character boundary). An empty SysEx identity string counts as none: it would
-// match every device. A script that fails to load again is retried with growing pauses (1 s doubling to
-// 60 s) and not on every tick. A script that runs past its time limit (zr_javascript.h) is switched off: it
-// runs no more, across reconnects too, until its file changes.
+// (longer ones are cut on a character boundary). An empty SysEx identity string is a prefix of every
+// identity reply: such a script binds every device that answers the identity request. A script that fails to
+// load again is retried with growing pauses (1 s doubling to 60 s) and not on every tick. A script that runs
+// past its time limit (zr_javascript.h) is switched off: it runs no more, across reconnects too, until its
+// file changes.
 //
 // Threads: a script and the table are used by one thread at a time (the main thread at start-up and
 // shut-down, the render thread's tick otherwise); the matching tests only read the identity, which does not
@@ -64,7 +65,8 @@ class ZRControllerScript {
   // Both USB-id tests are false when either id is 0 or less.
   bool matchesMIDI_USB(int vendorId, int productId) const;
   bool matchesHID_USB(int vendorId, int productId) const;
-  // The script's identity string 1, else 2, is a prefix of identityHex; empty strings match nothing.
+  // The script's identity string 1, else 2, is a prefix of identityHex (an empty string of every one);
+  // "none" (the function missing or not giving a text) matches nothing.
   bool matchesMIDI_sysexid(const std::string& identityHex) const;
   bool matchesMIDI_nameInput(const std::string& name) const;
   bool matchesMIDI_nameOutput(const std::string& name) const;

@@ -39,6 +39,11 @@ struct SkinCallback {
 };
 std::mutex skinCallbacksLock;
 std::vector<SkinCallback> skinCallbacks;
+
+// HID devices that went away (unplugged): the HID table is read again every kHidRescanSeconds until as
+// many controllers have found a device again.
+int hidDevicesMissing = 0;
+double hidRescanAt = 0.0;
 std::atomic<uint32_t> generations{0};
 std::atomic<bool> reloadRequested{false};
 std::unique_ptr<ZRJavaScript> skinScript;
@@ -131,16 +136,67 @@ ZRHardwareController* ZRHardwareController::Create(int midiInput, int hidIndex, 
 }
 
 void ZRHardwareController::DestroyAll(int kind) {
-  for (ZRHardwareController*& c : instances) {
+  for (int i = 0; i < kMaxControllers; ++i) {
+    ZRHardwareController* c = instances[i];
     if (c == nullptr) continue;
     const bool isHid = c->hid_ >= 0 || c->midiIn_ < 0;
     if (kind == 0 && isHid) continue;
     if (kind == 1 && !isHid) continue;
-    ZRHardwareController* gone = c;
-    c = nullptr;
-    views[gone->FSelfId].used.store(false);
-    delete gone;
+    destroySlot(i);
   }
+}
+
+void ZRHardwareController::destroySlot(int slot) {
+  ZRHardwareController* c = instances[slot];
+  if (c == nullptr) return;
+  // The script says goodbye while its controller is still in the table: what it sends then (LEDs off)
+  // reaches the device.
+  c->shutDownScript();
+  instances[slot] = nullptr;
+  views[slot].used.store(false);
+  delete c;
+}
+
+int ZRHardwareController::connectHidControllers() {
+  ZRControllerScripts& scripts = controllerScripts();
+  int opened = 0;
+  const int hidTotal = getTotalHIDControllers();
+  for (int h = 0; h < hidTotal; ++h) {
+    ZRHidDeviceInfo info;
+    if (!getHIDController(h, info)) continue;
+    for (int i = 0; i < scripts.totalScripts(); ++i) {
+      if (!scripts.at(i)->matchesHID_USB(info.vendorId, info.productId)) continue;
+      ZRLOG("trying to connect to HID device %04X:%04X to '%s'", static_cast<unsigned>(info.vendorId),
+            static_cast<unsigned>(info.productId), scripts.at(i)->path().c_str());
+      ZRHardwareController* c = Create(-1, h, nullptr);
+      if (c != nullptr && c->hidDevice_ != nullptr) ++opened;
+    }
+  }
+  return opened;
+}
+
+void ZRHardwareController::rescanHidControllers() {
+  scanHIDControllers();
+  // A controller keeps its device by path (the rows may have moved); one whose device is gone goes.
+  for (int i = 0; i < kMaxControllers; ++i) {
+    ZRHardwareController* c = instances[i];
+    if (c == nullptr || c->midiIn_ >= 0) continue;
+    int row = -1;
+    ZRHidDeviceInfo info;
+    for (int h = 0; c->hidDevice_ != nullptr && h < getTotalHIDControllers() && row < 0; ++h) {
+      if (getHIDController(h, info) && info.path == c->hidPath_) row = h;
+    }
+    if (row < 0) {
+      destroySlot(i);
+    } else {
+      c->hid_ = row;
+      c->publishView();
+    }
+  }
+  const int found = connectHidControllers();
+  hidDevicesMissing = std::max(0, hidDevicesMissing - found);
+  hidRescanAt = clockFn.load()() + kHidRescanSeconds;
+  if (found > 0) ZRLOG("HID: %d controller device(s) found again", found);
 }
 
 ZRHardwareController* ZRHardwareController::at(int id) {
@@ -243,6 +299,7 @@ void ZRHardwareController::constructHid() {
   ZRLOG("ZRHardwareController -- opening HID device");
   ZRHidDeviceInfo info;
   if (getHIDController(hid_, info)) hidDevice_ = hidBackend()->open(info.path);
+  hidPath_ = info.path;
   if (hidDevice_ == nullptr) {
     ZRLOG("ZRHardwareController -- ERROR opening HID device");
     hid_ = -1;
@@ -262,12 +319,17 @@ void ZRHardwareController::constructHid() {
   matched_.store(true, std::memory_order_release);
 }
 
-ZRHardwareController::~ZRHardwareController() {
+void ZRHardwareController::shutDownScript() {
   // Input first: closing waits for a MIDI callback in flight, none follows.
   in_.reset();
   if (matched() && scriptIndex() >= 0 && initCalled_) {
+    initCalled_ = false;
     callScript(script(), "controllerDeinit", {TJSParam::ofInt(FSelfId)});
   }
+}
+
+ZRHardwareController::~ZRHardwareController() {
+  shutDownScript();
   scriptIndex_.store(-1);
   hidDevice_.reset();
   out_.reset();
@@ -331,6 +393,7 @@ void ZRHardwareController::MIDICallbackGuiThread(int status, int channel, int da
 }
 
 void ZRHardwareController::SendTick(int tick) {
+  if (hidLost_) return;
   if (hidDevice_ == nullptr && tick % 2 != 0) return;
   if (!matched() && midiIn_ >= 0 && clockFn.load()() - requestTime_ >= kNameMatchDelaySeconds) {
     const std::string name = getMidiDeviceInputName(midiIn_);
@@ -354,8 +417,15 @@ void ZRHardwareController::SendTick(int tick) {
     for (int reads = 0; reads < kHidReadsPerTick; ++reads) {
       const int n = hidDevice_->read(report, sizeof report);
       if (n < 0) {
+        // The device is gone (unplugged): closed once, and looked for again until it is back.
         ZRLOG("HID: unable to read");
-        break;
+        ZRLOG("HID: controller FSelfId=%d lost its device '%s'; looking for it every %.0f s", FSelfId,
+              hidPath_.c_str(), kHidRescanSeconds);
+        hidDevice_.reset();
+        hidLost_ = true;
+        ++hidDevicesMissing;
+        hidRescanAt = clockFn.load()() + kHidRescanSeconds;
+        return;
       }
       if (n == 0) break;
       hidSizeIn_ = n;
@@ -381,6 +451,7 @@ void ZRHardwareController::SendTickToAll() {
   }
   for (const SkinCallback& w : waiting) callSkinScriptCallback(w.name.c_str(), w.a, w.b, w.c);
   if (reloadRequested.exchange(false)) reinitializeAllConnectedControllers(true);
+  if (hidDevicesMissing > 0 && clockFn.load()() >= hidRescanAt) rescanHidControllers();
   tickNo = (tickNo + 1) % 16;
   for (int i = 0; i < kMaxControllers; ++i) {
     if (instances[i] != nullptr) instances[i]->SendTick(tickNo);
@@ -478,18 +549,10 @@ void reinitializeAllConnectedControllers(bool restartMidi) {
     MIDI_deinit(false);
     MIDI_init(false, nullptr);
   }
-  ZRControllerScripts& scripts = controllerScripts();
-  const int hidTotal = getTotalHIDControllers();
-  for (int h = 0; h < hidTotal; ++h) {
-    ZRHidDeviceInfo info;
-    if (!getHIDController(h, info)) continue;
-    for (int i = 0; i < scripts.totalScripts(); ++i) {
-      if (!scripts.at(i)->matchesHID_USB(info.vendorId, info.productId)) continue;
-      ZRLOG("trying to connect to HID device %04X:%04X to '%s'", static_cast<unsigned>(info.vendorId),
-            static_cast<unsigned>(info.productId), scripts.at(i)->path().c_str());
-      ZRHardwareController::Create(-1, h, nullptr);
-    }
-  }
+  // The HID devices are read again too: one plugged in since the start is found, one unplugged goes.
+  if (restartMidi) scanHIDControllers();
+  hidDevicesMissing = 0;
+  ZRHardwareController::connectHidControllers();
   const int midiTotal = getMidiDeviceInputTotal();
   for (int m = 0; m < midiTotal; ++m) {
     setMidiDeviceInputSelected(m, 1);

@@ -42,6 +42,9 @@ inline constexpr int kControllerMidiQueueCapacity = 4096;
 // A device that never runs dry cannot hold the tick.
 inline constexpr int kHidReadsPerTick = 64;
 inline constexpr size_t kMaxWaitingSkinCallbacks = 64;
+// A HID device that fails a read is taken for unplugged: its controller goes quiet and the HID table is
+// read again this often until the device is back.
+inline constexpr double kHidRescanSeconds = 2.0;
 
 struct ColorPair {
   float red = 0, green = 0, blue = 0, alpha = 1;
@@ -60,6 +63,8 @@ class ZRHardwareController {
   static bool IsMidiDeviceConnectedAndHasScriptAssigned(int midiInput);
   static bool IsHidDeviceConnectedAndHasScriptAssigned(int hidIndex);
   static int getControllersConnected(int kind);
+  // Creates a controller for every HID row a script names; the number that opened their device.
+  static int connectHidControllers();
 
   static void SendTickToAll();
   static void SendNotificationToAll(const char* name, int deck, int value, double number, const char* text);
@@ -104,6 +109,13 @@ class ZRHardwareController {
   void SendTick(int tickNo);
   void bindScript(int index, const char* how);
   void publishView();
+  // Closes the input and calls the script's controllerDeinit (once, when controllerInit was called).
+  void shutDownScript();
+  // Deinitialises and deletes the controller of slot, freeing the slot.
+  static void destroySlot(int slot);
+  // Reads the HID table again: controllers follow their device's row, those whose device is gone go, and
+  // devices a script names get a controller.
+  static void rescanHidControllers();
   static void midiMessage(void* user, int status, int channel, int data1, int data2, int offsetMs);
   static void midiSysex(void* user, const unsigned char* data, int size);
 
@@ -119,6 +131,8 @@ class ZRHardwareController {
   std::unique_ptr<ZRMidiIn> in_;
   std::unique_ptr<ZRMidiOut> out_;
   std::unique_ptr<ZRHidDevice> hidDevice_;
+  std::string hidPath_;
+  bool hidLost_ = false;  // its device failed a read: the controller waits to be replaced
   int hidSizeIn_ = 255;
   int hidSizeOut_ = 255;
   ZRHidPages hidPages_;

@@ -1,10 +1,12 @@
 #pragma once
 // HID devices for controllers, behind a backend seam: hidapi on hidraw in the program (devices opened by
 // path, so two identical units are two devices), a fake fed with recorded reports in tests. The HID table
-// (at most kMaxHidDevices rows) is filled at start-up by scanHIDControllers.
+// (at most kMaxHidDevices rows) is filled at start-up by scanHIDControllers, and again on a reconnect of
+// the controllers and while a device that went away is looked for (zr_hardware_controller.h).
 //
-// Threads: the table is filled on the main thread before the controllers run; devices are read and
-// written on the render thread (the controller tick), non-blocking.
+// Threads: the table is behind its own lock (filled on the main thread at start-up, again by the
+// controller tick); devices are read and written on the render thread (the controller tick),
+// non-blocking.
 
 #include <memory>
 #include <string>

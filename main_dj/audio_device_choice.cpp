@@ -370,24 +370,29 @@ bool strHasEnding(const std::string& text, const std::string& ending) {
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-bool tryToSetAudioDevice(const ZRString& candidates) {
-  if (preferences == nullptr || preferencesDialog == nullptr) return false;
+ZRString audioDeviceForCandidates(const ZRString& candidates) {
+  if (preferences == nullptr || preferencesDialog == nullptr) return {};
   int allowed = 1;
-  if (preferences->getValue("ControllersConfigAudio", allowed) && allowed == 0) return false;
-  auto* choice = dialogControl<wxChoice>(ID_CFG_AUDIO_DEVICE);
-  if (choice == nullptr) return false;
+  if (preferences->getValue("ControllersConfigAudio", allowed) && allowed == 0) return {};
+  const int total = getAudioDeviceTotal(1, 1);
   for (const std::string& candidate : splitByString(candidates.utf8(), "|||")) {
     const bool partial = strHasEnding(candidate, "***");
     const ZRString wanted(partial ? candidate.substr(0, candidate.size() - 3) : candidate);
-    for (unsigned i = 0; i < choice->GetCount(); ++i) {
-      const ZRString entry(std::string(choice->GetString(i).utf8_str()));
-      if (partial ? entry.contains(wanted) : entry.cmp(wanted) == 0) {
-        preferences->setValue("AudioDevice", partial ? entry : wanted, 0, ZRPreferences::NotificationProgram);
-        return true;
-      }
+    for (int i = 0; i < total; ++i) {
+      char name[kAudioDeviceNameBytes];
+      if (!getAudioDeviceNameFromIndex(i, name)) continue;
+      const ZRString entry(name);
+      if (partial ? entry.contains(wanted) : entry.cmp(wanted) == 0) return entry;
     }
   }
-  return false;
+  return {};
+}
+
+bool tryToSetAudioDevice(const ZRString& candidates) {
+  const ZRString device = audioDeviceForCandidates(candidates);
+  if (device.empty()) return false;
+  preferences->setValue("AudioDevice", device, 0, ZRPreferences::NotificationProgram);
+  return true;
 }
 
 bool applyAudioSettingChange(const char* key, int value, const char*,

@@ -60,6 +60,9 @@ void audioRoutingChanged();
 // matching any entry that contains the rest. false when the scripts may not choose ("ControllersConfigAudio"
 // 0), there is no dialog or no entry matches.
 bool tryToSetAudioDevice(const ZRString& candidates);
+// The output device tryToSetAudioDevice would choose (empty: none, or scripts may not choose one). Reads
+// only the device table and the settings store, so the controllers' thread may ask.
+ZRString audioDeviceForCandidates(const ZRString& candidates);
 
 // The pieces of text between separators; empty pieces are dropped except the last.
 std::vector<std::string> splitByString(const std::string& text, const std::string& separator);

@@ -70,7 +70,10 @@ class ShellControllerHost : public ZRControllerHost {
     return true;
   }
   bool setAudioDevice(const std::string& candidates) override {
-    return tryToSetAudioDevice(ZRString(candidates.c_str()));
+    // The answer is given now, on the script's thread; the choice is applied on the main thread.
+    if (audioDeviceForCandidates(ZRString(candidates.c_str())).empty()) return false;
+    runOnMainThread([candidates] { tryToSetAudioDevice(ZRString(candidates.c_str())); });
+    return true;
   }
   void unmatchedMidi(int status, int channel, int data1, int data2, int offsetMs) override {
     GUISynched_MIDICallback(nullptr, status, channel, data1, data2, offsetMs);

@@ -74,7 +74,7 @@ TEST(ControllerScript, ControllerTypeAndHidIds) {
   }
 }
 
-TEST(ControllerScript, SysExIdentityScriptsMatchRepliesByPrefixAndEmptyMatchesNothing) {
+TEST(ControllerScript, SysExIdentityScriptsMatchRepliesByPrefixAndEmptyMatchesEveryReply) {
   orvel_test::TempDir dir;
   orvel_test::writeFile(dir.file("id.js"),
                         script("function getSupportedMidiSysExIdString(n) { return '4711'; }\n"
@@ -90,9 +90,17 @@ TEST(ControllerScript, SysExIdentityScriptsMatchRepliesByPrefixAndEmptyMatchesNo
                         script("function getSupportedMidiSysExIdString(n) { return ''; }\n"
                                "function getSupportedMidiDeviceNameForInput(n) { return 'Keys'; }\n"));
   ZRControllerScript empty(dir.file("empty.js"), nullptr);
-  EXPECT_FALSE(empty.matchesMIDI_sysexid("47110203F7"));
-  EXPECT_FALSE(empty.matchesMIDI_sysexid(""));
-  EXPECT_TRUE(empty.matchesMIDI_nameInput("keys"));  // no identity string: the names count
+  // An empty identity string is a prefix of every reply; like any identity string, it leaves the input
+  // names unread.
+  EXPECT_TRUE(empty.matchesMIDI_sysexid("47110203F7"));
+  EXPECT_TRUE(empty.matchesMIDI_sysexid("7E"));
+  EXPECT_FALSE(empty.matchesMIDI_nameInput("keys"));
+  // Without the function there is no identity string: the names count.
+  orvel_test::writeFile(dir.file("names.js"),
+                        script("function getSupportedMidiDeviceNameForInput(n) { return 'Keys'; }\n"));
+  ZRControllerScript names(dir.file("names.js"), nullptr);
+  EXPECT_FALSE(names.matchesMIDI_sysexid("47110203F7"));
+  EXPECT_TRUE(names.matchesMIDI_nameInput("keys"));
 }
 
 struct RefusedCase {

@@ -16,6 +16,7 @@
 #include "controllers/controller_host.h"
 #include "controllers/controller_notifications.h"
 #include "controllers/controller_script_api.h"
+#include "controllers/zr_controller_script.h"
 #include "controllers/zr_hardware_controller.h"
 #include "controllers/zr_javascript.h"
 #include "soundio/zr_jack_midi_transport.h"
@@ -63,7 +64,10 @@ class FakeHost : public ZRControllerHost {
     settings.push_back(std::string(key) + "=" + std::to_string(value.floatValue));
     return true;
   }
-  bool setAudioDevice(const std::string&) override { return true; }
+  bool setAudioDevice(const std::string& candidates) override {
+    audioDevices.push_back(candidates);
+    return candidates.find("USB***") != std::string::npos;
+  }
   void unmatchedMidi(int status, int channel, int data1, int data2, int) override {
     unmatched.push_back({status, channel, data1, data2, 0});
   }
@@ -73,6 +77,7 @@ class FakeHost : public ZRControllerHost {
   std::vector<Press> presses;
   std::vector<std::string> handlers;
   std::vector<std::string> settings;
+  std::vector<std::string> audioDevices;
   std::vector<Press> unmatched;
   std::vector<std::function<void()>> mainThread;
 };
@@ -252,6 +257,58 @@ TEST_F(HardwareControllers, IdentityReplyBindsTheScriptAndStaleMessagesAreDroppe
   EXPECT_EQ(log.count("js debug 'deinit 0'"), 1);
   processControllerMidiQueue();
   EXPECT_EQ(host.presses.size(), 2u);  // the reload press only
+}
+
+// A script with an empty identity string binds whatever answers the identity request, and its
+// controllerDeinit still reaches the device when the controllers stop or are rebuilt (its LEDs go out).
+TEST_F(HardwareControllers, ACatchAllScriptBindsByReplyAndSaysGoodbyeToTheDevice) {
+  orvel_test::TempDir scripts;
+  orvel_test::writeFile(scripts.file("any.js"),
+                        "function getLanguageVersion() { return 1; }\n"
+                        "function getSupportedMidiSysExIdString(n) { return ''; }\n"
+                        "function controllerInit(id) { sendMidi(id, 0x90, 0, 16, 127); }\n"
+                        "function controllerDeinit(id) { sendMidi(id, 0x90, 0, 16, 0); }\n");
+  auto transport = std::make_shared<ZRMemoryMidiTransport>();
+  transport->addSource({"Pad", "pad", 0, 0});
+  transport->addDestination({"Pad", "pad", 0, 0});
+  setMidiTransports({transport});
+  initControllers(scripts.path(), "");
+  ZRHardwareController* pad = ZRHardwareController::at(0);
+  ASSERT_NE(pad, nullptr);
+  transport->inject("Pad", {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x47, 0x11, 0x6B, 0x02, 0x00, 0xF7});
+  ASSERT_TRUE(pad->matched());
+  EXPECT_EQ(pad->scriptIndex(), 0);
+  tick();
+  const Bytes on{0x90, 16, 127}, off{0x90, 16, 0};
+  auto count = [&](const Bytes& m) {
+    int n = 0;
+    for (const Bytes& sent : transport->sent("Pad")) n += sent == m ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(count(on), 1);
+  reinitializeAllConnectedControllers(true);
+  EXPECT_EQ(count(off), 1);
+  transport->inject("Pad", {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x20, 0x6B, 0x02, 0x00, 0xF7});
+  tick();
+  EXPECT_EQ(count(on), 2);
+  deinitControllers();
+  EXPECT_EQ(count(off), 2);
+}
+
+// setAudioDevice answers what the shell found: a device among the candidates, or none.
+TEST_F(HardwareControllers, SetAudioDeviceAnswersWhetherADeviceMatched) {
+  orvel_test::TempDir scripts;
+  orvel_test::writeFile(scripts.file("audio.js"),
+                        "function getLanguageVersion() { return 1; }\n"
+                        "function run() { return setAudioDevice('Built-in|||USB***') + '|' + "
+                        "setAudioDevice('Nothing') + '|' + setAudioDevice(3); }\n");
+  ZRControllerScript script(scripts.file("audio.js"), &defineFunctionCallback);
+  ZRJavaScript* js = script.getScript();
+  ASSERT_NE(js, nullptr);
+  char text[64];
+  ASSERT_TRUE(js->callFunctionGetResultAsString("run", 0, nullptr, text, sizeof text, "", true));
+  EXPECT_STREQ(text, "true|false|undefined");
+  EXPECT_EQ(host.audioDevices, (std::vector<std::string>{"Built-in|||USB***", "Nothing"}));
 }
 
 TEST_F(HardwareControllers, ScriptsReachOnlyTheSettingsMeantForThem) {

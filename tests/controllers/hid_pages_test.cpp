@@ -159,11 +159,15 @@ TEST(HidPages, DefinitionsAreRefusedWithTheirReasons) {
 
 // A HID device fed recorded reports; what it was sent is kept. A write answers with writeAnswer bytes
 // (0: as many as it was given).
+// Unplugged, the device fails its reads and the backend no longer lists it; plugged in again it is listed
+// under a new path.
 struct FakeHidState {
   std::deque<Bytes> reports;
   std::vector<Bytes> written;
   int writeAnswer = 0;
   int reads = 0;
+  bool plugged = true;
+  int plugs = 0;
 };
 
 class FakeHidDevice : public ZRHidDevice {
@@ -171,6 +175,7 @@ class FakeHidDevice : public ZRHidDevice {
   explicit FakeHidDevice(std::shared_ptr<FakeHidState> state) : state_(std::move(state)) {}
   int read(unsigned char* buffer, int size) override {
     ++state_->reads;
+    if (!state_->plugged) return -1;
     if (state_->reports.empty()) return 0;
     const Bytes r = state_->reports.front();
     state_->reports.pop_front();
@@ -191,11 +196,12 @@ class FakeHidBackend : public ZRHidBackend {
  public:
   explicit FakeHidBackend(std::shared_ptr<FakeHidState> state) : state_(std::move(state)) {}
   std::vector<ZRHidDeviceInfo> enumerate() override {
+    if (!state_->plugged) return {};
     ZRHidDeviceInfo pad;
     pad.product = "Pad";
     pad.vendorId = 0x1234;
     pad.productId = 0x0042;
-    pad.path = "/dev/hidraw-test";
+    pad.path = "/dev/hidraw-test" + std::to_string(state_->plugs);
     return {pad};
   }
   std::unique_ptr<ZRHidDevice> open(const std::string&) override {
@@ -349,6 +355,45 @@ TEST_F(HidController, ATickReadsBoundedlyAndSendsNoMoreThanTheBuffer) {
   ZRHardwareController::SendTickToAll();
   ASSERT_GE(state->written.size(), 2u);
   EXPECT_EQ(state->written.back().size(), static_cast<size_t>(kHidOutBytes));
+}
+
+double fakeSeconds = 0.0;
+double fakeClock() {
+  return fakeSeconds;
+}
+
+// Unplugged, the controller says so once and goes quiet (no reads, no ticks to its script); plugged in
+// again, the device is found within kHidRescanSeconds and its script starts over.
+TEST_F(HidController, AnUnpluggedDeviceIsClosedOnceAndFoundAgain) {
+  setControllerClockForTesting(&fakeClock);
+  fakeSeconds = 100.0;
+  initControllers(scripts.path(), "");
+  ZRHardwareController::SendTickToAll();
+  ASSERT_EQ(log.count("HID page name='main' already exists"), 1);
+  state->plugged = false;
+  for (int i = 0; i < 20; ++i) ZRHardwareController::SendTickToAll();
+  EXPECT_EQ(log.count("HID: unable to read"), 1) << log.joined();
+  const int reads = state->reads;
+  for (int i = 0; i < 20; ++i) ZRHardwareController::SendTickToAll();
+  EXPECT_EQ(state->reads, reads);
+  fakeSeconds += kHidRescanSeconds;
+  ZRHardwareController::SendTickToAll();  // looked for, not there
+  EXPECT_EQ(ZRHardwareController::getControllersConnected(1), 0);
+
+  state->plugged = true;
+  ++state->plugs;
+  ZRHardwareController::SendTickToAll();
+  EXPECT_EQ(ZRHardwareController::getControllersConnected(1), 0);  // not yet looked for again
+  fakeSeconds += kHidRescanSeconds;
+  ZRHardwareController::SendTickToAll();
+  ZRHardwareController::SendTickToAll();
+  ASSERT_EQ(ZRHardwareController::getControllersConnected(1), 1);
+  EXPECT_EQ(log.count("HID page name='main' already exists"), 2);  // controllerInit ran again
+  state->reports.push_back({1, 0x80, 255, 0x80, 10});
+  ZRHardwareController::SendTickToAll();
+  EXPECT_GT(state->reads, reads);
+  EXPECT_EQ(log.count("HID: unable to read"), 1);
+  setControllerClockForTesting(nullptr);
 }
 
 }  // namespace
