@@ -21,6 +21,7 @@
 #include "common/zr_logging.h"
 #include "common/zr_preferences.h"
 #include "controllers/zr_hardware_controller.h"
+#include "database/zr_database.h"
 #include "database/zr_list.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"
@@ -102,8 +103,12 @@ void initialiseListsOnce(ZRNodeManager* m, float dt) {
   auto* playlist = node<ZRNodePlaylist>(m, ACT_playlist, -1);
   ZRList* list = playlist != nullptr ? playlist->getList() : nullptr;
   const int rows = list != nullptr ? list->getCount() : 0;
-  ZRLOG("start-up: the track table shows %d rows", rows);
-  if (rows == 0) postMainThreadMessage(kAsyncAddDialog);
+  // The table may not show the library yet (a large one is handed over later): the question, which says
+  // the library is empty, is asked only when it is.
+  ZRDatabase* library = ZRDatabase::getInstance();
+  const int tracks = library != nullptr ? library->getTrackCount() : 0;
+  ZRLOG("start-up: the track table shows %d rows of the library's %d tracks", rows, tracks);
+  if (rows == 0 && tracks == 0) postMainThreadMessage(kAsyncAddDialog);
 }
 
 // Step 8: the side-list selection buttons, once the side list exists.

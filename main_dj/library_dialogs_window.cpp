@@ -175,9 +175,10 @@ ZRAddChoice chooseAdd(const ZRString& message) {
     event.Skip();
   });
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* text =
-      new wxStaticText(&dialog, kIdAddMessage, "Add files\nThis may take some time", wxDefaultPosition,
-                       wxSize(480, -1), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+  // The message decides the width: only its own line breaks wrap it, and the dialog takes the size of
+  // what it holds, so no word and no button label is cut.
+  auto* text = new wxStaticText(&dialog, kIdAddMessage, wx(message), wxDefaultPosition, wxDefaultSize,
+                                wxALIGN_CENTRE_HORIZONTAL);
   top->Add(text, 0, wxALIGN_CENTER | wxALL, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   const struct {
@@ -197,14 +198,8 @@ ZRAddChoice chooseAdd(const ZRString& message) {
   folder->SetDefault();
   folder->SetFocus();
   top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
-  dialog.SetSizer(top);
-  // The message decides the width: laid out wide first so that only its own line breaks wrap it.
-  text->SetSize(wxSize(1000, text->GetSize().GetHeight()));
-  text->SetLabel(wx(message));
-  const wxSize best = text->GetBestSize();
-  text->SetSize(best);
-  top->SetItemMinSize(text, best);
-  dialog.Fit();
+  // The sizer's size is also the least the window may take: a window manager's frame cannot squeeze it.
+  dialog.SetSizerAndFit(top);
   dialog.CentreOnParent();
   switch (runDialogModal(dialog)) {
     case kIdAddFiles:

@@ -145,8 +145,8 @@ class EndToEnd : public ::testing::Test {
     return layoutFor(window, "", layout);
   }
 
-  // The start-up add dialog, shown when the track table has no rows half a second into the program's
-  // ticks: waits until the program told what the table shows, and when it is empty, for the dialog, and
+  // The start-up add dialog, shown when the library is empty half a second into the program's ticks:
+  // waits until the program told what the table and the library hold, and when empty, for the dialog, and
   // closes it with a real Escape. True once no add dialog is (or will be) on screen.
   bool declineStartUpAddDialog() {
     const std::string told = "start-up: the track table shows ";
@@ -154,7 +154,7 @@ class EndToEnd : public ::testing::Test {
       ADD_FAILURE() << "the program did not tell what its track table shows within 60 s";
       return false;
     }
-    if (logOfLatestStart().find(told + "0 rows") == std::string::npos) return true;
+    if (logOfLatestStart().find("of the library's 0 tracks") == std::string::npos) return true;
     const std::optional<unsigned long> dialog = desktop->waitForWindow("^Add music$", 100, 40, 30000);
     if (!dialog) {
       ADD_FAILURE() << "no add dialog within 30 s although the track table is empty";

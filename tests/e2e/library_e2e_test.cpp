@@ -153,6 +153,73 @@ TEST_F(EndToEnd, ADjFindsASongByTypingItsNameAndLoadsItWithADoubleClick) {
   }
 }
 
+// A library's tracks are not always in the track table when the start looks (a large library reaches it
+// later; a file without the collection list shows none there at first): the start must not take the
+// empty table for an empty library and ask how to add music.
+TEST_F(EndToEnd, ALibraryWithTracksIsNotAskedHowToAddMusic) {
+  constexpr int kTracks = 20000;
+  for (const bool withCollection : {true, false}) {
+    SCOPED_TRACE(withCollection ? "the collection list in the file" : "no collection list in the file");
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<database "
+           "version=\"1\">\n<tracks>\n";
+    for (int i = 0; i < kTracks; ++i)
+      xml << "<track id=\"" << i << "\" arti=\"Orvel Tests\" titl=\"Song " << i << "\" fnam=\"/music/Song "
+          << i << ".mp3\" />\n";
+    xml << "</tracks>\n";
+    if (withCollection) {
+      xml << "<lists>\n  <list name=\"special\" type=\"200\" subtype=\"0\" cursor=\"0\">\n";
+      for (int i = 0; i < kTracks; ++i) xml << "    <item id=\"" << i << "\"/>\n";
+      xml << "  </list>\n</lists>\n";
+    }
+    xml << "</database>\n";
+    fs::create_directories(data + "Database");
+    ASSERT_TRUE(writeText(data + "Database/database.xml", xml.str()));
+
+    Rect window;
+    SkinLayout layout;
+    ASSERT_TRUE(startWithLayout(window, layout));
+    EXPECT_NE(logOfLatestStart().find("of the library's 20000 tracks"), std::string::npos)
+        << logOfLatestStart();
+    sleepMs(3000);
+    EXPECT_TRUE(desktop->findWindows("^Add music$").empty()) << "asked how to add music";
+    EXPECT_EQ(logOfLatestStart().find("FAddDialog"), std::string::npos);
+    ASSERT_TRUE(quit(layout, window));
+    EXPECT_NE(readText(data + "Database/database.xml").find("Song 19999.mp3"), std::string::npos);
+  }
+}
+
+// Under a window manager (its frame takes room) the add box is laid out by what it holds and centred on
+// the main window: every button shows its label. It used to open squeezed in a corner of the screen, its
+// buttons thin bars without labels and its message cut.
+TEST_F(EndToEnd, TheAddBoxShowsItsButtonsLabelledCentredOnTheMainWindow) {
+  const std::string openbox = findOnPath("openbox");
+  ASSERT_FALSE(openbox.empty()) << "openbox is missing: run scripts/install-deps.sh";
+  struct WindowManager {
+    pid_t pid;
+    ~WindowManager() {
+      if (pid > 0) killProgram(pid);
+    }
+  } windowManager{startProgram({openbox, "--sm-disable"},
+                               {{"DISPLAY", display->name()}, {"HOME", home->path()}},
+                               home->path() + "/openbox.log")};
+  ASSERT_GT(windowManager.pid, 0);
+  sleepMs(1000);
+  const std::optional<unsigned long> mainWindow = start(false);
+  ASSERT_TRUE(mainWindow);
+  const std::optional<unsigned long> box = desktop->waitForWindow("^Add music$", 100, 40, 60000);
+  ASSERT_TRUE(box) << "no add box";
+  const Rect main = desktop->geometry(*mainWindow).value_or(Rect{});
+  const Rect place = desktop->geometry(*box).value_or(Rect{});
+  EXPECT_NEAR(place.centerX(), main.centerX(), 40) << "the add box is not centred on the main window";
+  EXPECT_NEAR(place.centerY(), main.centerY(), 60) << "the add box is not centred on the main window";
+  sleepMs(1000);
+  // The buttons' row, the lower part of the box: their labels are dark text on light buttons.
+  const RgbImage image = shot("add");
+  const Rect row{place.x, place.y + place.height * 3 / 5, place.width, place.height * 2 / 5};
+  EXPECT_GE(greyPixels(image, row, 0, 110), 200) << "the buttons show no labels";
+}
+
 TEST_F(EndToEnd, AnEmptyLibraryIsAskedHowToAddMusicAndTheDjMayDecline) {
   // ---- Escape declines: no chooser opens, nothing is added
   std::optional<unsigned long> mainWindow = start(false);
