@@ -33,9 +33,13 @@ void showActionMessage(const ZRString& text, const ZRString& caption) {
   ZRLOG("message: %s", text);
 }
 
-void installChooseFileDialog(ZRChooseFileDialog dialog) { chooseFileHook.install(std::move(dialog)); }
+void installChooseFileDialog(ZRChooseFileDialog dialog) {
+  chooseFileHook.install(std::move(dialog));
+}
 
-void installBpmEditorDialog(ZRBpmEditorDialog dialog) { editBpmHook.install(std::move(dialog)); }
+void installBpmEditorDialog(ZRBpmEditorDialog dialog) {
+  editBpmHook.install(std::move(dialog));
+}
 
 void chooseFileToOpen(const ZRString& title, const ZRString& wildcard,
                       std::function<void(const ZRString&)> onChosen) {
@@ -54,12 +58,12 @@ void openBpmEditor(int deck) {
   ZRLOG("tempo editor not shown (no dialogs), deck %d", deck);
 }
 
-void chooseSaveFile(const ZRString& title, const ZRString& wildcard,
-                    std::function<void(const ZRString&)> onDone) {
+void chooseSaveFile(const ZRString& title, const ZRString& wildcard, const ZRString& folder,
+                    const ZRString& name, std::function<void(const ZRString& path, int type)> onDone) {
   if (auto choose = saveFileHook.get()) {
-    choose(title, wildcard, std::move(onDone));
+    choose(title, wildcard, folder, name, std::move(onDone));
     return;
   }
   ZRLOG("file not chosen (no dialogs): %s", title);
-  if (onDone) onDone(ZRString());
+  if (onDone) onDone(ZRString(), 0);
 }

@@ -18,10 +18,11 @@ struct ZRActionDialogs {
   // Asks text (caption empty: the program's name); calls onYes when the answer is yes, never otherwise.
   std::function<void(const ZRString& text, const ZRString& caption, std::function<void()> onYes)> askYesNo;
   std::function<void(const ZRString& text, const ZRString& caption)> showMessage;
-  // A save-file box (overwrite confirmed, started in the home folder) titled title, with a toolkit
-  // wildcard ("Name (*.ext)|*.ext|..."); onDone gets the chosen path, or the empty text when cancelled.
-  std::function<void(const ZRString& title, const ZRString& wildcard,
-                     std::function<void(const ZRString&)> onDone)>
+  // A save-file box (overwrite confirmed) titled title, with a toolkit wildcard ("Name (*.ext)|*.ext|..."),
+  // started in folder (the home folder when empty) with name filled in; onDone gets the chosen path and the
+  // index of the file type chosen in the wildcard's list, or the empty text when cancelled.
+  std::function<void(const ZRString& title, const ZRString& wildcard, const ZRString& folder,
+                     const ZRString& name, std::function<void(const ZRString& path, int type)> onDone)>
       chooseSaveFile = nullptr;
 };
 
@@ -41,5 +42,5 @@ void showActionMessage(const ZRString& text, const ZRString& caption);
 void chooseFileToOpen(const ZRString& title, const ZRString& wildcard,
                       std::function<void(const ZRString&)> onChosen);
 void openBpmEditor(int deck);
-void chooseSaveFile(const ZRString& title, const ZRString& wildcard,
-                    std::function<void(const ZRString&)> onDone);
+void chooseSaveFile(const ZRString& title, const ZRString& wildcard, const ZRString& folder,
+                    const ZRString& name, std::function<void(const ZRString& path, int type)> onDone);

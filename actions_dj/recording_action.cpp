@@ -1,16 +1,17 @@
 #include "actions_dj/recording_action.h"
 
 #include <cctype>
+#include <ctime>
 #include <string>
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/action_support.h"
 #include "actions_dj/engine_globals.h"
+#include "codecs/zr_audio_recorder.h"
 #include "common/action_ids.h"
 #include "common/text_ids.h"
 #include "common/zr_logging.h"
-#include "codecs/zr_audio_recorder.h"
 #include "soundio/zr_audio_multi_output.h"
 
 namespace {
@@ -23,28 +24,49 @@ void showRecording(bool on) {
   controls.setSwitched(ACT_recording_audio, -1, on, false);
 }
 
-void startRecordingTo(const ZRString& chosen) {
+void startRecordingTo(const ZRString& chosen, int type) {
   if (chosen.empty() || audioOutput == nullptr) {
     showRecording(false);
     return;
   }
-  const std::string path = recordingPathWithExtension(chosen).utf8();
+  const std::string path = recordingPathForType(chosen, type).utf8();
   const bool started = audioOutput->startRecording(path.c_str());
   if (!started) ZRLOG("recording not started: %s", path.c_str());
   showRecording(started);
 }
 
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool endsWith(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 }  // namespace
 
-ZRString recordingPathWithExtension(const ZRString& path) {
-  std::string text = path.utf8();
-  const size_t slash = text.find_last_of('/');
-  std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const size_t dot = name.find_last_of('.');
-  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-  if (extension == ".wav" || extension == ".aif" || extension == ".aiff" || extension == ".mp3") return path;
+ZRString recordingFolder;
+
+ZRString recordingPathForType(const ZRString& path, int type) {
+  const std::string text = path.utf8();
+  const std::string lower = lowerCase(text);
+  if (type == kRecordingWav || type == kRecordingMp3) {
+    const std::string ending = type == kRecordingWav ? ".wav" : ".mp3";
+    return endsWith(lower, ending) ? path : ZRString(text + ending);
+  }
+  if (lower.find(".aif") != std::string::npos || lower.find(".mp3") != std::string::npos) return path;
   return ZRString(text + ".aif");
+}
+
+ZRString recordingDefaultName() {
+  const time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char stamp[64];
+  if (strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local) == 0) stamp[0] = 0;
+  return ZRString((std::string("Recording ") + stamp).c_str());
 }
 
 void FRecording(int value, int, int, ZRDrawNode* node) {
@@ -55,7 +77,8 @@ void FRecording(int value, int, int, ZRDrawNode* node) {
     showRecording(false);
     return;
   }
-  chooseSaveFile(languageText(txt_saverec_title), ZRString(kRecordingWildcard), startRecordingTo);
+  chooseSaveFile(languageText(txt_saverec_title), ZRString(kRecordingWildcard), recordingFolder,
+                 recordingDefaultName(), startRecordingTo);
 }
 
 ZRString stopFailedRecording() {

@@ -145,15 +145,22 @@ void chooseFileOnMainThread(const ZRString& title, const ZRString& wildcard,
   });
 }
 
-void chooseSaveFileOnMainThread(const ZRString& title, const ZRString& wildcard,
-                                std::function<void(const ZRString&)> onDone) {
-  const bool posted = onMainThreadNowOrLater("chooseSaveFileOnMainThread", [title, wildcard, onDone] {
-    wxFileDialog chooser(parentOrTop(nullptr), titleOf(title), wxEmptyString, wxEmptyString,
-                         CharTowxString(wildcard.utf8().c_str()),
-                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR);
-    chooser.SetDirectory(wxGetHomeDir());
-    const bool chosen = runDialogModal(chooser) == wxID_OK;
-    if (onDone) onDone(chosen ? ZRString(std::string(chooser.GetPath().utf8_str())) : ZRString());
-  });
-  if (!posted && onDone) onDone(ZRString());
+void chooseSaveFileOnMainThread(const ZRString& title, const ZRString& wildcard, const ZRString& folder,
+                                const ZRString& name,
+                                std::function<void(const ZRString& path, int type)> onDone) {
+  const bool posted =
+      onMainThreadNowOrLater("chooseSaveFileOnMainThread", [title, wildcard, folder, name, onDone] {
+        wxFileDialog chooser(parentOrTop(nullptr), titleOf(title), wxEmptyString,
+                             CharTowxString(name.utf8().c_str()), CharTowxString(wildcard.utf8().c_str()),
+                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR);
+        chooser.SetDirectory(folder.empty() ? wxGetHomeDir() : CharTowxString(folder.utf8().c_str()));
+        const bool chosen = runDialogModal(chooser) == wxID_OK;
+        if (!onDone) return;
+        if (chosen) {
+          onDone(ZRString(std::string(chooser.GetPath().utf8_str())), chooser.GetFilterIndex());
+        } else {
+          onDone(ZRString(), 0);
+        }
+      });
+  if (!posted && onDone) onDone(ZRString(), 0);
 }

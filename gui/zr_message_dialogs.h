@@ -43,10 +43,12 @@ void chooseFileOnMainThread(const ZRString& title, const ZRString& wildcard,
 void endModalDialogs();
 
 // From any thread: a save-file box on the main thread (overwrite confirmed, the current folder follows the
-// choice, started in the home folder); onDone runs there with the chosen path, or with the empty text when
-// cancelled or when no toolkit application exists.
-void chooseSaveFileOnMainThread(const ZRString& title, const ZRString& wildcard,
-                                std::function<void(const ZRString&)> onDone);
+// choice, started in folder, the home folder when empty, with name filled in); onDone runs there with the
+// chosen path and the index of the chosen file type, or with the empty text when cancelled or when no
+// toolkit application exists.
+void chooseSaveFileOnMainThread(const ZRString& title, const ZRString& wildcard, const ZRString& folder,
+                                const ZRString& name,
+                                std::function<void(const ZRString& path, int type)> onDone);
 
 // The title every box takes when its caption is empty.
 inline constexpr const char* kZRDialogDefaultCaption = "Orvel";

@@ -15,6 +15,7 @@
 #include "actions_dj/deck_scratch.h"
 #include "actions_dj/engine_globals.h"
 #include "actions_dj/player_actions.h"
+#include "actions_dj/recording_action.h"
 #include "actions_dj/sampler_actions.h"
 #include "actions_dj/skin/zr_library_layout.h"
 #include "actions_dj/skin/zr_library_nodes.h"
@@ -315,6 +316,7 @@ void InitializeApplication() {
   ZRLOG("dbg9");
   ZRLOG("dbg10");
   samplerRecordingFolder = theSamplesDir;
+  recordingFolder = theRecordingsDir;
   LoadSamplerBanks(inFolder(theSettingsDir, "sampler.xml"), ZRString());
   startLoads.samplerBanks = true;
   ZRLOG("dbg11");

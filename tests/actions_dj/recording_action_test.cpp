@@ -1,6 +1,7 @@
-// The record buttons: the file name's extension (only the name's, never a folder's), a start through the
-// save box that records the master in the chosen format (tones read back for WAV, AIFF and MP3), a
-// cancelled box or a refused start leaving both buttons off, and a second press stopping cleanly.
+// The record buttons: the path's extension for the chosen type, a start through the save box (opened in
+// the Recordings folder with a dated name) that records the master in the chosen format (tones read back
+// for WAV, AIFF and MP3), a cancelled box or a refused start leaving both buttons off, and a second press
+// stopping cleanly.
 
 #include "actions_dj/recording_action.h"
 
@@ -30,25 +31,33 @@
 
 namespace {
 
-std::string withExtension(const char* path) {
-  return recordingPathWithExtension(ZRString(path)).utf8();
-}
-
-TEST(RecordingPath, OnlyTheFileNamesExtensionCounts) {
+// The chosen type decides the format; with Apple AIFF chosen a name containing ".aif" or ".mp3" anywhere
+// stays as it is (a folder's name counts too) and every other name gets ".aif".
+TEST(RecordingPath, TheChosenTypeAndItsNameRules) {
   const struct {
     const char* chosen;
+    int type;
     const char* written;
   } cases[] = {
-      {"/music/mix", "/music/mix.aif"},
-      {"/music/mix.MP3", "/music/mix.MP3"},
-      {"/music/mix.wav", "/music/mix.wav"},
-      {"/music/mix.AIFF", "/music/mix.AIFF"},
-      {"/music/mix.ogg", "/music/mix.ogg.aif"},
-      {"/music/old.aiff-files/take", "/music/old.aiff-files/take.aif"},
-      {"/music/x.mp3.d/take.txt", "/music/x.mp3.d/take.txt.aif"},
-      {"/music/mix.aif.bak", "/music/mix.aif.bak.aif"},
+      {"/music/mix", kRecordingAiff, "/music/mix.aif"},
+      {"/music/mix.MP3", kRecordingAiff, "/music/mix.MP3"},
+      {"/music/mix.wav", kRecordingAiff, "/music/mix.wav.aif"},
+      {"/music/mix.AIFF", kRecordingAiff, "/music/mix.AIFF"},
+      {"/music/mix.ogg", kRecordingAiff, "/music/mix.ogg.aif"},
+      {"/music/old.aiff-files/take", kRecordingAiff, "/music/old.aiff-files/take"},
+      {"/music/x.mp3.d/take", kRecordingAiff, "/music/x.mp3.d/take"},
+      {"/music/mix", kRecordingWav, "/music/mix.wav"},
+      {"/music/mix.WAV", kRecordingWav, "/music/mix.WAV"},
+      {"/music/mix.aif", kRecordingWav, "/music/mix.aif.wav"},
+      {"/music/old.wav-files/take", kRecordingWav, "/music/old.wav-files/take.wav"},
+      {"/music/mix", kRecordingMp3, "/music/mix.mp3"},
+      {"/music/mix.Mp3", kRecordingMp3, "/music/mix.Mp3"},
+      {"/music/mix.wav", kRecordingMp3, "/music/mix.wav.mp3"},
   };
-  for (const auto& c : cases) EXPECT_EQ(withExtension(c.chosen), c.written) << c.chosen;
+  for (const auto& c : cases) {
+    EXPECT_EQ(recordingPathForType(ZRString(c.chosen), c.type).utf8(), c.written)
+        << c.chosen << " " << c.type;
+  }
 }
 
 // The master of a mixer with a 1 kHz tone on deck A, through the output on a manual device.
@@ -74,13 +83,15 @@ class RecordingAction : public ::testing::Test {
     audioOutput = output.get();
     table = std::make_shared<orvel_test::TestNodeTable>();
     installActionControls(table);
-    installActionDialogs(
-        {nullptr, nullptr,
-         [this](const ZRString& title, const ZRString&, std::function<void(const ZRString&)> done) {
-           ++boxes;
-           boxTitle = title.utf8();
-           done(ZRString(answer));
-         }});
+    installActionDialogs({nullptr, nullptr,
+                          [this](const ZRString& title, const ZRString&, const ZRString& folder,
+                                 const ZRString& name, std::function<void(const ZRString&, int)> done) {
+                            ++boxes;
+                            boxTitle = title.utf8();
+                            boxFolder = folder.utf8();
+                            boxName = name.utf8();
+                            done(ZRString(answer), answerType);
+                          }});
   }
   void TearDown() override {
     installActionDialogs({});
@@ -108,8 +119,9 @@ class RecordingAction : public ::testing::Test {
   std::unique_ptr<ZRAudioMultiOutput> output;
   std::shared_ptr<orvel_test::TestNodeTable> table;
   std::string answer;
+  int answerType = kRecordingAiff;
   int boxes = 0;
-  std::string boxTitle;
+  std::string boxTitle, boxFolder, boxName;
   orvel_test::TempDir dir;
 };
 
@@ -130,9 +142,23 @@ double shareAt1kHz(const std::vector<int16_t>& samples, int channels) {
 }
 
 TEST_F(RecordingAction, RecButtonRecordsTheMasterInTheChosenFormat) {
-  for (const char* name : {"set.wav", "set.aif", "set.mp3"}) {
-    answer = dir.file(name);
+  recordingFolder = ZRString(dir.path().c_str());
+  const struct {
+    const char* typed;
+    int type;
+    const char* name;
+  } takes[] = {{"set", kRecordingWav, "set.wav"},
+               {"set", kRecordingAiff, "set.aif"},
+               {"set", kRecordingMp3, "set.mp3"}};
+  for (const auto& take : takes) {
+    const char* name = take.name;
+    answer = dir.file(take.typed);
+    answerType = take.type;
     table->userToggles(ACT_recording_audio, -1);
+    // The box opens in the Recordings folder with a dated name.
+    EXPECT_EQ(boxFolder, dir.path());
+    EXPECT_EQ(boxName.rfind("Recording 20", 0), 0u) << boxName;
+    EXPECT_EQ(boxName.size(), std::string("Recording 2026-12-12 18-00-00").size()) << boxName;
     ASSERT_TRUE(buttonsOn()) << name;
     // Two seconds at the pace of a device: the recorder's queue holds one second between its drains.
     for (int i = 0; i < 20; ++i) {
@@ -147,7 +173,7 @@ TEST_F(RecordingAction, RecButtonRecordsTheMasterInTheChosenFormat) {
     ZRMasterCodec codec(30);
     codec.addAllCodecs(30);
     ZRCodecBase::OpenStruct request;
-    request.path = answer;
+    request.path = dir.file(name);
     request.format = TDSPAudioFormat{44100, 2, 16, 16, 0, 0};
     ASSERT_TRUE(codec.openFileOrStream(&request, 1.0f)) << name;
     std::vector<int16_t> samples(2 * 88200);
@@ -156,8 +182,16 @@ TEST_F(RecordingAction, RecButtonRecordsTheMasterInTheChosenFormat) {
     EXPECT_GT(got, 80000) << name;
     samples.resize(2 * static_cast<size_t>(std::max(got, 0)));
     EXPECT_GT(shareAt1kHz(samples, 2), 0.9) << name;
+    // The chosen type, not only the name, made the format.
+    const std::string head = orvel_test::readFile(dir.file(name)).substr(0, 4);
+    if (take.type == kRecordingWav) {
+      EXPECT_EQ(head, "RIFF");
+    } else if (take.type == kRecordingAiff) {
+      EXPECT_EQ(head, "FORM");
+    }
   }
   EXPECT_EQ(boxes, 3);
+  recordingFolder = ZRString();
 }
 
 TEST_F(RecordingAction, CancelOrRefusalLeavesTheButtonsOff) {

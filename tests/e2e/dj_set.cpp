@@ -411,9 +411,11 @@ bool SetRun::startRecording() {
   if (!r) return false;
   desktop().moveTo(r->centerX(), r->centerY());
   sleepMs(500);
-  desktop().type("my set.wav");
+  // The box opens in the Recordings folder with a dated name; the name typed replaces it (Apple AIFF).
+  desktop().key("ctrl+a");
+  desktop().type("my set");
   desktop().key("Return");
-  recording_ = f_.home->path() + "/my set.wav";
+  recording_ = f_.data + "Recordings/my set.aif";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (!fs::exists(recording_) && std::chrono::steady_clock::now() < deadline) sleepMs(100);
   EXPECT_TRUE(fs::exists(recording_)) << "the recording did not start: " << recording_;
@@ -642,7 +644,7 @@ void SetRun::checkWhatWasHeard() {
   // The recording: from the first REC press to the second, deck A's first beat in it as in the master.
   std::vector<float> recorded;
   int recordedRate = 0;
-  ASSERT_TRUE(readWavMono(recording_, recorded, recordedRate, &error)) << error;
+  ASSERT_TRUE(readAiffMono(recording_, recorded, recordedRate, &error)) << error;
   ASSERT_EQ(recordedRate, rate);
   const double length = static_cast<double>(recorded.size()) / rate;
   // The master from a second before the REC press: automix played before it.

@@ -88,7 +88,8 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   ASSERT_TRUE(waitForText(*window, layout.node("deck_titlename", 0), 20, 15000, "deck A's title"));
   phase("deck A is loaded");
 
-  // ---- REC: the save dialog opens in the home folder; the DJ types the name and presses Return
+  // ---- REC: the save dialog opens in the Recordings folder with a dated name; the DJ types a name over it
+  //      and presses Return; Apple AIFF, the first type, is chosen
   const Rect rec = layout.node("recording_audio", -1);
   desktop->click(window->x + rec.centerX(), window->y + rec.centerY());
   const std::optional<unsigned long> dialog = desktop->waitForWindow("^Save the recording$", 200, 150, 20000);
@@ -97,9 +98,10 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   ASSERT_TRUE(dialogRect);
   desktop->moveTo(dialogRect->centerX(), dialogRect->centerY());
   sleepMs(500);
-  desktop->type("mix.wav");
+  desktop->key("ctrl+a");
+  desktop->type("mix");
   desktop->key("Return");
-  const std::string recording = home->path() + "/mix.wav";
+  const std::string recording = data + "Recordings/mix.aif";
   const auto recordingBy = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (!fs::exists(recording) && std::chrono::steady_clock::now() < recordingBy) sleepMs(100);
   ASSERT_TRUE(fs::exists(recording)) << "the recording did not start: " << recording;
@@ -135,7 +137,7 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   int rate = 0, recordedRate = 0;
   std::string error;
   ASSERT_TRUE(readWavMono(fileOutputPath(), master, rate, &error)) << error;
-  ASSERT_TRUE(readWavMono(recording, recorded, recordedRate, &error)) << error;
+  ASSERT_TRUE(readAiffMono(recording, recorded, recordedRate, &error)) << error;
   ASSERT_GT(rate, 0);
   ASSERT_EQ(recordedRate, rate);
   const double hz = 440.0;  // "Night Drive"'s tone

@@ -88,6 +88,50 @@ bool readWavMono(const std::string& path, std::vector<float>& samples, int& rate
   return fail(error, path + " has no data chunk");
 }
 
+bool readAiffMono(const std::string& path, std::vector<float>& samples, int& rate, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(error, "cannot open " + path);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "FORM", 4) != 0 ||
+      std::memcmp(bytes.data() + 8, "AIFF", 4) != 0)
+    return fail(error, path + " is not an AIFF file");
+  auto be32 = [](const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+  };
+  auto be16 = [](const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); };
+  int channels = 0, bits = 0;
+  rate = 0;
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const uint32_t size = be32(bytes.data() + at + 4);
+    const unsigned char* body = bytes.data() + at + 8;
+    if (std::memcmp(bytes.data() + at, "COMM", 4) == 0 && at + 8 + 18 <= bytes.size()) {
+      channels = be16(body);
+      bits = be16(body + 6);
+      // The rate is an 80-bit float: exponent and the top 32 bits of the mantissa are enough here.
+      const int exponent = (be16(body + 8) & 0x7fff) - 16383;
+      rate = static_cast<int>(std::ldexp(static_cast<double>(be32(body + 10)), exponent - 31));
+    } else if (std::memcmp(bytes.data() + at, "SSND", 4) == 0 && at + 16 <= bytes.size()) {
+      if (channels <= 0 || rate <= 0 || bits != 16) return fail(error, path + ": unsupported sample format");
+      const size_t start = at + 16 + be32(body);
+      const size_t frameBytes = static_cast<size_t>(channels) * 2;
+      const size_t frames = start < bytes.size() ? (bytes.size() - start) / frameBytes : 0;
+      samples.resize(frames);
+      for (size_t f = 0; f < frames; ++f) {
+        const unsigned char* frame = bytes.data() + start + f * frameBytes;
+        const float left = static_cast<float>(static_cast<int16_t>(be16(frame))) / 32768.0f;
+        const float right =
+            channels > 1 ? static_cast<float>(static_cast<int16_t>(be16(frame + 2))) / 32768.0f : left;
+        samples[f] = 0.5f * (left + right);
+      }
+      return true;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return fail(error, path + " has no SSND chunk");
+}
+
 double toneAmplitude(const std::vector<float>& samples, size_t from, size_t count, double frequency,
                      int rate) {
   if (from >= samples.size() || count == 0) return 0;

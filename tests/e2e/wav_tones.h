@@ -14,6 +14,8 @@ namespace orvel_e2e {
 // data size was never written (a recording cut off) counts the rest of the file. false with a reason in
 // error when the file cannot be read.
 bool readWavMono(const std::string& path, std::vector<float>& samples, int& rate, std::string* error);
+// The same for a 16-bit AIFF file (the recorder's AIFF recordings).
+bool readAiffMono(const std::string& path, std::vector<float>& samples, int& rate, std::string* error);
 
 // The amplitude of frequency in samples[from, from + count) (Hann window; a full-scale sine gives ~1).
 double toneAmplitude(const std::vector<float>& samples, size_t from, size_t count, double frequency,
