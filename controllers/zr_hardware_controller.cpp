@@ -359,11 +359,18 @@ void ZRHardwareController::midiSysex(void* user, const unsigned char* data, int 
   static_cast<ZRHardwareController*>(user)->MIDICallbackSysExDriverThread(data, size);
 }
 
+bool sysexIdentityReply(const unsigned char* data, int size, std::string& identityHex) {
+  identityHex.clear();
+  if (data == nullptr || size <= 9) return false;
+  if (data[0] != 0xF0 || data[1] != 0x7E || data[3] != 0x06 || data[4] != 0x02) return false;
+  identityHex = hexOf(data, 5, std::min(size, 5 + kMaxSysexIdentityBytes));
+  return true;
+}
+
 void ZRHardwareController::MIDICallbackSysExDriverThread(const unsigned char* data, int size) {
   if (data == nullptr || size <= 0) return;
-  const bool reply = size > 9 && data[0] == 0xF0 && data[1] == 0x7E && data[3] == 0x06 && data[4] == 0x02;
-  // At most 63 reply bytes make the identity text.
-  const std::string identity = reply ? hexOf(data, 5, std::min(size, 5 + 63)) : std::string();
+  std::string identity;
+  const bool reply = sysexIdentityReply(data, size, identity);
   if (reply && !matched()) {
     ZRControllerScripts& scripts = controllerScripts();
     for (int i = 0; i < scripts.totalScripts(); ++i) {

@@ -139,6 +139,13 @@ class ZRHardwareController {
   std::vector<ColorPair> colors_;
 };
 
+// The most reply bytes (from byte 5 on) that make an identity text.
+inline constexpr int kMaxSysexIdentityBytes = 63;
+// A SysEx identity reply: more than 9 bytes, F0 7E <device> 06 02 ...; identityHex becomes the bytes from
+// byte 5 on (at most kMaxSysexIdentityBytes) as upper-case hexadecimal pairs. False (and identityHex
+// empty) for any other message.
+bool sysexIdentityReply(const unsigned char* data, int size, std::string& identityHex);
+
 // The controllers' lock (recursive: script calls reach the table again).
 std::recursive_mutex& controllersLock();
 

@@ -359,6 +359,8 @@ def main():
         b"\t<midi channel=\"16\" iskey=\"0\" keyorcc=\"300\" togglemode=\"0\" />\n</shortcut_midi>\n</settings>\n")
     list_control_seeds()
     lirra_reply_seeds()
+    catalogue_data_seeds()
+    controller_identity_seeds()
     streaming_service_seeds()
     singer_seeds()
     image_seeds()
@@ -385,6 +387,35 @@ def lirra_reply_seeds():
     put("lirra_reply", "sealed-in-session", b"\x05\x04" + b'{"account":{"email":"a@b"}}')
     put("lirra_reply", "base64", b"\x02\x00" + b"Zm9v\nYmFy")
     put("lirra_reply", "base64url", b"\x03\x00" + b"QQ")
+
+
+def catalogue_data_seeds():
+    """The opened data of the catalogue's account, products and order replies."""
+    put("lirra_account", "account.json", b'{"account":{"email":"dj@example.com","firstname":"Ann","account_id":77,'
+        b'"company":{"name":"Acme","id":5},"subscription":{"free_period":14,"license":{"id":3,"name":"Pro"},'
+        b'"order_info":{"id":901,"product_id":12,"product_price":"9.99"}}},"time_info":{"time_diff":-3600}}')
+    put("lirra_account", "no-time-info.json", b'{"account":{"account_id":1,"subscription":{}}}')
+    put("lirra_account", "huge-id.json", b'{"account":{"account_id":9e99,"subscription":{}},"time_info":{}}')
+    put("lirra_products", "products.json", b'{"items":[{"id":1,"name":"Monthly","price":"9.99",'
+        b'"duration_months":1},{"id":"2"},{"id":2.5},7,{"id":-2147483649}]}')
+    put("lirra_products", "no-items.json", b'{"items":{"id":1}}')
+    put("lirra_order", "text-id.json", b'{"order_id":"A-77","expiration":"2027-01-01"}')
+    put("lirra_order", "number-id.json", b'{"order_id":1e300,"expiration":5}')
+
+
+def controller_identity_seeds():
+    """SysEx identity replies, and controller scripts for the loader's identity probe."""
+    put("sysex_identity", "reply", bytes([0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x20, 0x6B, 0x02, 0x00, 0xF7]))
+    put("sysex_identity", "long-reply", bytes([0xF0, 0x7E, 0x7F, 0x06, 0x02]) + bytes(range(100)) + b"\xF7")
+    put("sysex_identity", "request", bytes([0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7]))
+    script = (b"function getLanguageVersion() { return 1; }\n"
+              b"function getControllerUserFriendlyName() { return 'Pad \\u00e9'; }\n"
+              b"function getSupportedMidiSysExIdString(n) { return ''; }\n"
+              b"function getSupportedMidiDeviceNameForInput(n) { return 'never read'; }\n")
+    put("script_identity", "catch-all.js", b"\x00" + script)
+    put("script_identity", "bom.js", b"\x00\xef\xbb\xbf" + script)
+    put("script_identity", "throws.js", b"\x00throw new Error('top');")
+    put("script_identity", "values", b"\x01" + b"Pad\x00hid\x00" + b"\xe9" * 100 + b"\x00\x00none\x00In\x00Out")
 
 
 def streaming_service_seeds():

@@ -199,22 +199,12 @@ bool ZRLirraKaraoke::internal_getAccountDetails(AccountDetails& out, bool refres
   return true;
 }
 
-bool ZRLirraKaraoke::internal_getProducts() {
-  if (!loggedIn(nullptr)) return false;
-  {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    products_.clear();
-  }
-  ZRCJson request(cJSON_CreateObject());
-  cJSON_AddStringToObject(request.get(), "getProducts", "getProducts");
-  cJSON* replyRoot = nullptr;
-  if (!exchange(M_MSG_PRODUCTS_GET, request.get(), &replyRoot, nullptr)) return false;
-  ZRCJson reply(replyRoot);
-  const cJSON* items = cjsonMember(reply.get(), "items");
-  if (!cJSON_IsArray(items)) return true;
+bool ZRLirraKaraoke::parseProducts(const cJSON* reply, std::vector<Product>& out) {
+  const cJSON* items = cjsonMember(reply, "items");
+  if (!cJSON_IsArray(items)) return false;
   const int count = cJSON_GetArraySize(items);
   ZRLOG("lirkar: %d products available:", count);
-  std::vector<Product> list;
+  out.clear();
   int position = 0;
   for (const cJSON* item = items->child; item != nullptr; item = item->next) {
     ++position;
@@ -235,8 +225,34 @@ bool ZRLirraKaraoke::internal_getProducts() {
         "freeMonths=%d, freeDays=%d",
         position, count, p.id, p.name, p.description, p.price, p.duration_months, p.duration_days,
         p.free_months, p.free_days);
-    list.push_back(p);
+    out.push_back(p);
   }
+  return true;
+}
+
+void ZRLirraKaraoke::parseOrderReply(const cJSON* reply, std::string& orderId, std::string& expiration) {
+  orderId = "none";
+  expiration = "none";
+  int64_t number = 0;
+  if (!cjsonText(reply, "order_id", orderId)) {
+    orderId = cjsonInt64(reply, "order_id", number) ? std::to_string(number) + " (int)" : "none";
+  }
+  if (!cjsonText(reply, "expiration", expiration)) expiration = "none";
+}
+
+bool ZRLirraKaraoke::internal_getProducts() {
+  if (!loggedIn(nullptr)) return false;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    products_.clear();
+  }
+  ZRCJson request(cJSON_CreateObject());
+  cJSON_AddStringToObject(request.get(), "getProducts", "getProducts");
+  cJSON* replyRoot = nullptr;
+  if (!exchange(M_MSG_PRODUCTS_GET, request.get(), &replyRoot, nullptr)) return false;
+  ZRCJson reply(replyRoot);
+  std::vector<Product> list;
+  if (!parseProducts(reply.get(), list)) return true;
   std::lock_guard<std::mutex> lock(stateMutex_);
   products_ = std::move(list);
   return true;
@@ -268,13 +284,8 @@ bool ZRLirraKaraoke::internal_createSubscription(int productIndex, const CCDetai
   wipeJsonTexts(request.get());
   ZRCJson reply(replyRoot);
   if (!ok) return false;
-  std::string orderId = "none";
-  std::string expiration = "none";
-  int64_t number = 0;
-  if (!cjsonText(reply.get(), "order_id", orderId)) {
-    orderId = cjsonInt64(reply.get(), "order_id", number) ? std::to_string(number) + " (int)" : "none";
-  }
-  cjsonText(reply.get(), "expiration", expiration);
+  std::string orderId, expiration;
+  parseOrderReply(reply.get(), orderId, expiration);
   ZRLOG("lirkar: subscription created OK (orderId='%s', expDateTime='%s')", orderId.c_str(),
         expiration.c_str());
   return true;

@@ -144,6 +144,12 @@ class ZRLirraKaraoke {
   // Reads an account reply into out only when the reply is complete ("account" with "account_id",
   // "subscription" and a top-level "time_info"); otherwise false and out untouched.
   static bool parseJSONForAccountDetails(const cJSON* reply, AccountDetails& out);
+  // Reads a products reply's "items" into out (items without a whole-number id left out); false when the
+  // reply has no "items" array (out untouched).
+  static bool parseProducts(const cJSON* reply, std::vector<Product>& out);
+  // The order id (a text, a number written with " (int)", or "none") and the expiration text ("none")
+  // of a subscription reply.
+  static void parseOrderReply(const cJSON* reply, std::string& orderId, std::string& expiration);
 
  private:
   bool loggedIn(ZRString* message) const;
