@@ -1,6 +1,8 @@
 #include "gui/zr_artwork_cache.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -8,6 +10,7 @@
 
 #include "common/zr_logging.h"
 #include "common/zr_texture.h"
+#include "common/zr_web_address.h"
 #include "gui/zr_image_raw_data.h"
 
 namespace {
@@ -20,18 +23,6 @@ unsigned char* copyOf(const unsigned char* pixels, size_t bytes) {
   unsigned char* out = new (std::nothrow) unsigned char[bytes];
   if (out != nullptr) std::memcpy(out, pixels, bytes);
   return out;
-}
-
-bool isWebAddress(const std::string& address) {
-  auto startsWith = [&](const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (address.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-      if (std::tolower(static_cast<unsigned char>(address[i])) != prefix[i]) return false;
-    }
-    return true;
-  };
-  return startsWith("http://") || startsWith("https://");
 }
 
 // The picture's pixel bytes as the decoder laid them out: 4 per pixel with alpha, else 3.
@@ -157,10 +148,37 @@ bool ZRArtworkCache::getArtworkNow(const ZRString& key, const ZRString& address,
     }
     lock_.leaveExclusive();
   }
-  if (!loadPixels(key, address, pixels, width, height, hasAlpha, requestedWidth, requestedHeight))
+  // A cover that could not be had is not tried again at every frame that shows its row: it waits, the
+  // wait doubling with every failure.
+  const std::string failureKey = key.utf8() + '\n' + address.utf8();
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> guard(failedLock_);
+    auto failed = failed_.find(failureKey);
+    if (failed != failed_.end() && now < failed->second.retryAt) return false;
+  }
+  if (!loadPixels(key, address, pixels, width, height, hasAlpha, requestedWidth, requestedHeight)) {
+    std::lock_guard<std::mutex> guard(failedLock_);
+    if (failed_.size() >= kMaxRememberedFailures) failed_.clear();
+    FailedCover& failed = failed_[failureKey];
+    const double wait =
+        std::min(kMaxCoverRetrySeconds, kFirstCoverRetrySeconds * std::pow(2.0, failed.failures));
+    ++failed.failures;
+    failed.retryAt = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(wait));
     return false;
+  }
+  {
+    std::lock_guard<std::mutex> guard(failedLock_);
+    failed_.erase(failureKey);
+  }
   store(key, pixels, width, height, hasAlpha);
   return true;
+}
+
+void ZRArtworkCache::forgetFailures() {
+  std::lock_guard<std::mutex> guard(failedLock_);
+  failed_.clear();
 }
 
 bool ZRArtworkCache::loadPixels(const ZRString& key, const ZRString& address, unsigned char*& pixels,
@@ -183,8 +201,10 @@ bool ZRArtworkCache::loadPixels(const ZRString& key, const ZRString& address, un
   }
   char cut[kMaxAddressBytes + 1];
   address.toUTF8(cut, sizeof cut);
-  if (!isWebAddress(cut)) {
-    ZRLOG("artwork: not a web address, cover not fetched: '%s'", cut);
+  // Plain http would let anyone on the way swap the picture (or watch what the library holds): https, or
+  // plain http to this machine only.
+  if (!isHttpsOrLoopbackAddress(cut)) {
+    ZRLOG("artwork: not an https address, cover not fetched: '%s'", cut);
     return false;
   }
   if (!curl_) curl_ = std::make_unique<ZRCurl>();

@@ -1,9 +1,12 @@
 #pragma once
 // ZRArtworkCache: cover pictures for track rows, read and decoded on the cache's own thread ("artwork",
 // priority 0, every 65 ms) and kept decoded in memory by key (the track table uses the track's file path).
-// A cover comes from the audio file's embedded picture (empty address) or from a web address (http or
-// https only). Results travel back to the asking node through that node's own lock-free queue; the node
-// applies them on the render thread (ZRTableView::updateArtworkForRow).
+// A cover comes from the audio file's embedded picture (empty address) or from a web address: https, or
+// plain http to this machine only (common/zr_web_address.h). A cover that cannot be had (unreadable,
+// refused, not decoding) is remembered: it is tried again only after kFirstCoverRetrySeconds, the wait
+// doubling with each failure up to kMaxCoverRetrySeconds, however often its row asks. Results travel back to
+// the asking node through that node's own lock-free queue; the node applies them on the render thread
+// (ZRTableView::updateArtworkForRow).
 //
 // The cache is bounded: when the decoded pictures it keeps exceed its byte budget (64 MiB unless set),
 // the least recently used go first. A download ends after 10 s or beyond 16 MiB whatever the server does,
@@ -17,11 +20,14 @@
 // with delete (freeResult does both, for results that are dropped).
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "common/zr_critical_section.h"
 #include "common/zr_curl.h"
@@ -64,6 +70,9 @@ class ZRArtworkCache {
   };
 
   static constexpr size_t kDefaultByteBudget = 64u * 1024 * 1024;
+  static constexpr double kFirstCoverRetrySeconds = 5.0;
+  static constexpr double kMaxCoverRetrySeconds = 600.0;
+  static constexpr size_t kMaxRememberedFailures = 4096;
 
   // The process's cache; the first call creates it and starts its thread.
   static ZRArtworkCache* getInstance();
@@ -97,6 +106,8 @@ class ZRArtworkCache {
   bool stopProcessingThread(int timeoutMs = -1);
   // Frees every cached picture.
   void clearCache();
+  // Lets every cover that failed be tried again at its next request.
+  void forgetFailures();
 
   void setByteBudget(size_t bytes);
   // Limits of each download (10 s and 16 MiB unless set); a picture larger than maxBytes is not fetched.
@@ -128,6 +139,13 @@ class ZRArtworkCache {
   std::atomic<uint64_t> useClock_{0};
   std::atomic<int> downloadSeconds_;
   std::atomic<size_t> downloadBytes_;
+
+  struct FailedCover {
+    int failures = 0;
+    std::chrono::steady_clock::time_point retryAt;
+  };
+  std::mutex failedLock_;
+  std::map<std::string, FailedCover> failed_;  // by key and address
 
   ZRLockFreeQueue<void*> requests_;
   std::list<TArtworkRequest> pending_;

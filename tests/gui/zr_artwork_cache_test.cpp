@@ -127,6 +127,10 @@ TEST_F(ArtworkCache, WebCoversAreFetchedAndFailedOnesPostNothing) {
     cache.getArtworkOrSendRequest(path, server.url(path), 5, &replies, pixels, w, h, alpha, 32, 32);
   }
   cache.getArtworkOrSendRequest("file", "file:///etc/hostname", 6, &replies, pixels, w, h, alpha, 32, 32);
+  cache.getArtworkOrSendRequest("plain", "http://covers.example/a.png", 7, &replies, pixels, w, h, alpha, 32,
+                                32);
+  cache.getArtworkOrSendRequest("dressed", "http://127.0.0.1:80@covers.example/a.png", 8, &replies, pixels, w,
+                                h, alpha, 32, 32);
   // A marker request behind them shows the worker has passed them.
   cache.getArtworkOrSendRequest("k1", server.url("/cover.png"), 9, &replies, pixels, w, h, alpha, 8, 8);
   Owned marker(waitForResult(replies));
@@ -134,7 +138,28 @@ TEST_F(ArtworkCache, WebCoversAreFetchedAndFailedOnesPostNothing) {
   EXPECT_EQ(marker->row, 9);
   EXPECT_EQ(waitForResult(replies, 100), nullptr);
   EXPECT_TRUE(log.contains("larger than the pixel budget"));
-  EXPECT_TRUE(log.contains("artwork: not a web address, cover not fetched: 'file:///etc/hostname'"));
+  EXPECT_TRUE(log.contains("artwork: not an https address, cover not fetched: 'file:///etc/hostname'"));
+  EXPECT_TRUE(log.contains("cover not fetched: 'http://covers.example/a.png'"));
+  EXPECT_TRUE(log.contains("cover not fetched: 'http://127.0.0.1:80@covers.example/a.png'"));
+
+  // A row shown frame after frame asks again and again: a failed cover is not fetched again meanwhile.
+  const size_t fetched = server.requests().size();
+  for (int i = 0; i < 30; ++i) {
+    cache.getArtworkOrSendRequest("/bomb.png", server.url("/bomb.png"), 5, &replies, pixels, w, h, alpha, 32,
+                                  32);
+  }
+  cache.getArtworkOrSendRequest("k1", server.url("/cover.png"), 10, &replies, pixels, w, h, alpha, 16, 16);
+  Owned second(waitForResult(replies));
+  ASSERT_NE(second.r, nullptr);
+  EXPECT_EQ(server.requests().size(), fetched + 1);  // the marker at its new size
+  EXPECT_EQ(log.count("artwork: not an https address"), 3);
+  cache.forgetFailures();
+  cache.getArtworkOrSendRequest("/bomb.png", server.url("/bomb.png"), 5, &replies, pixels, w, h, alpha, 32,
+                                32);
+  cache.getArtworkOrSendRequest("k1", server.url("/cover.png"), 11, &replies, pixels, w, h, alpha, 12, 12);
+  Owned third(waitForResult(replies));
+  ASSERT_NE(third.r, nullptr);
+  EXPECT_EQ(server.requests().size(), fetched + 3);
 }
 
 TEST_F(ArtworkCache, StalledServerIsLimitedAndCancelsAreHonouredMeanwhile) {
