@@ -223,8 +223,8 @@ TEST_F(DeckAnalysisTest, AnalysisKeepsTheKeyAndTheSettingsChooseTheStripe) {
 }
 
 // A sample or a jingle of a few seconds, in any container, loaded from the
-// library as the deck loads any track, ends its analysis, with no tempo
-// where it found none.
+// library as the deck loads any track, ends its analysis in either tempo
+// mode, with no tempo where it found none.
 TEST_F(DeckAnalysisTest, ShortTracksFinishTheirAnalysis) {
   struct Container {
     const char *extension, *muxer, *encoder;
@@ -233,31 +233,36 @@ TEST_F(DeckAnalysisTest, ShortTracksFinishTheirAnalysis) {
                     {"ogg", "ogg", "libvorbis"},
                     {"flac", "flac", "flac"},
                     {"m4a", "ipod", "aac"}};
-  for (const Container& c : containers) {
-    for (const double seconds : {2.0, 3.0, 5.0, 8.0}) {
-      SCOPED_TRACE(::testing::Message() << c.extension << ", " << seconds << " s");
-      const long frames = lrint(seconds * 44100);
-      const std::string path =
-          dir.file("short" + std::to_string(static_cast<int>(seconds)) + "." + c.extension);
-      const std::vector<int16_t> audio = clicks(frames, beatFrames(frames, 120.0, 1000));
-      if (c.muxer) {
-        ASSERT_EQ(orvel_test::encodeAudio(path, c.muxer, c.encoder, audio, 2, 44100), "");
-      } else {
-        ASSERT_TRUE(orvel_test::writeWav16(path, audio, 2, 44100));
+  // In steady mode (the program's default) and in free mode.
+  for (const bool steady : {true, false}) {
+    deck->setSteadyBpmDetectionMode(steady);
+    for (const Container& c : containers) {
+      for (const double seconds : {2.0, 3.0, 5.0, 8.0}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.extension << ", " << seconds << " s" << (steady ? ", steady" : ""));
+        const long frames = lrint(seconds * 44100);
+        const std::string path = dir.file("short" + std::to_string(static_cast<int>(seconds)) +
+                                          (steady ? "s." : "f.") + c.extension);
+        const std::vector<int16_t> audio = clicks(frames, beatFrames(frames, 120.0, 1000));
+        if (c.muxer) {
+          ASSERT_EQ(orvel_test::encodeAudio(path, c.muxer, c.encoder, audio, 2, 44100), "");
+        } else {
+          ASSERT_TRUE(orvel_test::writeWav16(path, audio, 2, 44100));
+        }
+        TZRDatabaseTrack record;
+        record.tags[kTagFileName] = ZRString(path);
+        ZRDatabase::getInstance()->addOrUpdate(&record);
+        ZRCodecBase::OpenStruct r;
+        r.path = record.tags[kTagFileName];
+        ASSERT_TRUE(deck->OpenFileName(&r, &record));
+        const std::vector<int> events =
+            collectEvents([](const std::vector<int>& v) { return contains(v, 32); }, 30);
+        ASSERT_TRUE(contains(events, 32));
+        EXPECT_TRUE(deck->isAnalysisDone());
+        const float bpm = deck->GetCurrentBPM();
+        EXPECT_TRUE(bpm == 0.0f || std::fabs(bpm - 120.0f) < 1.0f) << bpm;
+        unload();
       }
-      TZRDatabaseTrack record;
-      record.tags[kTagFileName] = ZRString(path);
-      ZRDatabase::getInstance()->addOrUpdate(&record);
-      ZRCodecBase::OpenStruct r;
-      r.path = record.tags[kTagFileName];
-      ASSERT_TRUE(deck->OpenFileName(&r, &record));
-      const std::vector<int> events =
-          collectEvents([](const std::vector<int>& v) { return contains(v, 32); }, 30);
-      ASSERT_TRUE(contains(events, 32));
-      EXPECT_TRUE(deck->isAnalysisDone());
-      const float bpm = deck->GetCurrentBPM();
-      EXPECT_TRUE(bpm == 0.0f || std::fabs(bpm - 120.0f) < 1.0f) << bpm;
-      unload();
     }
   }
 }
