@@ -1,5 +1,6 @@
 #include "video_mixing/zr_video_source_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -33,6 +34,17 @@ unsigned char* allocateFrame(size_t bytes) {
 }
 
 }  // namespace
+
+int ZRVideoSourceRenderer::ringSlotsFor(int width, int height, double framesPerSecond,
+                                        double lookAheadSeconds, int maxSlots) {
+  const double frameBytes = std::max(1.0, static_cast<double>(width) * std::max(height, 1) * 4.0);
+  const double rate =
+      std::isfinite(framesPerSecond) && framesPerSecond > 0 ? std::min(framesPerSecond, 240.0) : 30.0;
+  const double needed = std::ceil((lookAheadSeconds + 0.5) * rate) + 2;
+  const double affordable = std::floor(static_cast<double>(kRingByteBudget) / frameBytes);
+  return static_cast<int>(
+      std::clamp(std::max(needed, affordable), 1.0, static_cast<double>(std::max(maxSlots, 1))));
+}
 
 ZRVideoSourceRenderer::ZRVideoSourceRenderer(int id, int useOpenGL, ZRAudioSignalSource* audioSource,
                                              TextureCreatedCallback textureCreated)
@@ -223,10 +235,13 @@ void ZRVideoSourceRenderer::StartPlayback() {
     lastWritten_ = -1;
     bool failed = false;
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    // Slots without a buffer are passed over by the decoding: the ring is as long as its buffers.
+    slotsInUse_ = ringSlotsFor(width, height, decoder_->GetFrameRate(),
+                               decoder_->IsCDG() ? kLookAheadSecondsCDG : kLookAheadSeconds, ringSize_);
     for (int i = 0; i < ringSize_; ++i) {
-      slots_[i].pixels = allocateFrame(bytes);
+      slots_[i].pixels = i < slotsInUse_ ? allocateFrame(bytes) : nullptr;
       slots_[i].time = -1;
-      if (slots_[i].pixels == nullptr) failed = true;
+      if (i < slotsInUse_ && slots_[i].pixels == nullptr) failed = true;
     }
     if (failed) ZRLOG("CRITICAL ERROR -- can not allocate memory for the video frames !!!");
   }

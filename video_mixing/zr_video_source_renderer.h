@@ -5,7 +5,8 @@
 // move it.
 //
 // A worker thread ("videoSourceRenderer", every 25 ms) decodes frames a little ahead of the position
-// into a ring of frame buffers (look-ahead 0.5 s, 0.15 s for CDG); when the position leaves the decoded
+// into a ring of frame buffers (look-ahead 0.5 s, 0.15 s for CDG; the ring bounded by bytes, see
+// ringSlotsFor); when the position leaves the decoded
 // range it empties the ring and decodes again from there (0.1 s early going forward, 1 s early after a
 // jump backwards or an announced CDG seek). The render thread picks, once per output frame, the
 // buffered frame nearest to the position (video: within 1 s; CDG: any distance) and uploads it into the
@@ -24,6 +25,7 @@
 // flag that outlives every renderer.
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +46,15 @@ class ZRVideoSourceRenderer {
   static constexpr double kShowWithinSeconds = 1.0;
   static constexpr int kMaxCatchUpFrames = 64;
   static constexpr int kDecodeIntervalMs = 25;
+  // The ring's pixel memory: at most this much per deck (a 1080-line picture is 8 MB a frame), unless the
+  // look-ahead needs more frames at the video's rate.
+  static constexpr size_t kRingByteBudget = size_t{256} * 1024 * 1024;
+
+  // The slots a ring of frames of width x height uses: as many as kRingByteBudget holds, at least the
+  // look-ahead and half a second behind at framesPerSecond (plus two being written and shown), at most
+  // maxSlots.
+  static int ringSlotsFor(int width, int height, double framesPerSecond, double lookAheadSeconds,
+                          int maxSlots);
 
   // Takes the decoder registered as id (a deck's number); without one logs "ZRVideoSourceRenderer --
   // ERROR -- can not get codec object" and reports width -1. audioSource is the deck the pictures follow
@@ -105,7 +116,8 @@ class ZRVideoSourceRenderer {
   TextureCreatedCallback textureCreated_;
   ZRDecoderVideo* decoder_ = nullptr;
   std::atomic<bool>* seekAnnounced_;
-  int ringSize_;
+  int ringSize_;        // the most slots for this renderer
+  int slotsInUse_ = 0;  // the slots of the running playback (ringSlotsFor)
 
   // Render thread only.
   std::shared_ptr<ZRTexture> texture_;

@@ -9,8 +9,8 @@
 #include "gl_test_context.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
-#include "video_mixing/zr_video_source_renderer.h"
 #include "video_cdg_media.h"
+#include "video_mixing/zr_video_source_renderer.h"
 #include "video_test_media.h"
 
 namespace {
@@ -185,3 +185,26 @@ TEST_F(VideoSource, WithoutDecoderTheSourceSaysSoAndShowsNothing) {
 }
 
 }  // namespace
+
+// The ring is bounded by bytes: a 1080-line picture no longer takes 128 frames (1 GB a deck), a 4K one
+// only what the look-ahead needs at its rate, a small picture keeps the whole ring.
+TEST(VideoSourceRing, BoundedByBytesYetHoldingTheLookAhead) {
+  struct Case {
+    int width, height;
+    double fps;
+    int slots;
+  } cases[] = {
+      {1920, 1080, 30.0, 32},  // 256 MiB / 8.3 MB
+      {1920, 1080, 60.0, 62},  // the look-ahead and half a second behind at 60 frames a second
+      {3840, 2160, 25.0, 27}, {640, 360, 30.0, 128},  // small frames: the whole ring
+      {300, 300, 0.0, 128},                           // no rate known (CDG): taken as 30
+  };
+  for (const Case& c : cases) {
+    const int slots = ZRVideoSourceRenderer::ringSlotsFor(c.width, c.height, c.fps,
+                                                          ZRVideoSourceRenderer::kLookAheadSeconds, 128);
+    EXPECT_EQ(slots, c.slots) << c.width << "x" << c.height << "@" << c.fps;
+    const double bytes = static_cast<double>(c.width) * c.height * 4 * slots;
+    const double needed = (ZRVideoSourceRenderer::kLookAheadSeconds + 0.5) * (c.fps > 0 ? c.fps : 30.0) + 2;
+    EXPECT_TRUE(bytes <= ZRVideoSourceRenderer::kRingByteBudget || slots <= needed + 1) << c.width;
+  }
+}
