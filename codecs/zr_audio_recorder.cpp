@@ -6,7 +6,6 @@
 #include "codecs/zr_decoder_aiff.h"
 #include "codecs/zr_decoder_wav.h"
 #include "codecs/zr_encoder_lame.h"
-#include "codecs/zr_unfinished_recordings.h"
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
 #include "common/zr_spsc_byte_ring.h"
@@ -92,8 +91,6 @@ bool ZRAudioRecorder::open(const ZRString& path) {
   request.writeMode = true;
   request.format = format_;
   if (!writer->open(&request)) return false;
-  // A WAV or AIFF recording cut short before close is repaired at the next start.
-  if (type != kTypeMp3) ZRUnfinishedRecordings::began(path);
   type_.store(type, std::memory_order_release);
   writer_ = writer;
   recording_.store(true, std::memory_order_seq_cst);
@@ -192,7 +189,6 @@ void ZRAudioRecorder::close() {
   // The writers count only what reached the file, so after a write error the header they patch still
   // matches the file.
   writer_->close();
-  if (type_.load(std::memory_order_relaxed) != kTypeMp3) ZRUnfinishedRecordings::ended(fileName_);
   writer_ = nullptr;
   type_.store(kTypeNone, std::memory_order_release);
 }

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
+#include "codecs/zr_unfinished_recordings.h"
 #include "common/zr_files.h"
+#include "common/zr_logging.h"
 
 namespace {
 
@@ -60,29 +63,71 @@ bool ZRPcmFileCodec::openWriter(OpenStruct* request) {
   const TDSPAudioFormat& f = request->format;
   const int bits = f.bitsPerSample2;
   if (f.channels < 1 || bits < 8 || f.sampleRate < 1) return false;
-  FILE* file = OpenFileFromZRString(request->path, "wb");
+  format_ = f;
+  bytesPerFrame_ = bytesPerFrameOf(f.channels, bits);
+  if (!createFile(request->path)) return false;
+  writer_ = true;
+  writeFailed_ = false;
+  sampleRate_ = f.sampleRate;
+  firstPath_ = request->path;
+  part_ = 1;
+  opened_ = true;
+  return true;
+}
+
+bool ZRPcmFileCodec::createFile(const ZRString& path) {
+  FILE* file = OpenFileFromZRString(path, "wb");
   if (!file) return false;
-  const int bytesPerFrame = bytesPerFrameOf(f.channels, bits);
   unsigned char header[kMaxHeaderBytes] = {};
-  const int headerBytes = makeHeader(f, bytesPerFrame, header);
+  const int headerBytes = makeHeader(format_, bytesPerFrame_, header);
   // Without a buffer the header is on disk at once (the file is a valid, empty recording before the
   // first samples), and every later write reports what the file took rather than what was buffered.
   if (setvbuf(file, nullptr, _IONBF, 0) != 0 ||
       fwrite(header, 1, static_cast<size_t>(headerBytes), file) != static_cast<size_t>(headerBytes)) {
     fclose(file);
-    std::remove(request->path.utf8().c_str());
+    std::remove(path.utf8().c_str());
     return false;
   }
   file_ = file;
-  writer_ = true;
-  writeFailed_ = false;
-  format_ = f;
-  bytesPerFrame_ = bytesPerFrame;
-  sampleRate_ = f.sampleRate;
+  path_ = path;
   dataStart_ = headerBytes;
   framesCounted_ = 0;
   framesPatched_ = 0;
-  opened_ = true;
+  ZRUnfinishedRecordings::began(path);
+  return true;
+}
+
+int64_t ZRPcmFileCodec::maxFramesPerFile() const {
+  // The 32-bit size fields count the header's chunks as well; a margin of 64 bytes covers every header.
+  const uint64_t limit = std::min<uint64_t>(maxDataBytes_, 0xffffffffu - 64);
+  return static_cast<int64_t>(limit / static_cast<uint64_t>(bytesPerFrame_));
+}
+
+bool ZRPcmFileCodec::continueInNextFile() {
+  patchHeaderNow();
+  fclose(file_);
+  file_ = nullptr;
+  ZRUnfinishedRecordings::ended(path_);
+  const ZRString finished = path_;
+  // "take.wav" goes on in "take (2).wav", "take (3).wav" ...; a name already taken is passed over.
+  const std::string first = firstPath_.utf8();
+  const size_t slash = first.find_last_of('/');
+  const size_t dot = first.find_last_of('.');
+  const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string stem = hasDot ? first.substr(0, dot) : first;
+  const std::string ending = hasDot ? first.substr(dot) : std::string();
+  std::string next;
+  do {
+    ++part_;
+    next = stem + " (" + std::to_string(part_) + ")" + ending;
+  } while (FileExists(next.c_str()) && part_ < 100000);
+  if (!createFile(ZRString(next.c_str()))) {
+    ZRLOG("recording: '%s' reached the size limit of its format and '%s' cannot be made: the recording ends",
+          finished, next.c_str());
+    return false;
+  }
+  ZRLOG("recording: '%s' reached the size limit of its format (4 GiB); the recording goes on in '%s'",
+        finished, next.c_str());
   return true;
 }
 
@@ -140,6 +185,20 @@ int ZRPcmFileCodec::getSamples(char* dst, int frames, int pos) {
 
 int ZRPcmFileCodec::putSamples(const char* src, int frames) {
   if (!opened_ || !writer_ || writeFailed_ || !src || frames <= 0) return 0;
+  int done = 0;
+  while (done < frames && !writeFailed_) {
+    // A file full to its format's size limit is finished, and the samples go on in the next one.
+    if (framesCounted_ >= maxFramesPerFile() && !continueInNextFile()) {
+      writeFailed_ = true;
+      break;
+    }
+    const int n = static_cast<int>(std::min<int64_t>(frames - done, maxFramesPerFile() - framesCounted_));
+    done += writeToFile(src + static_cast<size_t>(done) * static_cast<size_t>(bytesPerFrame_), n);
+  }
+  return done;
+}
+
+int ZRPcmFileCodec::writeToFile(const char* src, int frames) {
   const size_t bytes = static_cast<size_t>(frames) * static_cast<size_t>(bytesPerFrame_);
   const size_t put = fwrite(src, 1, bytes, file_);
   int whole = frames;
@@ -210,6 +269,7 @@ void ZRPcmFileCodec::close() {
     if (writer_) patchHeaderNow();
     fclose(file_);
     file_ = nullptr;
+    if (writer_) ZRUnfinishedRecordings::ended(path_);
   }
   opened_ = false;
   writer_ = false;

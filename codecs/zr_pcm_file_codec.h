@@ -13,6 +13,14 @@
 // of its audio, and the header never claims more than the file holds. The patching runs on the thread
 // that calls putSamples.
 //
+// WAV and AIFF sizes are 32-bit fields: a file whose sample data would pass about 4 GiB (6 h 45 min of
+// 16-bit stereo at 44100 Hz) is finished at its limit, and the writing goes on in a new file named after
+// the first with a number ("take.wav", "take (2).wav", "take (3).wav" ..., names already taken passed
+// over), which the log says. Frame counters are 64-bit.
+//
+// Every file a writer makes is noted in the unfinished-recordings journal while it is written
+// (ZRUnfinishedRecordings), so that a kill leaves nothing that the next start does not repair.
+//
 // A file left unfinished that way (its sample data is the file's last chunk but runs past the size the
 // header gives) is read to its last whole frame, and repairFile writes the true sizes into its header.
 // Behind sample data that a header covers, four bytes of printable text are taken for the next chunk's
@@ -47,6 +55,10 @@ class ZRPcmFileCodec : public ZRCodecBase {
   // Frames of the last repairFile that repaired a file.
   int64_t repairedFrames() const { return repairedFrames_; }
 
+  // The most sample data one file may hold (the format's 32-bit limit when larger); tests make it small
+  // instead of writing gigabytes.
+  void setMaxDataBytes(uint64_t bytes) { maxDataBytes_ = bytes; }
+
   // Frames written between two patches of a growing file's header: a twentieth of a second at 44100 Hz.
   static constexpr int kPatchEveryFrames = 2205;
 
@@ -77,6 +89,13 @@ class ZRPcmFileCodec : public ZRCodecBase {
 
  private:
   bool openWriter(OpenStruct* request);
+  // Makes a new file at path with the header of format_ and makes it the one written.
+  bool createFile(const ZRString& path);
+  // Finishes the full file and goes on in the next numbered one; false when it cannot be made.
+  bool continueInNextFile();
+  int64_t maxFramesPerFile() const;
+  // Writes frames frames into the current file; the whole frames that reached it.
+  int writeToFile(const char* src, int frames);
   bool openReader(OpenStruct* request);
   // After a short write: the whole frames the file holds (counted: what the writes reported), a partial
   // one at its end cut off.
@@ -97,6 +116,11 @@ class ZRPcmFileCodec : public ZRCodecBase {
   // Writer: frames the header covers.
   int64_t framesPatched_ = 0;
   int64_t repairedFrames_ = 0;
+  // Writer: the path asked for, the file written now and its number (1 for the first).
+  ZRString firstPath_;
+  ZRString path_;
+  int part_ = 1;
+  uint64_t maxDataBytes_ = UINT64_MAX;
   int sampleRate_ = 0;
   long dataStart_ = 0;
   TDSPAudioFormat format_;

@@ -5,8 +5,8 @@
 // next start, for every recording the journal says was still being written.
 //
 // The journal is a folder (the shell sets it at start) holding one small file per recording in progress,
-// which names the recording's path: began() writes it when a recording starts and ended() removes it
-// when the recording is finished. repairJournaled() at start repairs every file named there and empties
+// which names the recording's path: the WAV and AIFF writers call began() when they make a file and
+// ended() when it is finished. repairJournaled() at start repairs every file named there and empties
 // the journal. Without a journal folder began and ended do nothing.
 //
 // Threads: any thread but the audio thread (file access); one lock serialises the journal.

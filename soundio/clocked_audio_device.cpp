@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "codecs/zr_decoder_wav.h"
-#include "codecs/zr_unfinished_recordings.h"
 #include "common/zr_logging.h"
 #include "platform/thread_name.h"
 
@@ -157,7 +156,6 @@ class ClockedStream : public ZRAudioBackendStream {
       return false;
     }
     filePath_ = request.path;
-    ZRUnfinishedRecordings::began(filePath_);
     return true;
   }
 
@@ -217,7 +215,6 @@ class ClockedStream : public ZRAudioBackendStream {
     if (file_ == nullptr) return;
     file_->close();
     file_.reset();
-    ZRUnfinishedRecordings::ended(filePath_);
   }
 
   ZRAudioStreamProc proc_;

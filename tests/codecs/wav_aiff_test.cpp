@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "codecs/zr_decoder_aiff.h"
 #include "codecs/zr_decoder_wav.h"
 #include "dsp/sample_formats.h"
+#include "log_capture.h"
 #include "support/media_encoder.h"
 #include "support/test_support.h"
 
@@ -272,6 +276,61 @@ TEST(AiffFile, ReadsFFmpegWrittenFileAndRefusesOthers) {
 
 // A file that stops growing in the middle of a frame (a full disk): the writers count only the frames
 // that reached the file, cut the partial one off and patch the header with exactly what is there.
+// A file that would pass its format's 32-bit size limit (made small here, 1000 frames) is finished at
+// the limit and the writing goes on in numbered files, a name already taken passed over; every file reads
+// back whole with its own part of the samples, and the log names each change of file.
+TEST(PcmFileWriter, LongRecordingGoesOnInNumberedFilesAtTheSizeLimit) {
+  for (const char* ending : {"wav", "aiff"}) {
+    orvel_test::TempDir dir;
+    const std::string first = dir.file(std::string("take.") + ending);
+    const std::string taken = dir.file(std::string("take (2).") + ending);
+    ASSERT_TRUE(orvel_test::writeFile(taken, "the user's own file"));
+    const bool wav = std::string(ending) == "wav";
+    ZRDecoderWav wavWriter(100);
+    ZRDecoderAiff aiffWriter(100);
+    ZRPcmFileCodec* writer = wav ? static_cast<ZRPcmFileCodec*>(&wavWriter) : &aiffWriter;
+    writer->setMaxDataBytes(1000 * 4);
+    ZRCodecBase::OpenStruct request;
+    request.path = ZRString(first.c_str());
+    request.writeMode = true;
+    request.format = TDSPAudioFormat{44100, 2, 16, 16, 0, 0};
+    ASSERT_TRUE(writer->open(&request)) << ending;
+    std::vector<int16_t> samples(2 * 2500);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i);
+    orvel_test::LogCapture log;
+    // In pieces that do not fall on the limit.
+    int written = 0;
+    for (int at = 0; at < 2500; at += 700) {
+      const int n = std::min(700, 2500 - at);
+      written += writer->putSamples(reinterpret_cast<const char*>(samples.data() + 2 * at), n);
+    }
+    writer->close();
+    EXPECT_EQ(written, 2500) << ending;
+    EXPECT_EQ(log.count("reached the size limit of its format (4 GiB); the recording goes on in '"), 2)
+        << log.joined();
+    EXPECT_EQ(orvel_test::readFile(taken), "the user's own file");
+    const struct {
+      std::string path;
+      int from, frames;
+    } parts[] = {{first, 0, 1000},
+                 {dir.file(std::string("take (3).") + ending), 1000, 1000},
+                 {dir.file(std::string("take (4).") + ending), 2000, 500}};
+    for (const auto& part : parts) {
+      ZRDecoderWav wavReader(1);
+      ZRDecoderAiff aiffReader(1);
+      ZRPcmFileCodec* reader = wav ? static_cast<ZRPcmFileCodec*>(&wavReader) : &aiffReader;
+      ZRCodecBase::OpenStruct read;
+      read.path = ZRString(part.path.c_str());
+      ASSERT_TRUE(reader->open(&read)) << part.path;
+      EXPECT_EQ(read.format.totalFrames, part.frames) << part.path;
+      std::vector<int16_t> got(2 * static_cast<size_t>(part.frames));
+      ASSERT_EQ(reader->getSamples(reinterpret_cast<char*>(got.data()), part.frames, 0), part.frames);
+      // The writer stores the bytes it is given (the recorder swaps them for AIFF beforehand).
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), samples.begin() + 2 * part.from)) << part.path;
+    }
+  }
+}
+
 TEST(PcmFileWriter, ShortWriteCountsOnlyWhatReachedTheFile) {
   struct Case {
     const char* name;
