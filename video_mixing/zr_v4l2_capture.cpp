@@ -164,6 +164,11 @@ class V4L2Device : public ZRCaptureDevice {
 
 }  // namespace
 
+bool isCaptureCardDriver(const std::string& driver) {
+  // USB video class devices (laptop and desk cameras) and the older camera drivers of the gspca family.
+  return !driver.empty() && driver != "uvcvideo" && driver.rfind("gspca", 0) != 0;
+}
+
 void discoverV4L2CaptureDevices(ZRLiveVideoCapture* owner) {
   for (int i = 0; i < kMaxDevices; ++i) {
     const std::string path = "/dev/video" + std::to_string(i);
@@ -180,6 +185,13 @@ void discoverV4L2CaptureDevices(ZRLiveVideoCapture* owner) {
     std::string name(reinterpret_cast<const char*>(caps.card),
                      strnlen(reinterpret_cast<const char*>(caps.card), sizeof(caps.card)));
     if (name.empty()) name = path;
+    const std::string driver(reinterpret_cast<const char*>(caps.driver),
+                             strnlen(reinterpret_cast<const char*>(caps.driver), sizeof(caps.driver)));
+    if (!isCaptureCardDriver(driver)) {
+      ZRLOG("live video: '%s' (%s) is a camera, not a capture card: not opened", name.c_str(),
+            driver.c_str());
+      continue;
+    }
     owner->deviceArrived(std::make_unique<V4L2Device>(path, name));
   }
 }

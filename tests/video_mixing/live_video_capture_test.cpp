@@ -11,6 +11,7 @@
 #include "support/log_capture.h"
 #include "video_mixing/zr_capture_device.h"
 #include "video_mixing/zr_live_video_capture.h"
+#include "video_mixing/zr_v4l2_capture.h"
 #include "video_mixing/zr_video_output.h"
 #include "video_test_media.h"
 
@@ -248,3 +249,12 @@ TEST(LiveCapture, ThePictureCoversTheVideoOutput) {
 }
 
 }  // namespace
+
+// The live picture covers the output: it comes from capture cards only, never from a camera that happens to
+// be there (a laptop's webcam).
+TEST(LiveCapture, OnlyCaptureCardsAreOpened) {
+  for (const char* camera : {"uvcvideo", "gspca_zc3xx", "gspca_main", ""})
+    EXPECT_FALSE(isCaptureCardDriver(camera)) << camera;
+  for (const char* card : {"cx23885", "ProCapture", "saa7134", "bttv", "vivid"})
+    EXPECT_TRUE(isCaptureCardDriver(card)) << card;
+}
