@@ -14,6 +14,7 @@
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/engine_globals.h"
+#include "actions_dj/skin/zr_library_nodes.h"
 #include "common/action_ids.h"
 #include "common/language_tables.h"
 #include "common/shell_hooks.h"
@@ -306,7 +307,9 @@ void destroyPreferencesSystem() {
   cfgShownForFirstTime = false;
 }
 
-void FCfgApp(int, int, int, ZRDrawNode*) {
+void FCfgApp(int value, int param, int deck, ZRDrawNode*) {
+  // Pressed from a learned MIDI message or a key on the render thread: the dialog is the toolkit's.
+  RUN_ON_MAIN_THREAD(FCfgApp, value, param, deck);
   if (preferencesDialog == nullptr) return;
   if (!cfgShownForFirstTime) {
     cfgShownForFirstTime = true;

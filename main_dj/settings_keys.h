@@ -59,7 +59,7 @@ int createPreferencesSystem(wxWindow* parent, const char* path);
 void destroyPreferencesSystem();
 
 // The preferences button and the Preferences menu item: shows the dialog, centred the first time; the
-// controller list is refilled every time.
+// controller list is refilled every time. Called on another thread it posts itself to the main thread.
 void FCfgApp(int value, int param, int deck, ZRDrawNode* node);
 
 // Actions of the skin's configuration controls: the moved slider's or the chosen item's value is stored

@@ -1,10 +1,12 @@
 #include "main_dj/skin_choice.h"
+
 #include <wx/display.h>
 
 #include <cstring>
 #include <mutex>
 
 #include "actions_dj/engine_globals.h"
+#include "actions_dj/skin/zr_library_nodes.h"
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
 #include "common/zr_logging.h"
@@ -166,7 +168,8 @@ void changeSkin(const char* partialName) {
   ZRLOG("yes, skin '%s' [%s] was found", wanted.c_str(), key.c_str());
 }
 
-void reloadSkin(int, int, int, ZRDrawNode*) {
+void reloadSkin(int value, int param, int deck, ZRDrawNode*) {
+  RUN_ON_MAIN_THREAD(reloadSkin, value, param, deck);
   char key[ZRPreferences::kMaxTextBytes + 1] = {0};
   if (preferences != nullptr) preferences->getValue("UserInterface", key);
   loadSkin(key);
@@ -178,7 +181,10 @@ void reloadMidi(int, int, int, ZRDrawNode*) {
   requestControllersReload();
 }
 
-void FMinimizeApp(int, int, int, ZRDrawNode*) {
+// A learned MIDI message or a key presses the skin's button on the render thread: the window is the
+// toolkit's, so the action goes to the main thread.
+void FMinimizeApp(int value, int param, int deck, ZRDrawNode*) {
+  RUN_ON_MAIN_THREAD(FMinimizeApp, value, param, deck);
   ZRMainFrame* frame = GetApplicationMainWindow();
   if (frame == nullptr) return;
   if (frame->IsFullScreen()) frame->ShowFullScreen(false, wxFULLSCREEN_ALL);
@@ -189,7 +195,8 @@ void FMaximizeApp(int, int, int, ZRDrawNode*) {
   if (ZRNodeManager* manager = shellNodeManager()) manager->toggleFullScreenMode();
 }
 
-void FCloseApp(int, int, int, ZRDrawNode*) {
+void FCloseApp(int value, int param, int deck, ZRDrawNode*) {
+  RUN_ON_MAIN_THREAD(FCloseApp, value, param, deck);
   if (wxWindow* frame = GetApplicationMainWindow()) frame->Close(false);
 }
 

@@ -49,7 +49,9 @@ void setSkinWindowLoader(ZRSkinWindowLoader loader);
 // The size of the display the main window is on (its current mode).
 void getMainDisplaySize(int& width, int& height);
 
-// Actions of the skin.
+// Actions of the skin. reloadSkin, FMinimizeApp and FCloseApp work with the toolkit: called on another
+// thread (a learned MIDI message or a key presses their buttons on the render thread) they post
+// themselves to the main thread, without their node.
 void reloadSkin(int value, int param, int deck, ZRDrawNode* node);
 void reloadMidi(int value, int param, int deck, ZRDrawNode* node);
 void FMinimizeApp(int value, int param, int deck, ZRDrawNode* node);

@@ -9,6 +9,7 @@
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <ostream>
@@ -22,13 +23,17 @@
 #include "database/zr_database.h"
 #include "database/zr_list.h"
 #include "dsp/engine/zr_mixer.h"
+#include "gui/zr_message_dialogs.h"
 #include "gui/zr_node_manager.h"
+#include "gui/zr_preferences_dialog.h"
 #include "gui_nodes/zr_node_playlist.h"
 #include "gui_nodes/zr_node_text.h"
 #include "main_dj/engine_objects.h"
 #include "main_dj/language_file.h"
+#include "main_dj/settings_keys.h"
 #include "main_dj/shell_folders.h"
 #include "main_dj/shell_state.h"
+#include "main_dj/skin_choice.h"
 #include "main_dj/zr_file_drop_target.h"
 #include "main_dj/zr_main_frame.h"
 #include "main_window_rig.h"
@@ -140,6 +145,34 @@ TEST_F(EngineStart, TheDefaultSkinDrawsTheGuiTickRunsAndNullOutputPlays) {
         "Settings/shortcuts_kb.xml", "Settings/shortcuts_midi.xml"}) {
     EXPECT_TRUE(fs::is_regular_file(data(file))) << file;
   }
+}
+
+// A learned MIDI message or a key presses the skin's preferences and close buttons on the render thread;
+// their actions work with the toolkit, which must only be called on the main thread.
+std::atomic<int> closeQuestions{0};
+std::atomic<int> questionsOffTheMainThread{0};
+int answerNoAndNoteTheThread(wxDialog&) {
+  if (!wxIsMainThread()) ++questionsOffTheMainThread;
+  ++closeQuestions;
+  return wxID_NO;
+}
+
+TEST_F(EngineStart, WindowActionsPressedOnAnotherThreadRunOnTheMainThread) {
+  start();
+  ASSERT_NE(preferencesDialog, nullptr);
+  setModalRunner(&answerNoAndNoteTheThread);
+  std::thread([] {
+    FCfgApp(1, 0, -1, nullptr);
+    FCloseApp(1, 0, -1, nullptr);
+  }).join();
+  EXPECT_FALSE(preferencesDialog->IsShown()) << "shown by the thread that pressed the button";
+  EXPECT_EQ(closeQuestions.load(), 0) << "asked on the thread that pressed the button";
+  EXPECT_TRUE(pumpUntil([] { return preferencesDialog->IsShown(); }, 5000));
+  EXPECT_TRUE(pumpUntil([] { return closeQuestions.load() == 1; }, 5000));
+  EXPECT_EQ(questionsOffTheMainThread.load(), 0);
+  setModalRunner(nullptr);
+  preferencesDialog->Hide();
+  EXPECT_TRUE(alive) << "the answer was no";
 }
 
 TEST_F(EngineStart, ASecondStartFindsWhatTheFirstSaved) {
