@@ -82,13 +82,13 @@ bool editTagFields(ZRTagEditFields& fields) {
   return d.editTags(fields);
 }
 
-ZRAddChoice chooseAddKind(const ZRString& message) {
+void showAddDialog(const ZRString& message) {
   const ZRLibraryDialogs d = current();
-  if (!d.chooseAddKind) {
+  if (!d.showAddDialog) {
     sayMissing("add");
-    return kAddNothing;
+    return;
   }
-  return d.chooseAddKind(message);
+  d.showAddDialog(message);
 }
 
 bool chooseOne(const ZRString& title, const std::vector<ZRString>& choices, int& selection) {

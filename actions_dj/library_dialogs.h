@@ -1,6 +1,6 @@
 #pragma once
 // The dialogs the library actions open: file and folder choosers (import, export, add files, add a
-// folder), the day picker of the history filter, the tag editor's form and the add dialog's four choices.
+// folder), the day picker of the history filter, the tag editor's form and the add dialog.
 // As with the yes/no boxes (action_dialogs.h) the actions never call the toolkit themselves: the window
 // side installs dialogs that run modally on the main thread, and tests install their own answers. Each
 // returns false (or kAddNothing) when the user cancelled or closed it.
@@ -43,8 +43,9 @@ struct ZRLibraryDialogs {
   std::function<bool(int64_t& instant)> chooseDay;
   // The tag form filled from fields; true (fields edited) for Update.
   std::function<bool(ZRTagEditFields& fields)> editTags;
-  // The add dialog with message; the button pressed.
-  std::function<ZRAddChoice(const ZRString& message)> chooseAddKind;
+  // The add dialog with message, shown until one of its buttons ran its way (runAddDialogChoice, with
+  // the dialog still open under that way's own dialogs) or it was closed.
+  std::function<void(const ZRString& message)> showAddDialog;
   // One entry of choices (the first preselected); false when the window was closed.
   std::function<bool(const ZRString& title, const std::vector<ZRString>& choices, int& selection)> chooseOne;
 };
@@ -57,5 +58,5 @@ bool chooseFileToSave(const ZRString& title, const ZRString& wildcard, ZRString&
 bool chooseFolder(const ZRString& title, ZRString& path);
 bool chooseDay(int64_t& instant);
 bool editTagFields(ZRTagEditFields& fields);
-ZRAddChoice chooseAddKind(const ZRString& message);
+void showAddDialog(const ZRString& message);
 bool chooseOne(const ZRString& title, const std::vector<ZRString>& choices, int& selection);

@@ -1,9 +1,9 @@
 #include "gui/tarvo_wdr.h"
 
 #include <wx/button.h>
+#include <wx/calctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/calctrl.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
@@ -303,6 +303,22 @@ wxSizer* LanguageDialogFunc(wxWindow* parent, bool fit, bool setSizer) {
            wxALIGN_CENTER_VERTICAL | wxALL, 5);
   row->Add(new wxButton(parent, wxID_OK, "OK"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   top->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 15);
+  return finish(parent, top, fit, setSizer);
+}
+
+wxSizer* AddToListDialogFunc(wxWindow* parent, bool fit, bool setSizer) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(new wxStaticText(parent, ID_ADD_MESSAGE, "Add files\nThis may take some time", wxDefaultPosition,
+                            wxSize(480, -1), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE),
+           0, wxALIGN_CENTER | wxALL, 10);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(parent, ID_ADD_FILES, "Add files"), 0, wxALIGN_CENTER | wxALL, 5);
+  auto* folder = new wxButton(parent, ID_ADD_FOLDER, "Add folder");
+  folder->SetDefault();
+  buttons->Add(folder, 0, wxALIGN_CENTER | wxALL, 5);
+  buttons->Add(new wxButton(parent, ID_ADD_ITUNES, "Import iTunes Library"), 0, wxALIGN_CENTER | wxALL, 5);
+  buttons->Add(new wxButton(parent, ID_ADD_LIST, "Add Playlist"), 1, wxEXPAND | wxALL, 5);
+  top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
   return finish(parent, top, fit, setSizer);
 }
 

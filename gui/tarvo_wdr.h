@@ -25,6 +25,11 @@ wxSizer* CfgBroadcastPageFunc(wxWindow* parent, bool fit, bool setSizer);
 // iTunes playlist chooser.
 wxSizer* LanguageDialogFunc(wxWindow* parent, bool fit, bool setSizer);
 
+// The add dialog: the message (10092, centred, 480 wide, "Add files" / "This may take some time") over one
+// row of "Add files" (10093), "Add folder" (10094, the default button), "Import iTunes Library" (10095)
+// and "Add Playlist" (10096).
+wxSizer* AddToListDialogFunc(wxWindow* parent, bool fit, bool setSizer);
+
 // The history's day picker: the toolkit's generic calendar (window name "CalendarCtrl", holidays shown)
 // opening at the current date and time, and under it "OK" (5100, the default button) and "None" (5101),
 // every item centred with a 5-pixel border. Unlike the other layouts it returns the calendar.
@@ -41,6 +46,11 @@ wxSizer* EditDialogFunc(wxWindow* parent, bool fit, bool setSizer);
 wxSizer* OrderColumnsDialogFunc(wxWindow* parent, bool fit, bool setSizer);
 
 enum TarvoDialogIds : int {
+  ID_ADD_MESSAGE = 10092,
+  ID_ADD_FILES = 10093,
+  ID_ADD_FOLDER = 10094,
+  ID_ADD_ITUNES = 10095,
+  ID_ADD_LIST = 10096,
   ID_DATE_OK = 5100,
   ID_DATE_NONE = 5101,
   ID_BPM_LABEL = 10097,

@@ -1,11 +1,11 @@
 #include "main_dj/library_dialogs_window.h"
 
 #include <wx/button.h>
+#include <wx/calctrl.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/calctrl.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -19,6 +19,7 @@
 #include "common/text_ids.h"
 #include "gui/tarvo_wdr.h"
 #include "gui/zr_message_dialogs.h"
+#include "main_dj/zr_events_add_dialog.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ enum : int {
   kIdYear = 10087,
   kIdGenre = 10089,
   kIdComment = 10091,
-  kIdAddMessage = 10092,
-  kIdAddFiles = 10093,
-  kIdAddFolder = 10094,
-  kIdAddITunes = 10095,
-  kIdAddList = 10096,
   kIdChoice = 10101,
   kIdOk = 5100,
   kIdCancel = 5101,
@@ -163,56 +159,33 @@ bool editTags(ZRTagEditFields& f) {
   return true;
 }
 
-ZRAddChoice chooseAdd(const ZRString& message) {
-  wxDialog dialog(parentWindow, wxID_ANY, wx(languageText(txt_addsongs_title)), wxDefaultPosition,
-                  wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "-");
-  // Without a Cancel button the toolkit would leave Escape unanswered; it declines like the close box.
-  dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE) {
-      dialog.EndModal(wxID_CANCEL);
-      return;
-    }
-    event.Skip();
-  });
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  // The message decides the width: only its own line breaks wrap it, and the dialog takes the size of
-  // what it holds, so no word and no button label is cut.
-  auto* text = new wxStaticText(&dialog, kIdAddMessage, wx(message), wxDefaultPosition, wxDefaultSize,
-                                wxALIGN_CENTRE_HORIZONTAL);
-  top->Add(text, 0, wxALIGN_CENTER | wxALL, 10);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+void showAdd(const ZRString& message) {
+  CEventsAddDialog dialog(parentWindow, wxID_ANY, wx(languageText(txt_addsongs_title)));
+  AddToListDialogFunc(&dialog, true, true);
   const struct {
     int id;
     int text;
-  } kinds[] = {{kIdAddFiles, txt_add_files},
-               {kIdAddFolder, txt_add_folder},
-               {kIdAddITunes, txt_import_itunes},
-               {kIdAddList, txt_import_list}};
-  wxButton* folder = nullptr;
-  for (const auto& k : kinds) {
-    wxButton* button = endingButton(dialog, k.id, wx(languageText(k.text)));
-    if (k.id == kIdAddFolder) folder = button;
-    buttons->Add(button, 0, wxALL, 5);
+  } labels[] = {{ID_ADD_FILES, txt_add_files},
+                {ID_ADD_FOLDER, txt_add_folder},
+                {ID_ADD_ITUNES, txt_import_itunes},
+                {ID_ADD_LIST, txt_import_list}};
+  for (const auto& l : labels) {
+    if (wxWindow* button = dialog.FindWindow(l.id)) button->SetLabel(wx(languageText(l.text)));
+  }
+  // The message decides the width: laid out wide first so that only its own line breaks wrap it.
+  if (auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(ID_ADD_MESSAGE))) {
+    text->SetSize(wxSize(1000, text->GetSize().GetHeight()));
+    text->SetLabel(wx(message));
+    const wxSize best = text->GetBestSize();
+    text->SetSize(best);
+    dialog.GetSizer()->SetItemMinSize(text, best);
   }
   // Return without moving the focus takes the default way: the focused button is the one Return presses.
-  folder->SetDefault();
-  folder->SetFocus();
-  top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
+  if (wxWindow* folder = dialog.FindWindow(ID_ADD_FOLDER)) folder->SetFocus();
   // The sizer's size is also the least the window may take: a window manager's frame cannot squeeze it.
-  dialog.SetSizerAndFit(top);
+  dialog.GetSizer()->SetSizeHints(&dialog);
   dialog.CentreOnParent();
-  switch (runDialogModal(dialog)) {
-    case kIdAddFiles:
-      return kAddFiles;
-    case kIdAddFolder:
-      return kAddFolder;
-    case kIdAddITunes:
-      return kAddITunes;
-    case kIdAddList:
-      return kAddList;
-    default:
-      return kAddNothing;
-  }
+  runDialogModal(dialog);
 }
 
 bool chooseEntry(const ZRString& title, const std::vector<ZRString>& choices, int& selection) {
@@ -243,7 +216,7 @@ void installLibraryDialogsWindow(wxWindow* parent) {
   dialogs.chooseFolder = chooseDir;
   dialogs.chooseDay = pickDay;
   dialogs.editTags = editTags;
-  dialogs.chooseAddKind = chooseAdd;
+  dialogs.showAddDialog = showAdd;
   dialogs.chooseOne = chooseEntry;
   installLibraryDialogs(dialogs);
 }

@@ -104,22 +104,30 @@ void FAddDialog(int value, int param, int deck, ZRDrawNode*) {
   const ZRString message =
       languageText(param == kAddDialogAtStartUp ? txt_add_dialog_msg1 : txt_add_dialog_msg2) +
       languageText(txt_add_dialog_msg3);
-  switch (chooseAddKind(message)) {
+  showAddDialog(message);
+}
+
+bool runAddDialogChoice(ZRAddChoice choice) {
+  switch (choice) {
     case kAddFiles:
       FAddFiles(0, 0, -1, nullptr);
-      break;
+      return true;
     case kAddFolder:
       FAddDir(0, 0, -1, nullptr);
-      break;
-    case kAddITunes:
+      return true;
+    case kAddITunes: {
+      ZRNodePlaylist* playlist = libraryPlaylist();
+      if (playlist == nullptr) return false;
       iTunesImportDialog(playlist->getList());
-      break;
+      return true;
+    }
     case kAddList:
       FImportList(100, 0, -1, nullptr);
-      break;
+      return true;
     case kAddNothing:
       break;
   }
+  return false;
 }
 
 void OnAddEditSingerNameSidelist(int row) {

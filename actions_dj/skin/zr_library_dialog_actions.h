@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "actions_dj/library_dialogs.h"
+
 class ZRDrawNode;
 
 // The history filter's range [from, to] for the calendar's instant (seconds since the epoch).
@@ -21,9 +23,13 @@ void FEditFileInfo(int value, int param, int deck, ZRDrawNode* node);
 // The add dialog's param for the start-up message (the library is empty); any other param gives the
 // message of the "add" button and the menus.
 inline constexpr int kAddDialogAtStartUp = 100;
-// Shows the add dialog and runs the way chosen in it; closing it (Escape, the close box) runs none. value
-// and deck are only logged.
+// Shows the add dialog, whose buttons run their ways while it is open; closing it (Escape, the close
+// box) runs none. value and deck are only logged.
 void FAddDialog(int value, int param, int deck, ZRDrawNode* node);
+// One button of the add dialog: add files, add a folder, import the iTunes library into the main
+// playlist's list, or import a list file (appended to the focused list). False when the way could not
+// run at all: the iTunes import without a main playlist table; the dialog then stays open.
+bool runAddDialogChoice(ZRAddChoice choice);
 // Runs the iTunes library import into list: the library, or one of its playlists, as the user picks.
 void iTunesImportDialog(class ZRList* list);
 // Asks the singer of the side list's row; a non-empty answer replaces it (key adjustment back to 0).

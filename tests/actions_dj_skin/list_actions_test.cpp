@@ -126,9 +126,11 @@ class LibraryActions : public ControlTest {
       path = answers.folder;
       return !path.empty();
     };
-    dialogs.chooseAddKind = [this](const ZRString& message) {
+    dialogs.showAddDialog = [this](const ZRString& message) {
       addMessages.push_back(message.utf8());
-      return addAnswer;
+      if (addAnswer != kAddNothing) {
+        EXPECT_TRUE(runAddDialogChoice(addAnswer));
+      }
     };
     installLibraryDialogs(dialogs);
   }
