@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/tag_editor_keys.h"
 #include "common/zr_string.h"
 
 // What the tag editor shows and the user edits. keyIndex: the selected entry of kTagEditorKeys, -1 none.
@@ -22,10 +23,6 @@ struct ZRTagEditFields {
   ZRString title, artist, album, track, year, genre, comment;
   int keyIndex = -1;
 };
-
-// The key choices of the tag editor: "--", then the 24 keys in key-index order.
-inline constexpr int kTagEditorKeyCount = 25;
-extern const char* const kTagEditorKeys[kTagEditorKeyCount];
 
 // The add dialog's buttons.
 enum ZRAddChoice : int { kAddNothing = 0, kAddFiles = 1, kAddFolder = 2, kAddITunes = 3, kAddList = 4 };

@@ -18,6 +18,12 @@
 
 #include <initializer_list>
 
+#include "common/tag_editor_keys.h"
+
+// The forms' OK and Cancel are the toolkit's stock ids, which end a modal dialog by themselves.
+static_assert(int{ID_TAG_UPDATE} == int{wxID_OK} && int{ID_TAG_CANCEL} == int{wxID_CANCEL} &&
+              int{ID_DATE_OK} == int{wxID_OK} && int{ID_DATE_NONE} == int{wxID_CANCEL});
+
 namespace {
 
 // Every layout ends the same way: the sizer becomes the parent's, and with fit the parent takes its size.
@@ -27,6 +33,16 @@ wxSizer* finish(wxWindow* parent, wxSizer* top, bool fit, bool setSizer) {
     if (fit) top->SetSizeHints(parent);
   }
   return top;
+}
+
+// The closing row of a form: the stock OK button (the default) with its label, and Cancel, centred.
+void addOkCancelRow(wxWindow* parent, wxSizer* top, const char* okLabel) {
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(parent, wxID_OK, okLabel);
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  buttons->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }
 
 wxStaticText* text(wxWindow* parent, int id, const char* label, int width = -1, long style = 0) {
@@ -306,6 +322,45 @@ wxSizer* LanguageDialogFunc(wxWindow* parent, bool fit, bool setSizer) {
   return finish(parent, top, fit, setSizer);
 }
 
+wxStaticBoxSizer* FILE_SIZER = nullptr;
+wxStaticBoxSizer* TAG_SIZER = nullptr;
+
+wxSizer* EditTagDialogFunc(wxWindow* parent, bool fit, bool setSizer) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* groups = new wxBoxSizer(wxVERTICAL);
+  FILE_SIZER = new wxStaticBoxSizer(new wxStaticBox(parent, wxID_ANY, "Filename"), wxHORIZONTAL);
+  FILE_SIZER->Add(field(parent, ID_TAG_PATH, "", 410, wxTE_READONLY), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  groups->Add(FILE_SIZER, 0, wxEXPAND | wxALL, 5);
+  TAG_SIZER = new wxStaticBoxSizer(new wxStaticBox(parent, wxID_ANY, "Tag info"), wxVERTICAL);
+  auto first = [parent](int id, const char* label) {
+    return text(parent, id, label, 60, wxST_NO_AUTORESIZE);
+  };
+  auto inner = [parent](int id, const char* label) {
+    return text(parent, id, label, 40, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+  };
+  auto row = [&](std::initializer_list<wxWindow*> controls) {
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    for (wxWindow* control : controls) line->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    TAG_SIZER->Add(line, 0, wxALL, 2);
+  };
+  row({first(ID_TAG_TITLE_LABEL, "Title"), field(parent, ID_TAG_TITLE, "", 340)});
+  row({first(ID_TAG_ARTIST_LABEL, "Artist"), field(parent, ID_TAG_ARTIST, "", 340)});
+  wxArrayString keys;
+  for (const char* key : kTagEditorKeys) keys.Add(wxString::FromUTF8(key));
+  row({first(ID_TAG_ALBUM_LABEL, "Album"), field(parent, ID_TAG_ALBUM, "", 230),
+       inner(ID_TAG_KEY_LABEL, "Key"),
+       new wxChoice(parent, ID_TAG_KEY, wxDefaultPosition, wxSize(50, -1), keys)});
+  row({first(ID_TAG_TRACK_LABEL, "Track"), field(parent, ID_TAG_TRACK, "", 50),
+       inner(ID_TAG_YEAR_LABEL, "Year"), field(parent, ID_TAG_YEAR, "", 50),
+       inner(ID_TAG_GENRE_LABEL, "Genre"), field(parent, ID_TAG_GENRE, "", 120)});
+  row({first(ID_TAG_COMMENT_LABEL, "Comment"),
+       new wxTextCtrl(parent, ID_TAG_COMMENT, "", wxDefaultPosition, wxSize(340, 60), wxTE_MULTILINE)});
+  groups->Add(TAG_SIZER, 0, wxEXPAND | wxALL, 5);
+  top->Add(groups, 1, wxEXPAND | wxALL, 0);
+  addOkCancelRow(parent, top, "Update");
+  return finish(parent, top, fit, setSizer);
+}
+
 wxSizer* AddToListDialogFunc(wxWindow* parent, bool fit, bool setSizer) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(parent, ID_ADD_MESSAGE, "Add files\nThis may take some time", wxDefaultPosition,
@@ -354,12 +409,7 @@ wxSizer* EditDialogFunc(wxWindow* parent, bool fit, bool setSizer) {
                               wxRA_SPECIFY_COLS);
   mode->SetSelection(0);
   top->Add(mode, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(parent, wxID_OK, "OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  buttons->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+  addOkCancelRow(parent, top, "OK");
   return finish(parent, top, fit, setSizer);
 }
 

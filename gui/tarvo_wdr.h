@@ -25,6 +25,16 @@ wxSizer* CfgBroadcastPageFunc(wxWindow* parent, bool fit, bool setSizer);
 // iTunes playlist chooser.
 wxSizer* LanguageDialogFunc(wxWindow* parent, bool fit, bool setSizer);
 
+// The tag editor: the group "Filename" (FILE_SIZER) with the read-only path (10075, 410 wide), the group
+// "Tag info" (TAG_SIZER) with five rows: Title (10076/10077), Artist (10078/10079), Album (10080/10081)
+// with Key (10082, choice 10083 of kTagEditorKeys, 50 wide), Track (10084/10085), Year (10086/10087) and
+// Genre (10088/10089), Comment (10090, multi-line 10091); then "Update" (5100, the default) and "Cancel"
+// (5101). Each run points FILE_SIZER and TAG_SIZER at its two groups, for the opener to retitle.
+class wxStaticBoxSizer;
+extern wxStaticBoxSizer* FILE_SIZER;
+extern wxStaticBoxSizer* TAG_SIZER;
+wxSizer* EditTagDialogFunc(wxWindow* parent, bool fit, bool setSizer);
+
 // The add dialog: the message (10092, centred, 480 wide, "Add files" / "This may take some time") over one
 // row of "Add files" (10093), "Add folder" (10094, the default button), "Import iTunes Library" (10095)
 // and "Add Playlist" (10096).
@@ -46,6 +56,25 @@ wxSizer* EditDialogFunc(wxWindow* parent, bool fit, bool setSizer);
 wxSizer* OrderColumnsDialogFunc(wxWindow* parent, bool fit, bool setSizer);
 
 enum TarvoDialogIds : int {
+  ID_TAG_PATH = 10075,
+  ID_TAG_TITLE_LABEL = 10076,
+  ID_TAG_TITLE = 10077,
+  ID_TAG_ARTIST_LABEL = 10078,
+  ID_TAG_ARTIST = 10079,
+  ID_TAG_ALBUM_LABEL = 10080,
+  ID_TAG_ALBUM = 10081,
+  ID_TAG_KEY_LABEL = 10082,
+  ID_TAG_KEY = 10083,
+  ID_TAG_TRACK_LABEL = 10084,
+  ID_TAG_TRACK = 10085,
+  ID_TAG_YEAR_LABEL = 10086,
+  ID_TAG_YEAR = 10087,
+  ID_TAG_GENRE_LABEL = 10088,
+  ID_TAG_GENRE = 10089,
+  ID_TAG_COMMENT_LABEL = 10090,
+  ID_TAG_COMMENT = 10091,
+  ID_TAG_UPDATE = 5100,
+  ID_TAG_CANCEL = 5101,
   ID_ADD_MESSAGE = 10092,
   ID_ADD_FILES = 10093,
   ID_ADD_FOLDER = 10094,

@@ -8,6 +8,7 @@
 #include <wx/filedlg.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -19,23 +20,15 @@
 #include "common/text_ids.h"
 #include "gui/tarvo_wdr.h"
 #include "gui/zr_message_dialogs.h"
+#include "main_dj/zr_catch_events_dialog.h"
 #include "main_dj/zr_events_add_dialog.h"
 
 namespace {
 
-// Window ids of the forms (tests find the controls by them).
+// Window ids of the one-entry chooser (tests find the controls by them).
 enum : int {
-  kIdTitle = 10077,
-  kIdArtist = 10079,
-  kIdAlbum = 10081,
-  kIdKey = 10083,
-  kIdTrack = 10085,
-  kIdYear = 10087,
-  kIdGenre = 10089,
-  kIdComment = 10091,
   kIdChoice = 10101,
   kIdOk = 5100,
-  kIdCancel = 5101,
 };
 
 wxWindow* parentWindow = nullptr;
@@ -100,62 +93,51 @@ bool pickDay(int64_t& instant) {
   return true;
 }
 
-wxTextCtrl* field(wxDialog& dialog, wxSizer* row, int labelText, int id, const ZRString& value, int width,
-                  long style = 0, int height = -1) {
-  row->Add(
-      new wxStaticText(&dialog, wxID_ANY, wx(languageText(labelText)), wxDefaultPosition, wxSize(60, -1)), 0,
-      wxALIGN_CENTER_VERTICAL | wxALL, 3);
-  auto* text = new wxTextCtrl(&dialog, id, wx(value), wxDefaultPosition, wxSize(width, height), style);
-  row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-  return text;
+template <typename T>
+T* control(wxWindow& dialog, int id) {
+  return dynamic_cast<T*>(dialog.FindWindow(id));
 }
 
 bool editTags(ZRTagEditFields& f) {
-  wxDialog dialog(parentWindow, wxID_ANY, wx(languageText(txt_taginfo)), wxDefaultPosition, wxDefaultSize,
-                  wxDEFAULT_DIALOG_STYLE, "-");
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* file = new wxStaticBoxSizer(wxHORIZONTAL, &dialog, wx(languageText(txt_tag_filename)));
-  file->Add(new wxTextCtrl(&dialog, 10075, wx(f.path), wxDefaultPosition, wxSize(410, -1), wxTE_READONLY), 1,
-            wxALL, 3);
-  top->Add(file, 0, wxEXPAND | wxALL, 5);
-  auto* tags = new wxStaticBoxSizer(wxVERTICAL, &dialog, wx(languageText(txt_taginfo)));
-  wxBoxSizer* rows[5];
-  for (wxBoxSizer*& r : rows) {
-    r = new wxBoxSizer(wxHORIZONTAL);
-    tags->Add(r, 0, wxALL, 2);
-  }
-  wxTextCtrl* title = field(dialog, rows[0], txt_tag_title, kIdTitle, f.title, 340);
-  wxTextCtrl* artist = field(dialog, rows[1], txt_tag_artist, kIdArtist, f.artist, 340);
-  wxTextCtrl* album = field(dialog, rows[2], txt_tag_album, kIdAlbum, f.album, 230);
-  rows[2]->Add(new wxStaticText(&dialog, wxID_ANY, wx(languageText(txt_tag_key))), 0,
-               wxALIGN_CENTER_VERTICAL | wxALL, 3);
-  auto* key = new wxChoice(&dialog, kIdKey, wxDefaultPosition, wxSize(70, -1));
-  for (const char* k : kTagEditorKeys) key->Append(k);
-  if (f.keyIndex >= 0) key->SetSelection(f.keyIndex);
-  rows[2]->Add(key, 0, wxALL, 3);
-  wxTextCtrl* track = field(dialog, rows[3], txt_tag_track, kIdTrack, f.track, 50);
-  wxTextCtrl* year = field(dialog, rows[3], txt_tag_year, kIdYear, f.year, 50);
-  wxTextCtrl* genre = field(dialog, rows[3], txt_tag_genre, kIdGenre, f.genre, 120);
-  wxTextCtrl* comment =
-      field(dialog, rows[4], txt_tag_comment, kIdComment, f.comment, 340, wxTE_MULTILINE, 60);
-  top->Add(tags, 1, wxEXPAND | wxALL, 5);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  wxButton* update = endingButton(dialog, kIdOk, wx(languageText(txt_update)));
-  update->SetDefault();
-  buttons->Add(update, 0, wxALL, 5);
-  buttons->Add(endingButton(dialog, kIdCancel, wx(languageText(txt_cancel))), 0, wxALL, 5);
-  top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
-  dialog.SetSizerAndFit(top);
+  CCatchEventsDialog dialog(parentWindow, wxID_ANY, wx(languageText(txt_taginfo)));
+  EditTagDialogFunc(&dialog, true, true);
   dialog.CentreOnParent();
-  if (runDialogModal(dialog) != kIdOk) return false;
-  f.title = zr(title->GetValue());
-  f.artist = zr(artist->GetValue());
-  f.album = zr(album->GetValue());
-  f.track = zr(track->GetValue());
-  f.year = zr(year->GetValue());
-  f.genre = zr(genre->GetValue());
-  f.comment = zr(comment->GetValue());
-  f.keyIndex = key->GetSelection();
+  const struct {
+    int id;
+    int text;
+  } labels[] = {{ID_TAG_TITLE_LABEL, txt_tag_title},
+                {ID_TAG_ARTIST_LABEL, txt_tag_artist},
+                {ID_TAG_ALBUM_LABEL, txt_tag_album},
+                {ID_TAG_TRACK_LABEL, txt_tag_track},
+                {ID_TAG_YEAR_LABEL, txt_tag_year},
+                {ID_TAG_GENRE_LABEL, txt_tag_genre},
+                {ID_TAG_COMMENT_LABEL, txt_tag_comment},
+                {ID_TAG_KEY_LABEL, txt_tag_key},
+                {ID_TAG_UPDATE, txt_update},
+                {ID_TAG_CANCEL, txt_cancel}};
+  for (const auto& l : labels) {
+    if (wxWindow* w = dialog.FindWindow(l.id)) w->SetLabel(wx(languageText(l.text)));
+  }
+  if (FILE_SIZER != nullptr) FILE_SIZER->GetStaticBox()->SetLabel(wx(languageText(txt_tag_filename)));
+  if (TAG_SIZER != nullptr) TAG_SIZER->GetStaticBox()->SetLabel(wx(languageText(txt_taginfo)));
+  const struct {
+    int id;
+    ZRString* value;
+  } fields[] = {{ID_TAG_PATH, &f.path},   {ID_TAG_TITLE, &f.title},    {ID_TAG_ARTIST, &f.artist},
+                {ID_TAG_ALBUM, &f.album}, {ID_TAG_TRACK, &f.track},    {ID_TAG_YEAR, &f.year},
+                {ID_TAG_GENRE, &f.genre}, {ID_TAG_COMMENT, &f.comment}};
+  for (const auto& field : fields) {
+    if (auto* text = control<wxTextCtrl>(dialog, field.id)) text->ChangeValue(wx(*field.value));
+  }
+  auto* key = control<wxChoice>(dialog, ID_TAG_KEY);
+  if (key != nullptr && f.keyIndex >= 0) key->SetSelection(f.keyIndex);
+  // Update and Cancel are the stock OK and Cancel ids: the dialog's own handling ends the loop with them.
+  if (runDialogModal(dialog) != ID_TAG_UPDATE) return false;
+  for (const auto& field : fields) {
+    if (field.id == ID_TAG_PATH) continue;
+    if (auto* text = control<wxTextCtrl>(dialog, field.id)) *field.value = zr(text->GetValue());
+  }
+  if (key != nullptr) f.keyIndex = key->GetSelection();
   return true;
 }
 

@@ -5,13 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/calctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
-#include <wx/calctrl.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -99,4 +101,49 @@ TEST(SelectDateLayout, TheCalendarAtTheCurrentInstantWithOKAndNone) {
   EXPECT_EQ(ok->GetLabel(), "OK");
   EXPECT_EQ(none->GetLabel(), "None");
   EXPECT_EQ(dialog.GetDefaultItem(), ok);
+}
+
+// The tag editor's form: its groups in FILE_SIZER and TAG_SIZER, the fields by their ids, the key choice
+// of 25 entries 50 wide, and Update (the stock OK id) the default button.
+TEST(TagEditorLayout, GroupsFieldsAndTheKeyChoice) {
+  if (!orvel_test::ensureWxApp()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
+  FILE_SIZER = nullptr;
+  TAG_SIZER = nullptr;
+  wxDialog dialog(nullptr, wxID_ANY, "Tag info");
+  wxSizer* top = EditTagDialogFunc(&dialog, true, true);
+  EXPECT_EQ(dialog.GetSizer(), top);
+  ASSERT_NE(FILE_SIZER, nullptr);
+  ASSERT_NE(TAG_SIZER, nullptr);
+  EXPECT_EQ(FILE_SIZER->GetStaticBox()->GetLabel(), "Filename");
+  EXPECT_EQ(TAG_SIZER->GetStaticBox()->GetLabel(), "Tag info");
+  auto* path = find<wxTextCtrl>(dialog, ID_TAG_PATH);
+  ASSERT_NE(path, nullptr);
+  EXPECT_FALSE(path->IsEditable());
+  const struct {
+    int label, field;
+    const char* text;
+  } rows[] = {
+      {ID_TAG_TITLE_LABEL, ID_TAG_TITLE, "Title"},      {ID_TAG_ARTIST_LABEL, ID_TAG_ARTIST, "Artist"},
+      {ID_TAG_ALBUM_LABEL, ID_TAG_ALBUM, "Album"},      {ID_TAG_TRACK_LABEL, ID_TAG_TRACK, "Track"},
+      {ID_TAG_YEAR_LABEL, ID_TAG_YEAR, "Year"},         {ID_TAG_GENRE_LABEL, ID_TAG_GENRE, "Genre"},
+      {ID_TAG_COMMENT_LABEL, ID_TAG_COMMENT, "Comment"}};
+  for (const auto& r : rows) {
+    ASSERT_NE(find<wxStaticText>(dialog, r.label), nullptr) << r.text;
+    EXPECT_EQ(find<wxStaticText>(dialog, r.label)->GetLabel(), r.text);
+    EXPECT_NE(find<wxTextCtrl>(dialog, r.field), nullptr) << r.text;
+  }
+  EXPECT_TRUE(find<wxTextCtrl>(dialog, ID_TAG_COMMENT)->IsMultiLine());
+  auto* key = find<wxChoice>(dialog, ID_TAG_KEY);
+  ASSERT_NE(key, nullptr);
+  ASSERT_EQ(key->GetCount(), 25u);
+  EXPECT_EQ(key->GetString(0), "--");
+  EXPECT_EQ(key->GetString(1), "11/A");
+  EXPECT_EQ(key->GetString(24), "01m/Abm");
+  EXPECT_EQ(key->GetSize().GetWidth(), 50);
+  auto* update = find<wxButton>(dialog, wxID_OK);
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(update->GetLabel(), "Update");
+  EXPECT_EQ(dialog.GetDefaultItem(), update);
+  ASSERT_NE(find<wxButton>(dialog, wxID_CANCEL), nullptr);
+  EXPECT_EQ(find<wxButton>(dialog, wxID_CANCEL)->GetLabel(), "Cancel");
 }

@@ -1,11 +1,18 @@
-// The add dialog's window: laid out by AddToListDialogFunc with the language texts and the message, "Add
-// folder" the default button; a button closes it after its way ran, the iTunes button without a main
-// playlist table leaves it open, and Escape closes it running nothing.
+// The library dialogs' windows. The add dialog: laid out by AddToListDialogFunc with the language texts and
+// the message, "Add folder" the default button; a button closes it after its way ran, the iTunes button
+// without a main playlist table leaves it open, and Escape closes it running nothing. The tag editor: a
+// CCatchEventsDialog laid out by EditTagDialogFunc, filled from the fields and read back on Update only.
+
+#include "main_dj/library_dialogs_window.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <string>
 
@@ -15,7 +22,7 @@
 #include "common/text_ids.h"
 #include "gui/tarvo_wdr.h"
 #include "gui/zr_message_dialogs.h"
-#include "main_dj/library_dialogs_window.h"
+#include "main_dj/zr_catch_events_dialog.h"
 #include "main_dj/zr_events_add_dialog.h"
 #include "main_window_rig.h"
 #include "support/display_required.h"
@@ -81,6 +88,55 @@ TEST(AddDialogWindow, ButtonsCloseItAfterTheirWayAndTheITunesButtonWithoutATable
   press = Press::Escape;
   showAddDialog(ZRString(message.c_str()));
   EXPECT_FALSE(seen.openAfterEscape);
+  setModalRunner(nullptr);
+  installLibraryDialogs({});
+}
+
+struct TagForm {
+  bool catchEvents = false;
+  std::string path, title, filenameGroup;
+  int keyShown = -2;
+  int result = wxID_CANCEL;
+} tagForm;
+
+int answerTagForm(wxDialog& dialog) {
+  tagForm.catchEvents = dynamic_cast<CCatchEventsDialog*>(&dialog) != nullptr;
+  auto text = [&](int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); };
+  if (text(ID_TAG_PATH) == nullptr || text(ID_TAG_TITLE) == nullptr) return wxID_CANCEL;
+  tagForm.path = std::string(text(ID_TAG_PATH)->GetValue().utf8_str());
+  tagForm.title = std::string(text(ID_TAG_TITLE)->GetValue().utf8_str());
+  if (FILE_SIZER != nullptr)
+    tagForm.filenameGroup = std::string(FILE_SIZER->GetStaticBox()->GetLabel().utf8_str());
+  auto* key = dynamic_cast<wxChoice*>(dialog.FindWindow(ID_TAG_KEY));
+  tagForm.keyShown = key != nullptr ? key->GetSelection() : -2;
+  // The user retypes the title in capitals and picks another key.
+  text(ID_TAG_TITLE)->ChangeValue("SONG");
+  if (key != nullptr) key->SetSelection(5);
+  return tagForm.result;
+}
+
+TEST(TagEditorWindow, TheFormShowsTheFieldsAndUpdateHandsBackTheEdits) {
+  if (!ensureToolkitForRenderThread()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
+  installLibraryDialogsWindow(nullptr);
+  setModalRunner(&answerTagForm);
+  for (const int result : {wxID_CANCEL, wxID_OK}) {
+    tagForm = TagForm();
+    tagForm.result = result;
+    ZRTagEditFields fields;
+    fields.path = ZRString("/music/song.mp3");
+    fields.title = ZRString("Song");
+    fields.keyIndex = 3;
+    const bool updated = editTagFields(fields);
+    EXPECT_TRUE(tagForm.catchEvents);
+    EXPECT_EQ(tagForm.path, "/music/song.mp3");
+    EXPECT_EQ(tagForm.title, "Song");
+    EXPECT_EQ(tagForm.filenameGroup, languageText(txt_tag_filename).utf8());
+    EXPECT_EQ(tagForm.keyShown, 3);
+    EXPECT_EQ(updated, result == wxID_OK);
+    EXPECT_EQ(fields.title.utf8(), result == wxID_OK ? "SONG" : "Song");
+    EXPECT_EQ(fields.keyIndex, result == wxID_OK ? 5 : 3);
+    EXPECT_EQ(fields.path.utf8(), "/music/song.mp3");
+  }
   setModalRunner(nullptr);
   installLibraryDialogs({});
 }
