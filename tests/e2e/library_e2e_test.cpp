@@ -215,7 +215,7 @@ TEST_F(EndToEnd, TheAddBoxShowsItsButtonsLabelledCentredOnTheMainWindow) {
   EXPECT_NEAR(place.centerY(), main.centerY(), 60) << "the add box is not centred on the main window";
   sleepMs(1000);
   // The buttons' row, the lower part of the box: their labels are dark text on light buttons.
-  const RgbImage image = shot("add");
+  const RgbImage image = shot();
   const Rect row{place.x, place.y + place.height * 3 / 5, place.width, place.height * 2 / 5};
   EXPECT_GE(greyPixels(image, row, 0, 110), 200) << "the buttons show no labels";
 }
