@@ -1,7 +1,10 @@
 #include "fake_pl_sdk.h"
 
-#include <sstream>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
+#include "common/zr_memory_istream.h"
 #include "pulselocker/pl_singleton.h"
 
 namespace fake_pl {
@@ -84,8 +87,11 @@ void FakeDispatch::_refreshAndResend(pl::http::Request& request, ResponseHandler
   }
 }
 
+// The song's bytes arrive whole in memory, as a download does: the stream reads its own malloc copy.
 void MediaLoad::media(const std::string& bytes) {
-  onMedia(pl::SongMedia(song, std::make_shared<std::istringstream>(bytes), events));
+  auto* copy = static_cast<unsigned char*>(std::malloc(std::max<size_t>(bytes.size(), 1)));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  onMedia(pl::SongMedia(song, std::make_shared<ZRMemoryIStream>(copy, bytes.size(), true), events));
 }
 
 pl::Cancel FakeRoot::loadSongMedia(const pl::SongPartial& song, bool, OnMedia onMedia,
