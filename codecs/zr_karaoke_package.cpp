@@ -1,5 +1,9 @@
 #include "codecs/zr_karaoke_package.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,14 +39,24 @@ std::string& unpackRoot() {
   return root;
 }
 
-// A new, empty folder only this process's user can enter; "" when none can be made.
-std::string makePrivateFolder() {
+const char kFolderPrefix[] = "orvel-karaoke-";
+
+// The unpack root with a trailing '/'.
+std::string rootFolder() {
   std::error_code error;
   std::string root = unpackRoot();
   if (root.empty()) root = std::filesystem::temp_directory_path(error).string();
   if (root.empty()) root = "/tmp";
   if (root.back() != '/') root += '/';
-  std::string pattern = root + "orvel-karaoke-XXXXXX";
+  return root;
+}
+
+// A new, empty folder only this process's user can enter; "" when none can be made. Its name carries the
+// process id, so that a later start can tell the folders a killed run left behind from those of a run
+// that is still going.
+std::string makePrivateFolder() {
+  const std::string root = rootFolder();
+  std::string pattern = root + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(pattern.data())) {
     ZRLOG("error: cannot make a folder to unpack a karaoke package in '%s' (%s)", root.c_str(),
           std::strerror(errno));
@@ -115,6 +129,30 @@ void ZRKaraokePackages::release(const ZRString& cdgPath) {
   const std::string folder = it->second.folder;
   packages().erase(it);
   removePrivateFolder(folder);
+}
+
+void ZRKaraokePackages::removeLeftoversOfEndedRuns() {
+  std::lock_guard<std::mutex> g(packagesLock());
+  const std::string root = rootFolder();
+  std::error_code error;
+  std::vector<std::string> leftovers;
+  for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kFolderPrefix, 0) != 0) continue;
+    // "<prefix><pid>-XXXXXX": a name without a process id is none of ours.
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + sizeof(kFolderPrefix) - 1, &end, 10);
+    if (pid <= 0 || end == nullptr || *end != '-') continue;
+    // Only our own user's folders, never through a link, and never one of a process that still runs.
+    struct stat info {};
+    if (lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    leftovers.push_back(entry.path().string());
+  }
+  for (const std::string& folder : leftovers) {
+    ZRLOG("karaoke: removing '%s', unpacked by a run that ended without removing it", folder.c_str());
+    removePrivateFolder(folder);
+  }
 }
 
 int ZRKaraokePackages::users(const ZRString& cdgPath) {

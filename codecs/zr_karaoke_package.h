@@ -34,6 +34,10 @@ class ZRKaraokePackages {
   // One user less of the package whose .cdg is cdgPath; at the last user its private folder is removed
   // with everything the extraction wrote into it. A path no package is registered for deletes nothing.
   static void release(const ZRString& cdgPath);
+  // Removes the private folders under the unpack root that a run which has ended left behind (killed
+  // before it could release its packages): only folders of this user whose process no longer exists.
+  // The application calls it once at start-up.
+  static void removeLeftoversOfEndedRuns();
   // Users of the package whose .cdg is cdgPath (0 when none).
   static int users(const ZRString& cdgPath);
   // The folder the private folders are made in; empty (the default) means the system's temporary folder.

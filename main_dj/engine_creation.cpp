@@ -234,6 +234,7 @@ void InitializeApplication() {
   }
   initFFmpegLib();
   installKaraokeSupport();
+  ZRKaraokePackages::removeLeftoversOfEndedRuns();
   screenSaverInit();
 
   ZRNodeManager* manager = MainFrame != nullptr ? MainFrame->getNodeManager() : nullptr;

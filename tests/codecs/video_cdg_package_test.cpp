@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -117,6 +119,39 @@ TEST_F(VideoCdgPackage, TwoPlayersShareOneExtraction) {
   preview.close();
   EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
   EXPECT_EQ(ZRKaraokePackages::users(cdg), 0);
+}
+
+// A run killed while a package was open leaves its private folder behind; the next start removes it, and
+// only it: not the folder of a run still going (this one), a folder named without a process id, or a link.
+TEST_F(VideoCdgPackage, StartRemovesOnlyWhatEndedRunsLeftBehind) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  namespace fs = std::filesystem;
+  const fs::path root = root_.path();
+  const auto folderWithAFile = [](const fs::path& folder) {
+    fs::create_directories(folder);
+    EXPECT_TRUE(writeFile((folder / "song.cdg").string(), cdgBytes()));
+  };
+  const fs::path ended = root / ("orvel-karaoke-" + std::to_string(child) + "-a1b2c3");
+  const fs::path running = root / ("orvel-karaoke-" + std::to_string(getpid()) + "-d4e5f6");
+  const fs::path unnamed = root / "orvel-karaoke-g7h8i9";
+  const fs::path elsewhere = dir_.path() + "/kept";
+  folderWithAFile(ended);
+  folderWithAFile(running);
+  folderWithAFile(unnamed);
+  folderWithAFile(elsewhere);
+  const fs::path link = root / ("orvel-karaoke-" + std::to_string(child) + "-j0k1l2");
+  fs::create_directory_symlink(elsewhere, link);
+
+  ZRKaraokePackages::removeLeftoversOfEndedRuns();
+
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_TRUE(fs::exists(running / "song.cdg"));
+  EXPECT_TRUE(fs::exists(unnamed / "song.cdg"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::exists(elsewhere / "song.cdg"));
 }
 
 TEST_F(VideoCdgPackage, LoosePairOpensTheCdgWithItsSound) {
