@@ -196,6 +196,9 @@ const ZRVideoOutputEngine kVideoOutputEngine{
       return new ZRLiveVideoCapture(-1, useOpenGL, 1920, 1080, kLiveVideoFramesPerSecond,
                                     kLiveVideoFramesPerSecond > 30, 4096, &discoverV4L2CaptureDevices);
     },
+    [](int index) {
+      return appCompletelyLoaded.load() && decks[index] != nullptr && decks[index]->IsPlaying();
+    },
 };
 
 void initApp(ZRMainFrame* frame, bool ra) {

@@ -123,7 +123,5 @@ void showKaraokeSingersListBetweenSongs() {
     if (getOverlayGraphicsLayers() != nullptr && !deinitStarted.load()) requestKaraokeSingersListRefresh();
     return;
   }
-  CSoundSource* master = GetMasterDeck();
-  const bool pictureHeard = videoOutputHasContent() && master != nullptr && master->IsPlaying();
-  layer->setVisible(!pictureHeard);
+  layer->setVisible(!isVideoContentPlayingInMaster());
 }

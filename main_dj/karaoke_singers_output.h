@@ -32,6 +32,6 @@ int refreshKaraokeSingersListFrom(ZRList* list);
 int karaokeSingersListRebuilds();
 // Registers OnSidelistChanged on the automix list and the rotation list and asks for a first rebuild.
 void startKaraokeSingersList();
-// The GUI tick: the layer is visible unless the leading deck plays a picture; a layer stack the list is
-// not in yet asks for a rebuild.
+// The GUI tick: the layer is visible unless video content plays in the master output
+// (isVideoContentPlayingInMaster); a layer stack the list is not in yet asks for a rebuild.
 void showKaraokeSingersListBetweenSongs();

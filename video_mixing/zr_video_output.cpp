@@ -34,6 +34,8 @@ std::atomic<const ZRVideoOutputEngine*> g_engine{nullptr};
 std::atomic<int> g_effect[2] = {0, 0};
 std::atomic<int> g_transition{0};
 std::atomic<bool> g_deckHasPicture[2] = {false, false};
+// Whether each deck's video source plays a video (its own flag lives on the render thread).
+std::atomic<bool> g_deckVideoPlaying[2] = {false, false};
 std::atomic<bool> g_livePicture{false};
 // Made by the render thread, read by the threads that add layers.
 std::atomic<ZROverlayGraphicsLayers*> g_layers{nullptr};
@@ -320,6 +322,7 @@ void DeinitVideoSourceRenderers(int) {
     s.pictures[d] = DeckPicture{};
     s.lastTexture[d] = nullptr;
     g_deckHasPicture[d].store(false);
+    g_deckVideoPlaying[d].store(false);
   }
   s.live.reset();
   g_livePicture.store(false);
@@ -338,6 +341,7 @@ void RenderInitialVideo(double) {
   for (int d = 0; d < 2; ++d) {
     s.sources[d]->RenderToTexture(nullptr, nullptr);
     g_deckHasPicture[d].store(s.sources[d]->GetVideoWidth() >= kMinVideoWidth && s.sources[d]->getTexture());
+    g_deckVideoPlaying[d].store(s.sources[d]->GetPlaying() != 0);
   }
   if (s.live) {
     s.live->renderToTexture(nullptr, nullptr);
@@ -483,5 +487,12 @@ int getVideoTransition() {
 }
 
 bool isVideoContentPlayingInMaster() {
-  return g_deckHasPicture[alpha_video_crossfader.load() >= 0.5 ? 1 : 0].load();
+  const int master = alpha_video_crossfader.load() < 0.5 ? 0 : 1;
+  const ZRVideoOutputEngine* engine = g_engine.load(std::memory_order_acquire);
+  ZRAudioSignalSource* deck = engine != nullptr && engine->deck != nullptr ? engine->deck(master) : nullptr;
+  if (deck == nullptr || deck->GetLength() <= 0) return false;
+  if (engine->deckPlaying == nullptr || !engine->deckPlaying(master)) return false;
+  if (g_deckVideoPlaying[master].load()) return true;
+  const std::shared_ptr<ZROverlayGraphicsShaderLayer> layer = shaderLayer();
+  return layer != nullptr && layer->getCurrentShader() != -1;
 }

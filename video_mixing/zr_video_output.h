@@ -47,6 +47,8 @@ struct ZRVideoOutputEngine {
   ZRVideoRecorder* (*recorder)() = nullptr;
   // Makes the live-capture source (null: none); called once, with the deck sources, on the render thread.
   ZRLiveVideoCapture* (*makeCapture)(bool useOpenGL) = nullptr;
+  // Whether deck index (0 or 1) plays (null: no deck plays).
+  bool (*deckPlaying)(int index) = nullptr;
 };
 
 // engine must outlive the render thread (a static); null removes it.
@@ -103,5 +105,7 @@ void setVideoEffect(int engine, int deck, int effect, int force);
 void setVideoTransition(int engine, int transition);
 int getVideoEffect(int deck);
 int getVideoTransition();
-// Whether the deck the video crossfader favours (deck B from 0.5 on) shows a picture.
+// Whether the deck the video crossfader favours (deck B from 0.5 on) shows moving content: it holds a
+// track (length above 0), plays, and either its video source plays a video or the shader layer has a
+// shader chosen. The GUI tick shows the karaoke singers list only while this is false.
 bool isVideoContentPlayingInMaster();

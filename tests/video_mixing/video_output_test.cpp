@@ -8,6 +8,7 @@
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
+#include "video_mixing/zr_overlay_graphics_shader_layer.h"
 #include "video_mixing/zr_video_output.h"
 #include "video_mixing/zr_video_source_renderer.h"
 #include "video_test_media.h"
@@ -33,10 +34,13 @@ class QueueingRecorder : public ZRVideoRecorder {
 
 FakeDeck* g_decks[2] = {nullptr, nullptr};
 QueueingRecorder* g_recorder = nullptr;
+bool g_playing[2] = {true, true};
 
 const ZRVideoOutputEngine kEngine{
     [](int index) -> ZRAudioSignalSource* { return g_decks[index]; },
     []() -> ZRVideoRecorder* { return g_recorder; },
+    nullptr,
+    [](int index) { return g_playing[index]; },
 };
 
 struct Rgb {
@@ -59,6 +63,8 @@ class VideoOutput : public VideoMediaTest {
     installVideoOutputEngine(nullptr);
     g_decks[0] = g_decks[1] = nullptr;
     g_recorder = nullptr;
+    g_playing[0] = g_playing[1] = true;
+    setVideoOutputShaderLayer(nullptr);
     setVideoEffect(1, 0, 0, 0);
     setVideoEffect(1, 1, 0, 0);
     setVideoTransition(1, 0);
@@ -114,6 +120,51 @@ void expectNear(Rgb got, Rgb want, const char* what) {
   EXPECT_NEAR(got.r, want.r, kNear) << what;
   EXPECT_NEAR(got.g, want.g, kNear) << what;
   EXPECT_NEAR(got.b, want.b, kNear) << what;
+}
+
+// Video content plays in the master output when the deck the video crossfader favours (deck B from 0.5
+// on) holds a track, plays, and either shows a playing video or the shader layer has a shader chosen.
+TEST_F(VideoOutput, VideoContentPlaysInTheMasterOnlyWhenItsDeckHasATrackPlaysAndShowsSomething) {
+  playBothDecks();
+  deckB_.length.store(0);  // deck B: no track, though its pictures play
+  TempDir shaders;
+  ASSERT_TRUE(writeFile(shaders.file("shaders.xml"),
+                        "<shaders version=\"1\" currentShader=\"0\">\n"
+                        "<shader shaderID=\"a\" name=\"A\" filename=\"a.frag\"/>\n</shaders>\n"));
+  auto shader =
+      std::make_shared<ZROverlayGraphicsShaderLayer>(ZRString(shaders.path() + "/"), nullptr, nullptr);
+  ASSERT_EQ(shader->getCurrentShader(), 0);
+  const struct {
+    double fader;
+    bool playingA, playingB, withShader;
+    bool expected;
+  } cases[] = {
+      {0.0, true, true, false, true},    // deck A plays its video
+      {0.49, true, true, false, true},   //
+      {0.0, false, true, false, false},  // deck A paused
+      {0.5, true, true, false, false},   // exactly half way: deck B, which holds no track
+      {1.0, true, true, true, false},    // deck B without a track, even with a shader
+  };
+  for (const auto& c : cases) {
+    SetVideoFader(c.fader);
+    g_playing[0] = c.playingA;
+    g_playing[1] = c.playingB;
+    setVideoOutputShaderLayer(c.withShader ? shader : nullptr);
+    EXPECT_EQ(isVideoContentPlayingInMaster(), c.expected)
+        << "fader " << c.fader << " A " << c.playingA << " B " << c.playingB << " shader " << c.withShader;
+  }
+  // A track without a picture counts once a shader is chosen.
+  deckB_.length.store(kCdgSeconds * 44100);
+  DeinitVideoSourceRenderers(1);  // no pictures at all now
+  SetVideoFader(1.0);
+  g_playing[1] = true;
+  setVideoOutputShaderLayer(nullptr);
+  EXPECT_FALSE(isVideoContentPlayingInMaster());
+  setVideoOutputShaderLayer(shader);
+  EXPECT_TRUE(isVideoContentPlayingInMaster());
+  shader->setCurrentShader(-1);
+  EXPECT_FALSE(isVideoContentPlayingInMaster());
+  setVideoOutputShaderLayer(nullptr);
 }
 
 TEST_F(VideoOutput, WithoutPicturesTheOutputIsBlackAndCostsNoTarget) {
