@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/zr_logging.h"
+#include "gui/zr_mouse_capture.h"
 #include "gui/zr_wx_strings.h"
 
 namespace {
@@ -53,6 +54,9 @@ int runDialogModal(wxDialog& dialog) {
     ZRLOG("the program is ending: the dialog \"%s\" is not shown", dialog.GetTitle().utf8_string().c_str());
     return wxID_CANCEL;
   }
+  // A dialog opened from mouse handling (a double click that asks for a singer) must not find the skin
+  // holding the mouse: the toolkit would take the capture without anyone answering.
+  releaseMouseCaptureForModal();
   g_running.push_back(&dialog);
   struct Running {
     ~Running() { g_running.pop_back(); }

@@ -5,5 +5,6 @@
 //
 // Main thread only.
 
-// Releases the mouse capture of whichever window holds it; nothing when none does.
+// Releases the mouse capture of whichever window holds it, which then gets the capture-lost event as if
+// the toolkit had taken it; nothing when none does. runDialogModal calls it before every dialog.
 void releaseMouseCaptureForModal();

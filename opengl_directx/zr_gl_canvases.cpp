@@ -1,6 +1,7 @@
 #include "opengl_directx/zr_gl_canvases.h"
 
 #include <GL/gl.h>
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 
@@ -204,6 +205,16 @@ ZRVideoPreviewControl_GL::ZRVideoPreviewControl_GL(wxWindow* parent, const wxPoi
     Bind(wxEventTypeTag<wxMouseEvent>(type), toParent);
   }
   Bind(wxEVT_DPI_CHANGED, &ZRVideoPreviewControl_GL::OnDpiChanged, this);
+  // The canvas holds the capture for the main window's drags; a capture taken away (a dialog, another
+  // application) must be answered, or the toolkit complains, and the main window must learn it. The event
+  // does not travel to parents by itself.
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent& event) {
+    wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+    if (main == nullptr || main == this) return;
+    wxMouseCaptureLostEvent forwarded(event);
+    forwarded.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(forwarded);
+  });
 }
 
 void ZRVideoPreviewControl_GL::OnDpiChanged(wxDPIChangedEvent& event) {

@@ -175,6 +175,37 @@ TEST_F(EngineStart, WindowActionsPressedOnAnotherThreadRunOnTheMainThread) {
   EXPECT_TRUE(alive) << "the answer was no";
 }
 
+// A double click in the track table that opens a dialog (the singer's name) comes while the skin holds
+// the mouse for the click: the dialog opens with the capture released and the main window told, and a
+// capture the toolkit takes from the skin is answered (unanswered, the toolkit shows an assertion box).
+std::atomic<int> dialogsWithTheMouseHeld{0};
+int noteTheCaptureAndCancel(wxDialog&) {
+  if (wxWindow::GetCapture() != nullptr || (MainFrame != nullptr && MainFrame->isMouseCaptured()))
+    ++dialogsWithTheMouseHeld;
+  return wxID_CANCEL;
+}
+
+TEST_F(EngineStart, ADialogOpensWithTheMouseReleasedAndALostCaptureIsAnswered) {
+  start();
+  ZRVideoPreviewFrame* render = frame->getRenderWindow();
+  ASSERT_NE(render, nullptr);
+  wxWindow* canvas = render->getSkinCanvas();
+  frame->captureMouse();
+  ASSERT_TRUE(frame->isMouseCaptured());
+  setModalRunner(&noteTheCaptureAndCancel);
+  wxDialog dialog(frame, wxID_ANY, "Singer");
+  runDialogModal(dialog);
+  setModalRunner(nullptr);
+  EXPECT_EQ(dialogsWithTheMouseHeld.load(), 0) << "the dialog opened with the mouse held";
+  EXPECT_FALSE(frame->isMouseCaptured());
+
+  frame->captureMouse();
+  wxMouseCaptureLostEvent lost(canvas->GetId());
+  lost.SetEventObject(canvas);
+  EXPECT_TRUE(canvas->GetEventHandler()->ProcessEvent(lost)) << "the skin does not answer a lost capture";
+  EXPECT_FALSE(frame->isMouseCaptured());
+}
+
 TEST_F(EngineStart, ASecondStartFindsWhatTheFirstSaved) {
   start();
   const ZRString song(data("DemoSongs/Night Drive.mp3"));
