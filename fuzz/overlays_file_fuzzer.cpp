@@ -28,12 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZRSimpleOverlays again;
   orvel_fuzz::fuzzCheck(again.load(ZRString(copy), ZRString()), "a written list does not read back");
   orvel_fuzz::fuzzCheck(again.getTotalItems() == list.getTotalItems(), "overlays lost in a round trip");
+  // Free placement has no word in the file: it is written, and read back, as the centre.
+  auto placed = [](int align) { return align == textAlignInvalid ? textAlignCenter : align; };
   for (int i = 0; i < list.getTotalItems(); ++i) {
     const ZRSimpleOverlays::Overlay* a = list.getItem(i);
     const ZRSimpleOverlays::Overlay* b = again.getItem(i);
-    orvel_fuzz::fuzzCheck(
-        a->enabled == b->enabled && a->type == b->type && a->align == b->align && a->fontsize == b->fontsize,
-        "an overlay changed in a round trip");
+    orvel_fuzz::fuzzCheck(a->enabled == b->enabled && a->type == b->type && placed(a->align) == b->align &&
+                              a->fontsize == b->fontsize,
+                          "an overlay changed in a round trip");
   }
   return 0;
 }
