@@ -266,6 +266,12 @@ bool ZRiTunes::read() {
 void ZRiTunes::importTrack(const ZRiTunesTrack& from, ZRList* list) const {
   ZRDatabase* db = list->database();
   const ZRString& path = from.tags[kTagFileName];
+  // A track without a file of its own (a stream, a purchase in the cloud) has nothing to play; records are
+  // found by path, so every such track would otherwise become the one record with an empty path.
+  if (path.empty()) {
+    ZRLOG("iTunes import: '%s' has no file, skipped", from.tags[kTagTitle].utf8().c_str());
+    return;
+  }
   TZRDatabaseTrack stored;
   int32_t id = -1;
   const auto takeKey = [&from](TZRDatabaseTrack& t) {

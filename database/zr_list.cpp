@@ -121,6 +121,16 @@ bool ZRList::withRegisteredList(ZRList* list, uint64_t serial, const std::functi
   return alive;
 }
 
+ZRList::Noted::Noted(ZRList* list)
+    : list_(list),
+      serial_(list != nullptr ? list->serial() : 0),
+      registered_(withRegisteredList(list, serial_, [](ZRList*) {})) {}
+
+bool ZRList::Noted::stillThere() const {
+  if (list_ == nullptr) return false;
+  return !registered_ || withRegisteredList(list_, serial_, [](ZRList*) {});
+}
+
 uint64_t ZRList::changeGeneration() {
   return generation.load(std::memory_order_relaxed);
 }

@@ -113,6 +113,23 @@ class ZRList {
   // leaving the registry (and so from being deleted): only when the list is
   // registered and is the one that had this serial. False otherwise.
   static bool withRegisteredList(ZRList* list, uint64_t serial, const std::function<void(ZRList*)>& fn);
+  // A list noted before a modal box (or anything else that runs the event
+  // loop), during which it may be deleted: stillThere() after it says whether
+  // it is. A list registered when noted (every list the program makes) must
+  // still be the registered list of that serial; one that was not registered
+  // cannot be deleted by the program and counts as there. Lists are deleted
+  // on the main thread, so a main-thread caller may use a list that is still
+  // there until it runs the event loop again.
+  class Noted {
+   public:
+    explicit Noted(ZRList* list);
+    bool stillThere() const;
+
+   private:
+    ZRList* list_;
+    uint64_t serial_;
+    bool registered_;
+  };
   // Grows with every change database.xml would see (rows, cursors, names,
   // singers, the registry); the background save watches it.
   static uint64_t changeGeneration();

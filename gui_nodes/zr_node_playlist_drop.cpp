@@ -65,6 +65,8 @@ bool ZRNodePlaylist::dropTracks(ZRList* list, const TZRListTrack& dragged, ZRNod
   added.trackId = dragged.trackId;
   added.added = -1;
   const int line = std::max(row, 0) + (fraction > 0.5f ? 1 : 0);
+  // The list may be deleted while a question is open.
+  const ZRList::Noted noted(list);
   // The questions below are modal, asked while the window still holds the mouse from the drag: the capture
   // is released first.
   if (list->getIsKaraokeSingersRotationList()) {
@@ -76,7 +78,9 @@ bool ZRNodePlaylist::dropTracks(ZRList* list, const TZRListTrack& dragged, ZRNod
       ZRString name = existing;
       float keyAdjust = dragged.singerName == existing ? dragged.keyAdjust : 0.0f;
       releaseMouseCaptureForModal();
-      if (!promptForSinger(&name, &keyAdjust, keyStepSetting())) return false;
+      if (!promptForSinger(&name, &keyAdjust, keyStepSetting()) || !noted.stillThere()) {
+        return false;
+      }
       added.singerName = name;
       added.keyAdjust = keyAdjust;
     }
@@ -100,6 +104,7 @@ bool ZRNodePlaylist::dropTracks(ZRList* list, const TZRListTrack& dragged, ZRNod
     added.singerName = showGetTextFromUserDialog(
         ZRString("Singer's name"), ZRString("Please enter the singer's name"), ZRString(), nullptr);
     added.keyAdjust = 0;
+    if (!noted.stillThere()) return false;
   }
   list->addLine(added, line, true);
   list->setMainCursor(line, true);

@@ -353,8 +353,10 @@ bool ZRNodePlaylist::onKey(int key, int modifiers) {
       // With marks both Delete and control+Delete ask first and remove what was confirmed; without marks
       // Delete removes the cursor row at once and control+Delete does nothing.
       if (marked > 0) {
+        const ZRList::Noted noted(list);
         if (showConfirmationDialog(getTextName(txt_confirm_remove_items), getTextName(txt_confirm_remove),
-                                   nullptr)) {
+                                   nullptr) &&
+            noted.stillThere()) {
           list->remove(-1, true);
         }
       } else if (!ctrl) {
@@ -530,8 +532,11 @@ void ZRNodePlaylist::menuItemChosen(ZRMenu* menu, int index, void* p) {
 int ZRNodePlaylist::removeDeadFiles() {
   ZRList* list = shownList_.load();
   if (list == nullptr) return 0;
+  const ZRList::Noted noted(list);
+  // The list may be deleted while the box is open.
   if (!showConfirmationDialog(getTextName(txt_confirm_remove_dead_files), getTextName(txt_continue_question),
-                              nullptr)) {
+                              nullptr) ||
+      !noted.stillThere()) {
     return 0;
   }
   const int removed = list->database()->removeDeadFiles();
@@ -542,7 +547,9 @@ int ZRNodePlaylist::removeDeadFiles() {
 void ZRNodePlaylist::physicallyRemoveFiles() {
   ZRList* list = shownList_.load();
   if (list == nullptr) return;
-  if (showConfirmationDialog(getTextName(txt_confirm_physicalremove), ZRString(), nullptr)) {
+  const ZRList::Noted noted(list);
+  if (showConfirmationDialog(getTextName(txt_confirm_physicalremove), ZRString(), nullptr) &&
+      noted.stillThere()) {
     list->remove(-1, true);
   }
 }

@@ -92,7 +92,10 @@ void iTunesImportDialog(ZRList* list) {
     return;
   }
   int selection = 0;
-  if (!chooseOne(languageText(txt_addsongs_title), choices, selection)) return;
+  const ZRList::Noted noted(list);
+  if (!chooseOne(languageText(txt_addsongs_title), choices, selection) || !noted.stillThere()) {
+    return;
+  }
   if (!iTunesImportChoice(*library, list, selection)) ZRLOG("error: the iTunes import failed");
 }
 
@@ -136,7 +139,8 @@ void OnAddEditSingerNameSidelist(int row) {
   if (list == nullptr || row < 0) return;
   ZRString name = list->getSingerName(row);
   float keyAdjust = 0;
-  if (!promptForSinger(&name, &keyAdjust, 1.0f) || name.empty()) return;
+  const ZRList::Noted noted(list);
+  if (!promptForSinger(&name, &keyAdjust, 1.0f) || name.empty() || !noted.stillThere()) return;
   list->setSingerName(row, name, 0);
   // A name changes nothing the list reports by itself; the singers list shows names.
   list->callListChangedCallback();

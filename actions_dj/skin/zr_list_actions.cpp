@@ -116,8 +116,10 @@ void FImportList(int value, int param, int deck, ZRDrawNode*) {
     if (list == nullptr) return;
   }
   std::vector<ZRString> paths;
+  const ZRList::Noted noted(list);
   if (!chooseFilesToOpen(languageText(txt_load_list_title), ZRString("List (*.tvl, *.m3u)|*.tvl;*.m3u"),
-                         false, paths)) {
+                         false, paths) ||
+      !noted.stillThere()) {
     return;
   }
   if (!list->importList(paths.front(), value != 100)) {
@@ -264,7 +266,8 @@ void addTracksFromCurrentListToSidelist() {
     if (cursor < 0 || source->getTotalInserted() > 0 || !source->getRowData(cursor, &row)) return;
     ZRString name = row.singerName;
     float keyAdjust = row.keyAdjust;
-    if (!askSinger(&name, &keyAdjust)) return;
+    const ZRList::Noted noted(destination);
+    if (!askSinger(&name, &keyAdjust) || !noted.stillThere()) return;
     TZRListTrack added;
     added.trackId = row.trackId;
     added.singerName = name;
@@ -291,8 +294,10 @@ void addTracksFromCurrentListToSidelist() {
   added.trackId = row.trackId;
   if (track.mediaType == 2) {
     // A karaoke song carries its singer; a cancelled question still adds the song, without one.
+    const ZRList::Noted noted(destination);
     float keyAdjust = 0;
     if (!askSinger(&added.singerName, &keyAdjust)) added.singerName = ZRString();
+    if (!noted.stillThere()) return;
   }
   destination->addLine(added, -1, true);
 }

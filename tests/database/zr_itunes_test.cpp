@@ -203,6 +203,34 @@ TEST_F(ItunesFixture, ImportingMakesRecordsAndRowsInLibraryOrPlaylistOrder) {
   EXPECT_FALSE(library->importIntoList(party.get(), 3));
 }
 
+TEST_F(ItunesFixture, TracksWithoutAFileAreSkippedNotMergedIntoOneRecord) {
+  const std::string noLocation = "      <key>Artist</key><string>Radio</string>\n";
+  const auto streamed = [&](int id, const std::string& name) {
+    return "    <key>" + std::to_string(id) + "</key>\n    <dict>\n      <key>Track ID</key><integer>" +
+           std::to_string(id) + "</integer>\n      <key>Name</key><string>" + name + "</string>\n" +
+           noLocation + "    </dict>\n";
+  };
+  read(plist(streamed(1, "Stream one") + streamed(2, "Stream two") + track(3, "Local", "file:///music/l.mp3"),
+             playlist("Mixed", "", {1, 2, 3})));
+  ZRDatabase db;
+  ScopedList all(&db);
+  LogCapture log;
+  ASSERT_TRUE(iTunesImportChoice(*library, all.get(), 0));
+  ScopedList mixed(&db);
+  ASSERT_TRUE(iTunesImportChoice(*library, mixed.get(), 1));
+  for (ZRList* list : {all.get(), mixed.get()}) {
+    ASSERT_EQ(list->getCount(), 1);
+    TZRListTrack row;
+    TZRDatabaseTrack t;
+    ASSERT_TRUE(list->getRowDataFull(0, &row, &t));
+    EXPECT_EQ(t.tags[kTagTitle], ZRString("Local"));
+  }
+  EXPECT_EQ(db.getTrackCount(), 1);
+  TZRDatabaseTrack none;
+  EXPECT_FALSE(db.getTrackIdOnlyIfFound(-1, ZRString(), &none));
+  EXPECT_EQ(log.count("has no file, skipped"), 4);
+}
+
 TEST_F(ItunesFixture, NewTrackTakesTheLibrarysTempoKeyAndGenre) {
   read(sampleLibrary());
   ZRDatabase db;

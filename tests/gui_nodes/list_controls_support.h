@@ -61,6 +61,7 @@ struct ModalAnswers {
   std::deque<std::string> typed;  // for text entries
   std::vector<std::string> messages;
   int shown = 0;
+  std::function<void()> whileShown;  // run once while the next box is open
 };
 
 inline ModalAnswers& modalAnswers() {
@@ -71,6 +72,11 @@ inline ModalAnswers& modalAnswers() {
 inline int answeringRunner(wxDialog& dialog) {
   ModalAnswers& a = modalAnswers();
   ++a.shown;
+  if (a.whileShown) {
+    const std::function<void()> during = std::move(a.whileShown);
+    a.whileShown = nullptr;
+    during();
+  }
   if (auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog))
     a.messages.emplace_back(box->GetMessage().utf8_str().data());
   if (auto* entry = dynamic_cast<wxTextEntryDialog*>(&dialog)) {

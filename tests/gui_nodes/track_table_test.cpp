@@ -439,6 +439,40 @@ TEST_F(TrackTable, TheDeadFilesMessageNeverUsesTheLanguageTextAsAFormat) {
   list.setDatabase(nullptr);
 }
 
+TEST_F(TrackTable, AListDeletedWhileItsQuestionIsOpenIsNotTouchedAfterIt) {
+  struct Case {
+    const char* what;
+    std::function<void(ZRNodePlaylist&)> act;
+    size_t messages;  // boxes shown
+  };
+  const Case cases[] = {
+      {"remove missing files", [](ZRNodePlaylist& n) { EXPECT_EQ(n.removeDeadFiles(), 0); }, 1},
+      {"remove from the list", [](ZRNodePlaylist& n) { n.physicallyRemoveFiles(); }, 1},
+      {"Delete with marked rows",
+       [](ZRNodePlaylist& n) {
+         n.executeActionInternal(ZRNodeEventKey, 0, 0, 0, ZRButtonNone, ZRKeyDelete, 0, -1, -1, -1, L' ', -1);
+       },
+       1},
+  };
+  orvel_test::fillList(list, 3, "kept");
+  for (const Case& c : cases) {
+    ZRList* doomed = ZRList::create(ZRString("doomed"), false, ZRList::kTypeUserList, -1);
+    orvel_test::fillList(*doomed, 5, "doomed");
+    doomed->insertLines(0, 1, 1);
+    show(doomed, ZRNodePlaylist::kModeColumns);
+    modalAnswers() = orvel_test::ModalAnswers();
+    // The list goes while its question is open, as the browser deletes one: the tables first.
+    modalAnswers().whileShown = [&] {
+      node->forgetList(doomed, &list);
+      ZRList::removeList(doomed);
+      delete doomed;
+    };
+    c.act(*node);
+    EXPECT_EQ(modalAnswers().messages.size(), c.messages) << c.what;
+    EXPECT_EQ(list.getCount(), 3) << c.what;
+  }
+}
+
 int doubleClickValue = -2;
 int focusValue = -2;
 void onDoubleClick(int value, int, int, ZRDrawNode*) {
