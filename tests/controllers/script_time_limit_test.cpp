@@ -222,13 +222,20 @@ TEST_F(HostileScripts, TheMainThreadDoesNotWaitForATickRunningAScript) {
       "function getLanguageVersion() { return 1; }\n"
       "function getSupportedMidiDeviceNameForInput(n) { return 'Evil MIDI Controller'; }\n"
       "function getSupportedMidiDeviceNameForOutput(n) { return 'Evil MIDI Controller'; }\n"
-      "function timerTick(id) { call('sleep', 100); call('sleep', 100); call('sleep', 100); }\n");
+      "function timerTick(id) { debug('in tick'); call('sleep', 100); call('sleep', 100); call('sleep', "
+      "100); "
+      "}\n");
   ASSERT_NE(c, nullptr);
   ASSERT_TRUE(createSkinScript("function knob_onmousedown(a, b, c) { debug('skin knob ' + a); }\n"));
+  log.clear();  // the ticks of start() said so already
   auto ticking = std::async(std::launch::async, [] {
     for (int i = 0; i < 4; ++i) ZRHardwareController::SendTickToAll();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The tick is inside the script (and holds the lock) once the script has said so.
+  for (int i = 0; i < 1000 && log.count("in tick") == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(log.count("in tick"), 1);
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(ZRHardwareController::getControllersConnected(0), 1);
   EXPECT_TRUE(ZRHardwareController::IsMidiDeviceConnectedAndHasScriptAssigned(c->midiInputIndex()));
