@@ -87,7 +87,6 @@ bool ZRVideoSimpleRenderer::openFile(const std::string& path, double playTime, b
     request_.autoplay = autoplay;
     request_.still = still;
     openRequested_.store(true, std::memory_order_release);
-    openFailed_.store(false, std::memory_order_release);
   }
   if (worker_) worker_->wakeUpNow();
   return true;
@@ -187,9 +186,13 @@ void ZRVideoSimpleRenderer::workerPass() {
       std::lock_guard<std::mutex> g(requestLock_);
       request = request_;
       request_ = Request();
+      // Raised before the request is taken: the item never sees a moment with neither (it would ask again).
+      opening_.store(true, std::memory_order_release);
       openRequested_.store(false, std::memory_order_release);
+      openFailed_.store(false, std::memory_order_release);
     }
     carryOutOpen(request);
+    opening_.store(false, std::memory_order_release);
   }
   if (open_.load(std::memory_order_acquire) && !ended_.load(std::memory_order_acquire)) decodeAhead();
   destroyAllDeletedFrames();
@@ -208,8 +211,8 @@ void ZRVideoSimpleRenderer::carryOutOpen(const Request& request) {
   openRequest.secondPath = openRequest.path;
   openRequest.format = TDSPAudioFormat{kSampleRate, 2, 16, 16, 0, 0};
   if (request.path.empty() || !decoder_->open(&openRequest)) {
-    ZRLOG("*** error: ZRVideoSimpleRenderer can not open video file '%s'", request.path.c_str());
     openFailed_.store(true, std::memory_order_release);
+    ZRLOG("*** error: ZRVideoSimpleRenderer can not open video file '%s'", request.path.c_str());
     return;
   }
   const int rate = openRequest.format.sampleRate > 0 ? openRequest.format.sampleRate : kSampleRate;

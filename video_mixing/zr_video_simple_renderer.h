@@ -93,8 +93,11 @@ class ZRVideoSimpleRenderer : public ZROverlayItemPlayer {
   bool openFile(const std::string& path, double playTime, bool autoplay, bool still) override;
   // Open, opening, or failed to open the last file asked for: an item asks a player that could not open
   // its file to play (which does nothing) instead of trying the file again at every frame.
+  // Read in the reverse of the order the worker writes them (request taken, opening, then open or failed),
+  // so that an answer is never false while the worker moves from one to the next.
   bool isOpenOrPending() const override {
-    return isOpen() || isOpenRequested() || openFailed_.load(std::memory_order_acquire);
+    return isOpenRequested() || opening_.load(std::memory_order_acquire) || isOpen() ||
+           openFailed_.load(std::memory_order_acquire);
   }
   // Starts or pauses the play position, only while a file is open.
   void playPause(bool play) override;
@@ -173,6 +176,7 @@ class ZRVideoSimpleRenderer : public ZROverlayItemPlayer {
   std::mutex requestLock_;
   Request request_;
   std::atomic<bool> openRequested_{false};
+  std::atomic<bool> opening_{false};  // the worker carries out the request it took
   std::atomic<bool> openFailed_{false};
 
   std::atomic<bool> open_{false};

@@ -13,6 +13,7 @@
 #include "support/counting_texture.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
+#include "support/wait_bounds.h"
 #include "video_cdg_media.h"
 #include "video_mixing/zr_video_simple_renderer.h"
 #include "video_test_media.h"
@@ -298,6 +299,26 @@ TEST_F(VideoSimpleRenderer, FileThatCannotBeOpenedLogsAndDrawsNothing) {
   EXPECT_FALSE(player.isOpen());
   EXPECT_FALSE(player.isPlaying());
   EXPECT_EQ(player.getShownTime(), -1);
+}
+
+// The item asks the player on the render thread, every frame, and opens the file again whenever the player
+// says it is neither open nor opening nor failed: from the request on, through the worker's attempt, it
+// must never say so.
+TEST_F(VideoSimpleRenderer, AnOpenInProgressIsPendingAtEveryMoment) {
+  LogCapture log;
+  ZRVideoSimpleRenderer player(-1);
+  const std::string missing = dir_.file("missing.mp4");
+  const std::string failed = "can not open video file '" + missing + "'";
+  int notPending = 0;
+  for (int attempt = 1; attempt <= 20; ++attempt) {
+    player.openFile(missing, kItemPlayTime, true, false);
+    const auto limit = std::chrono::steady_clock::now() + scaledBound(std::chrono::seconds(10));
+    while (log.count(failed) < attempt && std::chrono::steady_clock::now() < limit) {
+      for (int i = 0; i < 1000; ++i) notPending += player.isOpenOrPending() ? 0 : 1;
+    }
+    ASSERT_EQ(log.count(failed), attempt);
+  }
+  EXPECT_EQ(notPending, 0);
 }
 
 // A texture of the other engine that notes the thread it is deleted on.
