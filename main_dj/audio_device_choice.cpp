@@ -421,6 +421,15 @@ bool applyAudioSettingChange(const char* key, int value, const char*,
   return applyRouting(k, value);
 }
 
+void tellUserWhenNoSoundDeviceExists() {
+  const ZRAudioIO* device = audioOutput != nullptr ? audioOutput->getDevice() : nullptr;
+  if (device == nullptr || device->getDeviceIndex() != getNullAudioDeviceIndex()) return;
+  for (int row = 0; row < CA_DEVs; row++) {
+    if (CA_DEVICE[row].kind == ZRAudioDeviceKind::System) return;
+  }
+  tellUserAboutProblem(ZRString(kNoSoundDeviceMessage), ZRString(kNoSoundDeviceCaption), nullptr);
+}
+
 void installAudioDeviceProblemHandler(ZRAudioMultiOutput* output) {
   if (output == nullptr) return;
   output->setDeviceProblemHandler([](const char* failed, const char* used) {

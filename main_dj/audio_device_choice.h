@@ -72,6 +72,17 @@ bool strHasEnding(const std::string& text, const std::string& ending);
 bool applyAudioSettingChange(const char* key, int value, const char* text,
                              ZRPreferences::NotificationSource source);
 
+// Tells the user in a box (tellUserAboutProblem) when the machine offers no sound device and the sound goes
+// to "Null output": nothing can be heard, and the settings are where a device is chosen once one is there.
+// Nothing when the system lists a device (playing on "Null output" is then the user's choice) or when
+// another device of ours plays. Main thread, once in the start, after the device has opened.
+void tellUserWhenNoSoundDeviceExists();
+constexpr const char* kNoSoundDeviceCaption = "No sound device";
+constexpr const char* kNoSoundDeviceMessage =
+    "No sound device was found, so nothing can be heard: the sound goes to the silent Null output.\n"
+    "Connect a sound card or start the sound server, then choose the device under SETTINGS, on the page "
+    "\"Audio Routing\".";
+
 // Tells the user once per failure when a chosen device does not open and "Null output" plays instead, and
 // has a device that goes away while open (its sound server quit) replaced by "Null output" on the main
 // thread.

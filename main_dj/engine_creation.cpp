@@ -276,6 +276,7 @@ void InitializeApplication() {
   // Loads the skin (through the main window) and opens the sound device, which starts the audio thread.
   createPreferencesSystem(nullptr, inFolder(theSettingsDir, "preferences.xml").utf8().c_str());
   startLoads.preferences = preferences != nullptr;
+  tellUserWhenNoSoundDeviceExists();
   wxSafeYield();
 
   ZRLOG("dbg11");

@@ -110,6 +110,7 @@ class EndToEnd : public ::testing::Test {
           if (r->x < 0 || r->y < 0 || r->x + r->width > display->width() ||
               r->y + r->height > display->height())
             desktop->moveWindow(w, 0, 0);
+          if (!closeNoSoundDeviceBox()) return std::nullopt;
           if (declineAddDialog && !declineStartUpAddDialog()) return std::nullopt;
           return w;
         }
@@ -161,6 +162,27 @@ class EndToEnd : public ::testing::Test {
       return false;
     }
     return escapeWindow("^Add music$", 15000);
+  }
+
+  // A start on a machine without a sound card (any start that has not chosen "File output") tells the user
+  // in a box, and goes on once the box is answered: the user reads it and closes it with Escape. True when
+  // the start told nothing or the box went.
+  bool closeNoSoundDeviceBox() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string log = logOfLatestStart();
+      if (log.find("error: No sound device was found") != std::string::npos) {
+        if (!desktop->waitForWindow("^No sound device$", 100, 40, 30000)) {
+          ADD_FAILURE() << "the start said that it found no sound device, but showed no box within 30 s";
+          return false;
+        }
+        return escapeWindow("^No sound device$", 15000);
+      }
+      if (log.find("dbg13 (init finished ok)") != std::string::npos) return true;
+      sleepMs(200);
+    }
+    ADD_FAILURE() << "the start did not finish within 60 s";
+    return false;
   }
 
   // Presses Escape with the pointer over the window named namePattern until no such window is visible

@@ -143,7 +143,8 @@ TEST_F(EndToEnd, ADjLoadsTwoDemoSongsPlaysThemAndCrossfadesFromOneToTheOther) {
 }
 
 // The README's run command on a machine without a sound card: the window opens with the skin, the sound
-// goes to "Null output", and the log says so once, not once per attempt or per setting.
+// goes to "Null output", the log says so once, not once per attempt or per setting, and the user is told in
+// a box (closed by the start).
 TEST_F(EndToEnd, AFirstStartWithoutASoundCardPlaysIntoTheNullOutputAndSaysSoOnce) {
   Rect window;
   SkinLayout layout;
@@ -155,6 +156,7 @@ TEST_F(EndToEnd, AFirstStartWithoutASoundCardPlaysIntoTheNullOutputAndSaysSoOnce
     ++said;
   EXPECT_EQ(said, 1u) << log;
   EXPECT_NE(log.find("sound device 'Null output' chosen"), std::string::npos);
+  EXPECT_NE(log.find("error: No sound device was found, so nothing can be heard"), std::string::npos);
   EXPECT_FALSE(fs::exists(data + "Recordings/File output.wav"));
   EXPECT_NE(readText(data + "Settings/preferences.xml").find("name=\"AudioDevice\" value=\"Null output\""),
             std::string::npos);

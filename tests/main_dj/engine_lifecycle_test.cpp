@@ -28,6 +28,7 @@
 #include "gui/zr_preferences_dialog.h"
 #include "gui_nodes/zr_node_playlist.h"
 #include "gui_nodes/zr_node_text.h"
+#include "main_dj/audio_device_choice.h"
 #include "main_dj/engine_objects.h"
 #include "main_dj/language_file.h"
 #include "main_dj/settings_keys.h"
@@ -277,6 +278,54 @@ std::vector<std::string> messagesShown() {
   }
   return texts;
 }
+
+// A machine without a sound card: the start tells the DJ once, in a box over the main window, that nothing
+// can be heard and where the device is chosen. A device of ours chosen on purpose
+// ("File output") is no reason to tell anything.
+struct NoSoundCard {
+  const char* name;
+  bool fileOutputChosen;
+  size_t boxes;
+};
+
+void PrintTo(const NoSoundCard& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NoSoundCardStart : public EngineStart, public ::testing::WithParamInterface<NoSoundCard> {};
+
+TEST_P(NoSoundCardStart, TheUserIsToldOnceWhenNothingCanBeHeard) {
+  const NoSoundCard& c = GetParam();
+  if (c.fileOutputChosen) {
+    ZRBuiltInAudioDevices devices;
+    devices.systemDevices = false;
+    devices.fileOutputPath = box->scratch("File output.wav");
+    setBuiltInAudioDevices(devices);
+    fs::create_directories(data("Settings"));
+    orvel_test::writeFile(data("Settings/preferences.xml"),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+                          "<preferences version=\"100\">\n"
+                          "\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n"
+                          "</preferences>\n");
+  }
+  start();
+  const auto told = [] {
+    size_t boxes = 0;
+    for (const std::string& text : messagesShown()) boxes += text == kNoSoundDeviceMessage ? 1 : 0;
+    return boxes;
+  };
+  if (c.boxes > 0) {
+    EXPECT_TRUE(pumpUntil([&] { return told() > 0; }, 20000)) << ::testing::PrintToString(messagesShown());
+  }
+  // Nothing more comes once the start is over.
+  pumpUntil([] { return false; }, 500);
+  EXPECT_EQ(told(), c.boxes) << ::testing::PrintToString(messagesShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, NoSoundCardStart,
+                         ::testing::Values(NoSoundCard{"NullOutputForWantOfAny", false, 1},
+                                           NoSoundCard{"FileOutputChosen", true, 0}),
+                         [](const ::testing::TestParamInfo<NoSoundCard>& info) { return info.param.name; });
 
 // A library file that cannot be read whole: the start reads what it can, tells the user once in a box over
 // the main window what was lost and where the original is, and the close saves the session where the
