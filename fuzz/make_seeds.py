@@ -116,6 +116,19 @@ def id3_mp3():
     return tag + mpeg
 
 
+def tagged_wav():
+    """A WAV file with both kinds of tag: a RIFF INFO list (title, artist) and an "id3 " chunk (the MP3
+    seed's ID3v2 tag: title, artist, BPM, key)."""
+
+    def chunk(cid, payload):
+        return cid + struct.pack("<I", len(payload)) + payload + (b"\x00" if len(payload) % 2 else b"")
+
+    info = chunk(b"LIST", b"INFO" + chunk(b"INAM", b"Info Title\x00") + chunk(b"IART", b"Info Artist\x00"))
+    id3 = id3_mp3()
+    tag_size = 10 + ((id3[6] << 21) | (id3[7] << 14) | (id3[8] << 7) | id3[9])
+    return wav(extra_chunk=info + chunk(b"id3 ", id3[:tag_size]))
+
+
 def lame_mp3_with_tags():
     """An MPEG-1 layer III stream whose first frame is an Info/LAME header (frame count, byte count,
     encoder delay and padding), then silent frames, an APEv2 tag with a binary cover item and an ID3v1
@@ -278,9 +291,10 @@ def main():
     put("implode", "aiaia", b"\x00\x04\x82\x24\x25\x8f\x80\x7f")
     put("implode", "literals", b"\x01\x06" + bytes(range(0, 200, 3)))
 
-    # The tags harness's first byte picks the ending: 0 mp3, 1 flac.
+    # The tags harness's first byte picks the ending: 0 mp3, 1 flac, 8 wav.
     put("tags", "id3.mp3", b"\x00" + id3_mp3())
     put("tags", "comments.flac", b"\x01" + flac())
+    put("tags", "tagged.wav", b"\x08" + tagged_wav())
 
     put("stripe", "with-beats", stripe())
     put("stripe", "without-beats", stripe(beats=False))

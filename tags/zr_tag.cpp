@@ -1,5 +1,6 @@
 #include "tags/zr_tag.h"
 
+#include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apeitem.h>
 #include <taglib/apetag.h>
@@ -13,6 +14,7 @@
 #include <taglib/flacpicture.h>
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>
 #include <taglib/mp4item.h>
@@ -20,6 +22,7 @@
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
+#include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 
 #include <cctype>
@@ -44,6 +47,43 @@ ZRString fromTagLib(const TagLib::String& s) {
 ZRString numberText(unsigned int value) {
   return value >= 1 ? ZRString(std::to_string(value)) : ZRString();
 }
+
+// The ID3v2 tag of a file whose container carries one beside its own (MPEG, and an "id3 " chunk of WAV or
+// AIFF): where BPM, key and the clean comment are read. Null when the file has none.
+TagLib::ID3v2::Tag* id3v2TagOf(TagLib::File* file) {
+  if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file))
+    return mpeg->hasID3v2Tag() ? mpeg->ID3v2Tag(false) : nullptr;
+  if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file))
+    return wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr;
+  if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(file))
+    return aiff->hasID3v2Tag() ? aiff->tag() : nullptr;
+  return nullptr;
+}
+
+// The file's generic tag, and for a WAV file its RIFF INFO chunk where the generic tag (the file's ID3v2
+// chunk, which TagLib's generic view of WAV is limited to) leaves a field empty: WAV files are tagged with
+// either, or both.
+class GenericTag {
+ public:
+  explicit GenericTag(TagLib::FileRef* file) : tag_(file->tag()) {
+    auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file->file());
+    if (wav != nullptr && wav->hasInfoTag()) info_ = wav->InfoTag();
+  }
+  TagLib::String text(TagLib::String (TagLib::Tag::*field)() const) const {
+    TagLib::String value = (tag_->*field)();
+    if (value.isEmpty() && info_ != nullptr) value = (info_->*field)();
+    return value;
+  }
+  unsigned int number(unsigned int (TagLib::Tag::*field)() const) const {
+    unsigned int value = (tag_->*field)();
+    if (value == 0 && info_ != nullptr) value = (info_->*field)();
+    return value;
+  }
+
+ private:
+  TagLib::Tag* tag_;
+  TagLib::Tag* info_ = nullptr;
+};
 
 // The first text of an ID3v2 frame, empty when the tag has no such frame.
 ZRString firstFrameText(TagLib::ID3v2::Tag* tag, const char* frameId) {
@@ -107,6 +147,7 @@ bool findPicture(TagLib::File* file, char** data, int* size) {
   if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
     return id3v2Picture(mpeg->ID3v2Tag(false), data, size) || apePicture(mpeg->APETag(false), data, size);
   }
+  if (dynamic_cast<TagLib::RIFF::File*>(file) != nullptr) return id3v2Picture(id3v2TagOf(file), data, size);
   if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
     const TagLib::MP4::Tag* tag = mp4->tag();
     if (!tag || !tag->contains("covr")) return false;
@@ -193,16 +234,15 @@ void ZRTag::getTagAndCopyToBuffer(TagLib::FileRef* file, int index, ZRString* ou
   if (!file) return;
   try {
     if (file->isNull() || !file->tag()) return;
-    TagLib::Tag* tag = file->tag();
-    auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file->file());
+    const GenericTag tag(file);
     auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file->file());
-    TagLib::ID3v2::Tag* id3v2 = mpeg && mpeg->hasID3v2Tag() ? mpeg->ID3v2Tag(false) : nullptr;
+    TagLib::ID3v2::Tag* id3v2 = id3v2TagOf(file->file());
     switch (index) {
       case kZRTagArtist:
-        *out = fromTagLib(tag->artist());
+        *out = fromTagLib(tag.text(&TagLib::Tag::artist));
         break;
       case kZRTagTitle:
-        *out = fromTagLib(tag->title());
+        *out = fromTagLib(tag.text(&TagLib::Tag::title));
         break;
       case kZRTagBpm:
         if (id3v2) {
@@ -214,7 +254,7 @@ void ZRTag::getTagAndCopyToBuffer(TagLib::FileRef* file, int index, ZRString* ou
         }
         break;
       case kZRTagGenre:
-        *out = fromTagLib(tag->genre());
+        *out = fromTagLib(tag.text(&TagLib::Tag::genre));
         break;
       case kZRTagKey:
         if (id3v2) {
@@ -226,16 +266,16 @@ void ZRTag::getTagAndCopyToBuffer(TagLib::FileRef* file, int index, ZRString* ou
         }
         break;
       case kZRTagComment:
-        if (!cleanId3v2Comment(id3v2, out)) *out = fromTagLib(tag->comment());
+        if (!cleanId3v2Comment(id3v2, out)) *out = fromTagLib(tag.text(&TagLib::Tag::comment));
         break;
       case kZRTagAlbum:
-        *out = fromTagLib(tag->album());
+        *out = fromTagLib(tag.text(&TagLib::Tag::album));
         break;
       case kZRTagTrack:
-        *out = numberText(tag->track());
+        *out = numberText(tag.number(&TagLib::Tag::track));
         break;
       case kZRTagYear:
-        *out = numberText(tag->year());
+        *out = numberText(tag.number(&TagLib::Tag::year));
         break;
       default:
         break;

@@ -5,9 +5,11 @@
 // name ("Artist - Title.mp3").
 //
 // It sits on TagLib; what it adds is the choice of frames, atoms and items per format for BPM, musical
-// key and a clean comment, the karaoke rule that a .cdg file's tag is read from its audio companion
-// (.mp3, else .wav), and the order in which cover pictures are looked for. Nothing here throws: every
-// call into the tag library is guarded, and failures come back as empty texts, -1 values or false.
+// key and a clean comment (also from the ID3v2 chunk of WAV and AIFF files), a WAV file's RIFF INFO chunk
+// where its ID3v2 chunk leaves a field empty, the karaoke rule that a .cdg file's tag is read from its
+// audio companion (.mp3, else .wav), and the order in which cover pictures are looked for. Nothing here
+// throws: every call into the tag library is guarded, and failures come back as empty texts, -1 values or
+// false.
 //
 // One thread at a time per object; separate objects may read different files at once.
 
