@@ -99,6 +99,8 @@ class EndToEnd : public ::testing::Test {
         ADD_FAILURE() << "the application ended during its start";
         return std::nullopt;
       }
+      if (!desktop->findWindows("^No sound device$").empty() && !escapeWindow("^No sound device$", 15000))
+        return std::nullopt;
       if (!logged.empty() && logOfLatestStart().find(logged) != std::string::npos) return 0;
       for (unsigned long w : desktop->findWindows("^Orvel$")) {
         const std::optional<Rect> r = desktop->geometry(w);
@@ -165,20 +167,14 @@ class EndToEnd : public ::testing::Test {
   }
 
   // A start on a machine without a sound card (any start that has not chosen "File output") tells the user
-  // in a box, and goes on once the box is answered: the user reads it and closes it with Escape. True when
-  // the start told nothing or the box went.
+  // in a box, and goes on once the box is answered: the user reads it and closes it with Escape. Waits until
+  // the start has ended (which it does only after the box went); true then, false when it did not end.
   bool closeNoSoundDeviceBox() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      const std::string log = logOfLatestStart();
-      if (log.find("error: No sound device was found") != std::string::npos) {
-        if (!desktop->waitForWindow("^No sound device$", 100, 40, 30000)) {
-          ADD_FAILURE() << "the start said that it found no sound device, but showed no box within 30 s";
-          return false;
-        }
-        return escapeWindow("^No sound device$", 15000);
-      }
-      if (log.find("dbg13 (init finished ok)") != std::string::npos) return true;
+      if (!desktop->findWindows("^No sound device$").empty() && !escapeWindow("^No sound device$", 15000))
+        return false;
+      if (logOfLatestStart().find("dbg13 (init finished ok)") != std::string::npos) return true;
       sleepMs(200);
     }
     ADD_FAILURE() << "the start did not finish within 60 s";
