@@ -120,6 +120,13 @@ void ZRNodeManager::destroyAllExtraNodes() {
   lastExtraId = -1;
 }
 
+float ZRNodeManager::readScale() {
+  lock.enterShared();
+  const float scale = uiScale;
+  lock.leaveShared();
+  return scale;
+}
+
 void ZRNodeManager::setScale(float scale) {
   uiScale = scale;
   if (rootNode != nullptr) rootNode->setScale(scale, false);

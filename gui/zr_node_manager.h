@@ -134,6 +134,8 @@ class ZRNodeManager {
   ZRNodeHintBase* getHintNode() const { return hintNode; }
   // The UI scale on the root, every table node and the hint (under the tree lock).
   void setScale(float scale);
+  // The UI scale, read under the tree lock (shared): for threads outside render, loadSkin and a TreeLock.
+  float readScale();
 
   // ---- drawing (render thread) -------------------------------------------------------------------------
 

@@ -97,11 +97,20 @@ ZRRenderEngineType engineOf(int opengl) {
   return opengl != 0 ? ZRRenderEngineOpenGL : ZRRenderEngineRGBA;
 }
 
-// A render target of exactly width x height (made again when the size differs); null when it cannot be.
+// The skin's UI scale as the last skin frame read it: the render targets are made at it.
+std::atomic<float> g_uiScale{1.0f};
+
+// Whether target is a render target of width x height at the skin's UI scale.
+bool fits(const ZRTexture& target, int width, int height) {
+  return target.getWidth() == width && target.getHeight() == height && target.getScale() == g_uiScale.load();
+}
+
+// A render target of exactly width x height at the skin's UI scale (made again when either differs); null
+// when it cannot be.
 bool ensureTarget(std::unique_ptr<ZRTexture>& target, int width, int height, int opengl, const char* name) {
-  if (target && (target->getWidth() != width || target->getHeight() != height)) target.reset();
+  if (target && !fits(*target, width, height)) target.reset();
   if (target) return true;
-  target.reset(ZRTexture::createTexture(true, 1.0f, engineOf(opengl), nullptr, nullptr));
+  target.reset(ZRTexture::createTexture(true, g_uiScale.load(), engineOf(opengl), nullptr, nullptr));
   if (target && target->initDrawToTexture(width, height, ZRPixelFormatBGRA)) return true;
   ZRLOG("error: %s: can not init %s special texture", name, name);
   target.reset();
@@ -379,7 +388,7 @@ void RenderVideoOutputFrame(double dt, int width, int height, int opengl) {
     if (live != nullptr) live->drawFull(0, 0, 1, 1, 0, 1, false, false);
     return;
   }
-  if (s.main && (s.main->getWidth() != width || s.main->getHeight() != height)) {
+  if (s.main && !fits(*s.main, width, height)) {
     s.main.reset();
     s.composed = false;
   }
@@ -397,6 +406,9 @@ void RenderVideoOutputFrame(double dt, int width, int height, int opengl) {
 
 void HandVideoTexturesToSkin(ZRNodeManager* manager) {
   if (manager == nullptr) return;
+  // The scale changes with the skin's image (under the tree lock); the next output frame follows it.
+  const float scale = manager->readScale();
+  g_uiScale.store(scale > 0 ? scale : 1.0f);
   OutputState& s = state();
   if (auto* preview = dynamic_cast<ZRNodeVideo*>(manager->getNode("video_preview", -1)))
     preview->setTexture(s.main, true);

@@ -66,7 +66,8 @@ void DeinitVideoSourceRenderers(int opengl);
 void RenderInitialVideo(double dt);
 // Composes and presents one frame of width x height pixels into the current framebuffer.
 void RenderVideoOutputFrame(double dt, int width, int height, int opengl);
-// Gives the skin's video nodes their pictures.
+// Gives the skin's video nodes their pictures, and takes the skin's UI scale, at which the render targets
+// are made (a change makes them again at the next output frame).
 void HandVideoTexturesToSkin(ZRNodeManager* manager);
 
 // Whether the output shows anything but black (a deck's picture or a captured one).

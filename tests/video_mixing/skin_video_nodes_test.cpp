@@ -117,6 +117,26 @@ class SkinVideoNodes : public ControlTest {
   ZRDecoderVideo decoderB{1};
 };
 
+// The output's render targets are made at the skin's UI scale, and made again when it changes.
+TEST_F(SkinVideoNodes, TheOutputsRenderTargetsFollowTheSkinsScale) {
+  client = SkinClient(manager.get());
+  playBothDecks();
+  turn();
+  ASSERT_TRUE(getMainVideoRenderTexture());
+  EXPECT_FLOAT_EQ(getMainVideoRenderTexture()->getScale(), 1.0f);
+  for (const float scale : {2.0f, 1.0f}) {
+    {
+      ZRNodeManager::TreeLock lock(*manager);
+      manager->setScale(scale);
+    }
+    turn();  // the skin frame takes the new scale
+    turn();  // the output frame makes its targets at it
+    ASSERT_TRUE(getMainVideoRenderTexture());
+    EXPECT_FLOAT_EQ(getMainVideoRenderTexture()->getScale(), scale);
+    EXPECT_EQ(getMainVideoRenderTexture()->getWidth(), kOutputWidth);
+  }
+}
+
 TEST_F(SkinVideoNodes, EachDecksPreviewShowsItsPictureAndTheOutputPreviewTheMix) {
   client = SkinClient(manager.get());
   // Before any picture the nodes draw nothing over the black skin.
