@@ -27,6 +27,8 @@ std::mutex queueLock;
 std::deque<ZRString> queue;
 // The analyze thread looks for queued tracks this often while some may be queued.
 constexpr int kAnalyzeIntervalMs = 340;
+// Tracks shorter than this get no tempo from the detector.
+constexpr int kNoTempoBelowMs = 10000;
 
 // The queue's length, written under queueLock: the thread's resting condition reads it under its wait's
 // lock, which queueing takes under queueLock to wake the thread, so the condition must not take queueLock.
@@ -112,8 +114,11 @@ bool IsFileOkToBeAnalyzed(const ZRString& path, int* id, const ZRString& stripes
   TZRDatabaseTrack track;
   if (!database->getTrackIdOnlyIfFound(-1, path, &track)) return true;
   if (id != nullptr) *id = track.id;
-  bool complete =
-      track.bpm >= 10.0f && track.durationMs > 0 && track.pgainValid && !track.tags[kTagBpm].empty();
+  // The tempo detector gives no tempo to a track shorter than 10 s: a stored length under that with no
+  // tempo is an analysis that ended, and analysing again would find none either.
+  const bool tempoSettled = (track.bpm >= 10.0f && !track.tags[kTagBpm].empty()) ||
+                            (track.bpm <= 0.0f && track.durationMs < kNoTempoBelowMs);
+  bool complete = tempoSettled && track.durationMs > 0 && track.pgainValid;
   if (complete && batchDetectMusicalKeyRequested()) {
     complete = track.pitchKey > 0 && !track.tags[kTagKey].empty();
   }

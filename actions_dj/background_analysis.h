@@ -26,9 +26,10 @@ int backgroundAnalysisQueued();
 
 // Whether the thread should analyse the file at path (id receives the library id, -1 when not stored):
 // not when the library does not exist or no file is there (unless the path ends in "$"); yes for a track
-// the library lacks, one without tempo (at least 10), duration, gain or tempo text (or key, while key
+// the library lacks, one without tempo (at least 10, with its text), duration or gain (or key, while key
 // detection is on), or whose stripe file is missing or not of version 1; not for a complete track whose
-// stripe file is there but cannot be opened (analysing again would not help).
+// stripe file is there but cannot be opened (analysing again would not help). A track shorter than 10 s
+// with a duration and no tempo counts as having its tempo settled: the detector finds none there.
 bool IsFileOkToBeAnalyzed(const ZRString& path, int* id, const ZRString& stripesFolder);
 
 // Key detection of the analyser, applied by the thread before its next file.

@@ -530,6 +530,8 @@ class CSoundSource : public ZRAudioSignalSource {
   void analyseBlock(int index, const ZRAudioBlock* block);
   void finishDecoding();
   bool UnSyncThreadProc_BPM();
+  // A track too short for a tempo: its length goes to the record and the library (no tempo, no gain).
+  void recordDurationWithoutTempo(int durationMs);
   void saveDetailsToDatabase();
   void releaseAnalysis();
   void takeOverCuesAndLoops(const TZRDatabaseTrack& record);

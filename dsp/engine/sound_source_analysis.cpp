@@ -27,6 +27,11 @@ constexpr int kMinAnalysisPoints = 1324;
 // Tracks shorter than a minute get no automatic cues.
 constexpr int kMinAutoCueFrames = 2646000;
 
+// The library's "time" text of a duration: minutes and seconds.
+ZRString timeText(int durationMs) {
+  return ZRString::format("%02d:%02d", durationMs / 60000, (durationMs / 1000) % 60);
+}
+
 // A tempo read from a file, held to the range the deck's beat arithmetic is
 // made for; 1 or less means none and stays as it is.
 float saneTempo(float bpm) {
@@ -343,10 +348,10 @@ bool CSoundSource::UnSyncThreadProc_BPM() {
     displayLock.leaveExclusive();
   }
   setBeatBitsFromDisplay(0, displayPointCount);
+  const int durationMs = static_cast<int>(lrintf(lengthFrames.load(std::memory_order_acquire) / 44.1f));
   if (ok) {
     const float bpm = detector->getAverageBPM();
     detectedBpm.store(bpm, std::memory_order_relaxed);
-    const int durationMs = static_cast<int>(lrintf(lengthFrames.load(std::memory_order_acquire) / 44.1f));
     ZRString path;
     bool gainValid = false;
     float gain = 0.0f;
@@ -357,7 +362,7 @@ bool CSoundSource::UnSyncThreadProc_BPM() {
       r.durationMs = durationMs;
       r.playedInSession = true;
       r.tags[kTagBpm] = ZRString::format("%.1f", static_cast<double>(bpm));
-      r.tags[kTagTime] = ZRString::format("%02d:%02d", durationMs / 60000, (durationMs / 1000) % 60);
+      r.tags[kTagTime] = timeText(durationMs);
       if (detector->hasAutoGain()) {
         r.pgain = detector->getAutoGain();
         r.pgainValid = true;
@@ -370,6 +375,7 @@ bool CSoundSource::UnSyncThreadProc_BPM() {
                                            0.0f);
   } else {
     ZRLOG("error: detectAudioFeatures failed");
+    if (!analysable) recordDurationWithoutTempo(durationMs);
   }
   if (detectedBpm.load(std::memory_order_relaxed) < 0) detectedBpm.store(0.0f, std::memory_order_relaxed);
   // The cues and the seek come before the analysis shows as done, so that
@@ -384,6 +390,22 @@ bool CSoundSource::UnSyncThreadProc_BPM() {
   analysisDone.store(true, std::memory_order_release);
   pendingEvent.fetch_or(kEventAnalysisFinished, std::memory_order_acq_rel);
   return false;
+}
+
+// A sample or a jingle too short for a tempo was still decoded whole: its length is known and stored, so
+// that the library tells it (a duration, no tempo) from a track never analysed.
+void CSoundSource::recordDurationWithoutTempo(int durationMs) {
+  if (durationMs <= 0) return;
+  ZRString path;
+  {
+    std::lock_guard<std::mutex> guard(detailsLock);
+    TZRDatabaseTrack& r = currentSong_Details;
+    r.durationMs = durationMs;
+    r.tags[kTagTime] = timeText(durationMs);
+    path = r.tags[kTagFileName];
+  }
+  ZRDatabase::getInstance()->updateTrack(path, 0.0f, durationMs, false, nullptr, false, 0.0f, ZRString(),
+                                         0.0f);
 }
 
 void CSoundSource::calculateAutoCueInOutPoints(bool useArrayA, float thresholdIn, float thresholdOut) {

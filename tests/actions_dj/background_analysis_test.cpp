@@ -169,6 +169,43 @@ TEST_F(BackgroundAnalysis, TheThreadRestsWhileNothingIsQueuedAndAQueuedFileWakes
   EXPECT_TRUE(orvel_test::ownThreadsNamedRest("analyze"));
 }
 
+// A sample or a jingle analysed on a deck ends with its length stored and no tempo, and the background
+// analysis then finishes it once (the gain a deck cannot measure on a track this short) and leaves it:
+// queued again, nothing is pending and nothing runs.
+TEST_F(BackgroundAnalysis, ShortTracksAnalysedOnADeckEndWithTheirLengthAndNothingPending) {
+  for (const double seconds : {2.0, 6.0}) {
+    SCOPED_TRACE(::testing::Message() << seconds << " s");
+    const long frames = lrint(seconds * 44100);
+    const TZRDatabaseTrack record = addTrack("short" + std::to_string(lrint(seconds)) + ".wav", 120, frames);
+    {
+      CSoundSource deck(0, stripesFolder);
+      ZRCodecBase::OpenStruct request;
+      request.path = record.tags[kTagFileName];
+      ASSERT_TRUE(deck.OpenFileName(&request, &record));
+      ASSERT_TRUE(waitUntil([&] { return deck.isAnalysisDone(); }, 30));
+      EXPECT_EQ(deck.GetCurrentBPM(), 0.0f);
+      ZRCodecBase::OpenStruct unload;
+      unload.path = ZRString("---$");
+      ASSERT_TRUE(waitUntil([&] { return deck.OpenFileName(&unload, nullptr); }));
+      ASSERT_TRUE(waitUntil([&] { return deck.GetLength() == 0; }));
+    }
+    TZRDatabaseTrack t = stored(record.id);
+    EXPECT_EQ(t.durationMs, lrint(seconds * 1000));
+    EXPECT_FALSE(t.tags[kTagTime].empty());
+    EXPECT_EQ(t.bpm, 0.0f);
+    EXPECT_FALSE(t.stripe.empty());
+
+    queueTrackForAnalysis(record.tags[kTagFileName]);
+    analyze_thread_function(&stripesFolder);
+    t = stored(record.id);
+    EXPECT_EQ(t.durationMs, lrint(seconds * 1000));
+    EXPECT_TRUE(t.pgainValid);
+    EXPECT_FALSE(IsFileOkToBeAnalyzed(record.tags[kTagFileName], nullptr, stripesFolder));
+    EXPECT_EQ(backgroundAnalysisQueued(), 0);
+    EXPECT_FALSE(backgroundTasksSpinnerShown());
+  }
+}
+
 TEST_F(BackgroundAnalysis, WhichTracksAreAnalysedAgain) {
   int socketFd = -1;
   const struct {
