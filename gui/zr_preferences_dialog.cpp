@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 #include <string>
@@ -33,6 +34,7 @@ wxBEGIN_EVENT_TABLE(ZRPreferencesDialog, wxDialog)
   EVT_LISTBOX(wxID_ANY, ZRPreferencesDialog::OnListBox)
   EVT_CLOSE(ZRPreferencesDialog::OnClose)
   EVT_ACTIVATE(ZRPreferencesDialog::OnActivate)
+  EVT_CHAR_HOOK(ZRPreferencesDialog::OnCharHook)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -143,6 +145,18 @@ void ZRPreferencesDialog::OnClose(wxCloseEvent& event) {
 }
 
 void ZRPreferencesDialog::OnActivate(wxActivateEvent& event) {
-  if (!IsModal() && !event.GetActive()) Close();
+  // A drop-down of the dialog opens its list in a window of its own, which takes the activation while
+  // the pointer is on the dialog: that is still the dialog in use. Going to another window closes it.
+  if (!IsModal() && !event.GetActive() && !GetScreenRect().Contains(wxGetMousePosition())) Close();
+  event.Skip();
+}
+
+void ZRPreferencesDialog::OnCharHook(wxKeyEvent& event) {
+  // Escape closes the modeless dialog as its close box does (it has no Cancel button for the toolkit
+  // to press).
+  if (event.GetKeyCode() == WXK_ESCAPE && !IsModal()) {
+    Close();
+    return;
+  }
   event.Skip();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The preferences dialog window: an ordinary toolkit dialog whose controls the dialogs layer lays
 // out, bound to the settings store through ZRPreferencesDialogBase. Control events write their
-// key with the dialog as source; changes from elsewhere are shown in the controls.
+// key with the dialog as source; changes from elsewhere are shown in the controls. Shown modeless,
+// it closes (which saves the store) when another window takes the activation with the pointer off the
+// dialog (its own drop-down lists take it with the pointer on it) and on Escape.
 
 #include <wx/dialog.h>
 
@@ -34,6 +36,7 @@ class ZRPreferencesDialog : public wxDialog, public ZRPreferencesDialogBase {
   void OnListBox(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnActivate(wxActivateEvent& event);
+  void OnCharHook(wxKeyEvent& event);
 
   wxDECLARE_EVENT_TABLE();
 };

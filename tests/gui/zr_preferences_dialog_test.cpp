@@ -8,6 +8,8 @@
 #include <wx/listbox.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 #include <string>
@@ -204,8 +206,19 @@ TEST_F(PreferencesDialog, ChangeFromAnotherThreadReachesTheControlOnTheMainThrea
   EXPECT_EQ(slider->GetValue(), 55);
 }
 
+// Moves the real pointer to (x, y) on the screen and waits until the toolkit sees it there.
+void movePointer(int x, int y) {
+  wxUIActionSimulator().MouseMove(x, y);
+  for (int i = 0; i < 100 && wxGetMousePosition() != wxPoint(x, y); ++i) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+}
+
 TEST_F(PreferencesDialog, LosingActivationClosesAndSavesTheModelessDialog) {
   dialog->Show();
+  const wxRect area = dialog->GetScreenRect();
+  movePointer(area.GetRight() + 40, area.GetBottom() + 40);
   store->setValue("ALatency", 44, 0, ZRPreferences::NotificationDialog);
   ASSERT_FALSE(std::filesystem::exists(prefsPath));
   testing::internal::CaptureStdout();
@@ -223,6 +236,27 @@ TEST_F(PreferencesDialog, LosingActivationClosesAndSavesTheModelessDialog) {
   gained.SetEventObject(dialog);
   dialog->GetEventHandler()->ProcessEvent(gained);
   EXPECT_TRUE(dialog->IsShown());
+}
+
+// A click on the dialog's own drop-down opens its list, which takes the activation: the dialog stays. It
+// used to close under the pointer, so no sound device could be chosen. Escape closes it.
+TEST_F(PreferencesDialog, ItsOwnDropDownKeepsItOpenAndEscapeClosesIt) {
+  dialog->Show();
+  const wxRect choice = deviceChoice->GetScreenRect();
+  movePointer(choice.x + choice.width / 2, choice.y + choice.height / 2);
+  wxActivateEvent lost(wxEVT_ACTIVATE, false, dialog->GetId());
+  lost.SetEventObject(dialog);
+  dialog->GetEventHandler()->ProcessEvent(lost);
+  EXPECT_TRUE(dialog->IsShown()) << "closed by its own drop-down";
+
+  testing::internal::CaptureStdout();
+  wxKeyEvent escape(wxEVT_CHAR_HOOK);
+  escape.m_keyCode = WXK_ESCAPE;
+  escape.SetEventObject(dialog);
+  dialog->GetEventHandler()->ProcessEvent(escape);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("OnClose"), std::string::npos);
+  EXPECT_FALSE(dialog->IsShown()) << "Escape did not close it";
 }
 
 }  // namespace
