@@ -1,6 +1,5 @@
 #include "main_dj/zr_main_frame.h"
 
-#include <X11/Xlib.h>
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/menu.h>
@@ -19,10 +18,15 @@
 #include "gui/zr_message_dialogs.h"
 #include "gui/zr_skin_cursor.h"
 #include "gui_nodes/zr_control_classes.h"
+#include "main_dj/info_windows.h"
+#include "main_dj/settings_keys.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "opengl_directx/zr_gl_canvases.h"
 #include "opengl_directx/zr_opengl_engine.h"
 #include "opengl_directx/zr_video_preview_frame.h"
+
+// Last: its macros (None, Status) clash with names of the headers above.
+#include <X11/Xlib.h>
 
 ZRMainFrame* MainFrame = nullptr;
 
@@ -80,8 +84,17 @@ ZRMainFrame::ZRMainFrame(const wxString& title, const wxPoint& position, const w
       deinitCallback(deinit) {
   SetBackgroundColour(*wxBLACK);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  // No menu bar: on this system a Help menu would become a visible bar across the skin. About and the
-  // preferences are reached through the skin's own buttons.
+  // The Help menu: About and the preferences, the way in a skin without buttons for them still leaves.
+  // Full screen hides the bar with the window's other decorations.
+  auto* help = new wxMenu();
+  help->Append(wxID_ABOUT, "&About...", "");
+  help->Append(wxID_PREFERENCES, "&Preferences...", "");
+  auto* bar = new wxMenuBar();
+  bar->Append(help, "&Help");
+  SetMenuBar(bar);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { FAboutApp(-1, -1, -1, nullptr); }, wxID_ABOUT);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { FCfgApp(-1, -1, -1, nullptr); }, wxID_PREFERENCES);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(false); }, wxID_EXIT);
   Bind(wxEVT_CLOSE_WINDOW, &ZRMainFrame::OnClose, this);
   Bind(wxEVT_SIZE, &ZRMainFrame::OnSize, this);
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});

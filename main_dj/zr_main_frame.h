@@ -11,6 +11,8 @@
 //   (callAsyncInMainThreadFunction), which reaches the async call handler.
 // - It hands out the toolkit ids of popup-menu items (ZRMenuHost): ids from 6000 upwards, given back when a
 //   menu is refilled and handed out again, and routes a chosen id to the menu that owns it.
+// - Its menu bar holds the Help menu: About (FAboutApp) and Preferences (FCfgApp); the standard Exit id
+//   closes the window as its close box does.
 // - Closing asks for confirmation, then asks the render thread to free the skin's GPU resources and waits
 //   for it (at most kRenderStopTimeoutMs, in 5 ms steps), closes the render window (which stops the thread)
 //   and shuts the engine down through the deinit callback. A render thread that misses those bounds (a

@@ -236,6 +236,31 @@ std::optional<Rect> Desktop::geometry(unsigned long window) const {
   return r;
 }
 
+std::optional<Rect> Desktop::largestChild(unsigned long window) const {
+  const std::optional<Rect> own = geometry(window);
+  if (!own) return std::nullopt;
+  std::string out;
+  if (runProgram({findOnPath("xwininfo"), "-tree", "-id", std::to_string(window)}, {{"DISPLAY", display_}},
+                 10000, &out) != 0)
+    return own;
+  // Child lines end in "WxH+x+y  +absx+absy".
+  Rect best = *own;
+  long bestArea = -1;
+  std::stringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    int w = 0, h = 0, x = 0, y = 0, ax = 0, ay = 0;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    if (std::sscanf(line.c_str() + close + 1, " %dx%d+%d+%d +%d+%d", &w, &h, &x, &y, &ax, &ay) != 6) continue;
+    if (static_cast<long>(w) * h > bestArea) {
+      bestArea = static_cast<long>(w) * h;
+      best = Rect{ax, ay, w, h};
+    }
+  }
+  return best;
+}
+
 std::optional<unsigned long> Desktop::waitForWindow(const std::string& namePattern, int minWidth,
                                                     int minHeight, int timeoutMs) const {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -64,6 +64,9 @@ class Desktop {
   std::vector<unsigned long> findWindows(const std::string& namePattern) const;
   // A window's absolute position and size.
   std::optional<Rect> geometry(unsigned long window) const;
+  // The absolute place of a window's largest child window (the skin's canvas below the main window's menu
+  // bar); the window's own when it has no child.
+  std::optional<Rect> largestChild(unsigned long window) const;
   // The first visible window named namePattern that is at least minWidth x minHeight, waiting at most
   // timeoutMs for it.
   std::optional<unsigned long> waitForWindow(const std::string& namePattern, int minWidth, int minHeight,

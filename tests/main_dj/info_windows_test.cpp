@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -217,8 +218,15 @@ TEST_F(InfoWindows, TheInfoWindowShowsTheShippedPictureAndComesBackWhereItWasLef
     const Window window = findViewableWindow(display, DefaultRootWindow(display), "Info");
     if (window == 0) return false;
     shot = readWindow(display, window);
-    return shot.width >= shipped.GetWidth() && shot.height >= shipped.GetHeight() &&
-           distinctColours(shot) > 20;
+    if (shot.width < shipped.GetWidth() || shot.height < shipped.GetHeight() || distinctColours(shot) <= 20)
+      return false;
+    // Painted: the picture's own colour in the window's middle (another window's text over a window not
+    // painted yet has many colours too).
+    const wxPoint client = info->GetClientAreaOrigin();
+    const int x = shipped.GetWidth() / 2, y = shipped.GetHeight() / 2;
+    return shot.at(x + client.x, y + client.y) ==
+           (static_cast<unsigned long>(shipped.GetRed(x, y)) << 16 |
+            static_cast<unsigned long>(shipped.GetGreen(x, y)) << 8 | shipped.GetBlue(x, y));
   };
   ASSERT_TRUE(pumpUntil(showsThePicture, 10000)) << "the info window is not on the screen";
   // The window may hold a frame around its client area; the picture is at the client's origin.
@@ -255,6 +263,47 @@ TEST_F(InfoWindows, TheInfoWindowShowsTheShippedPictureAndComesBackWhereItWasLef
   // A forced close destroys it; the next use makes a new one.
   info->Close(true);
   EXPECT_TRUE(pumpUntil([] { return infoFrame() == nullptr; }, 5000));
+}
+
+// The main window's Help menu: About and Preferences under their standard ids; About chosen with the
+// keyboard as a user would (the menu's mnemonic, then Return on its first item) shows the about box.
+TEST_F(InfoWindows, TheHelpMenuHoldsAboutAndPreferencesAndAboutShowsTheBox) {
+  wxMenuBar* bar = rig->frame().GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetMenuCount(), 1u);
+  EXPECT_EQ(bar->GetMenuLabel(0), "&Help");
+  wxMenu* help = bar->GetMenu(0);
+  ASSERT_EQ(help->GetMenuItemCount(), 2u);
+  EXPECT_EQ(help->FindItemByPosition(0)->GetId(), wxID_ABOUT);
+  EXPECT_EQ(help->FindItemByPosition(0)->GetItemLabel(), "&About...");
+  EXPECT_EQ(help->FindItemByPosition(1)->GetId(), wxID_PREFERENCES);
+  EXPECT_EQ(help->FindItemByPosition(1)->GetItemLabel(), "&Preferences...");
+  // The skin keeps its whole size below the bar.
+  EXPECT_EQ(rig->frame().GetClientSize(), wxSize(MainWindowRig::kWidth, MainWindowRig::kHeight));
+
+  ASSERT_TRUE(LoadLanguage(ZRString(orvel_test::sourceFile("resources/languages/english.xml"))));
+  aboutSeen = AboutSeen{};
+  setModalRunner(&showAndAnswerWithReturn);
+  rig->frame().Raise();
+  rig->frame().SetFocus();
+  orvel_test::pumpUntil([] { return false; }, 300);
+  // A click on the bar's "Help" opens the menu, Down and Return take its first item; again until the box
+  // came (a click the window was not ready for is lost).
+  const wxPoint menuAt = rig->frame().GetScreenPosition() + wxPoint(20, 10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (aboutSeen.returned == -1 && std::chrono::steady_clock::now() < deadline) {
+    wxUIActionSimulator input;
+    input.MouseMove(menuAt);
+    input.MouseClick();
+    orvel_test::pumpUntil([] { return false; }, 400);
+    input.Char(WXK_DOWN);
+    input.Char(WXK_RETURN);
+    orvel_test::pumpUntil([] { return aboutSeen.returned != -1; }, 1500);
+  }
+  setModalRunner(nullptr);
+  EXPECT_EQ(aboutSeen.title, "About Orvel");
+  EXPECT_TRUE(aboutSeen.shownOnScreen) << "the about box never showed";
+  EXPECT_EQ(aboutSeen.returned, wxID_OK);
 }
 
 // Without its picture (a broken installation) the info window still opens, empty, and nothing fails.
