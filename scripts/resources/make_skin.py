@@ -242,9 +242,12 @@ def top_bar():
         text("time", None, 64, 12, art.TEXT_DIM, "center", flex=False),
         text("record_time", None, 44, 12, art.RED, "center", bold=True, flex=False),
         button("recording_audio", None, 48, 24, lit=art.RED, switch=True),
+        button("talkover", None, 52, 24, lit=art.AMBER, switch=True),
+        button("limiter", None, 52, 24, lit=art.GREEN, switch=True),
         button("learn", None, 56, 24, switch=True),
         # Shown while the video window is closed: it opens the window again.
         button("enable_video", None, 56, 24, lit=art.VIOLET),
+        button("about", None, 56, 24),
         button("cfg", None, 72, 24),
         spacer("top_gap", 8, 2, FIXED, FLEX),
         button("minimize", None, 24, 24),

@@ -141,8 +141,11 @@ std::vector<ControlCase> playingCases() {
   cases.push_back({"playlist", -1, Press::Click});
   cases.push_back({"browser", -1, Press::Click});
   cases.push_back({"et_search", -1, Press::Search, "playlist"});
+  cases.push_back({"talkover", -1, Press::Toggle});
+  cases.push_back({"limiter", -1, Press::Toggle});
   cases.push_back({"learn", -1, Press::Toggle});
   cases.push_back({"enable_video", -1, Press::Video});
+  cases.push_back({"about", -1, Press::Dialog});
   cases.push_back({"cfg", -1, Press::Dialog});
   return cases;
 }
@@ -406,8 +409,9 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   // The top bar's buttons keep their place from the window's right edge whatever its size. On this screen
   // the skin's pictures fit the screen exactly, so the program opened full screen: the full-screen button
   // makes it a window, a second press full screen again.
+  // Out of full screen the window shows its menu bar above the skin: the skin's canvas is measured.
   auto press = [&](const char* action) {
-    const std::optional<Rect> now = desktop->geometry(*mainWindow);
+    const std::optional<Rect> now = desktop->largestChild(*mainWindow);
     ASSERT_TRUE(now);
     const Rect r = layout.node(action, -1);
     desktop->click(now->x + now->width - (window.width - r.centerX()), now->y + r.centerY());
