@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from a real run of the application: the DJ's set end to end (the built
 # program on a display of its own, driven with real clicks, keys and drops, on the "File output" device)
-# writes the main window while both decks play (docs/orvel.png) and the video window while it shows a
-# karaoke song's graphics (docs/orvel-video.png), where ORVEL_E2E_SCREENSHOT and
+# writes the main window while both decks play (docs/orvel.png) and the video window, which the DJ opened
+# with the skin's video button, while it shows a karaoke song's graphics (docs/orvel-video.png), each cut
+# from one XGetImage of the screen, where ORVEL_E2E_SCREENSHOT and
 # ORVEL_E2E_VIDEO_SCREENSHOT say. Run it after a change to the skin or the video output and commit the
 # pictures.
 set -euo pipefail

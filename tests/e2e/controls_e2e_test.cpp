@@ -456,7 +456,8 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   desktop->activate(*mainWindow);
   phase("full screen and minimize answered");
 
-  const std::optional<Rect> back = settledGeometry(*mainWindow);
+  ASSERT_TRUE(settledGeometry(*mainWindow));
+  const std::optional<Rect> back = desktop->largestChild(*mainWindow);
   ASSERT_TRUE(back);
   SkinLayout lastLayout;
   ASSERT_TRUE(layoutFor(*back, "", lastLayout));
