@@ -351,24 +351,36 @@ void ZRDatabase::setHighlight(int32_t id, int32_t value) {
   ZRList::markRowsAsDirty(id);
 }
 
+void ZRDatabase::setFileCheck(std::function<bool(const ZRString&)> check) { fileCheck_ = std::move(check); }
+
 int32_t ZRDatabase::removeDeadFiles() {
+  // The paths to look for, copied under the read lock, then looked for with no hold at all.
+  std::vector<std::pair<int32_t, std::string>> missing;
+  lock_.enterShared();
+  missing.reserve(tracks_.size());
+  for (const auto& [id, record] : tracks_) {
+    const std::string_view kept = record->text(kTagFileName);
+    if (!ZRStoredTrack::textString(kept).hasCharAtPos('$', -1)) missing.emplace_back(id, std::string(kept));
+  }
+  lock_.leaveShared();
+  std::erase_if(missing, [this](const std::pair<int32_t, std::string>& entry) {
+    const ZRString path = ZRStoredTrack::textString(entry.second);
+    return fileCheck_ ? fileCheck_(path) : FileExists(path);
+  });
+
   ZRLOG("removeDeadFiles before enterExclusive");
   lock_.enterExclusive();
   ZRLOG("removeDeadFiles after enterExclusive");
   int32_t removed = 0;
-  for (auto it = tracks_.begin(); it != tracks_.end();) {
-    const std::string_view kept = it->second->text(kTagFileName);
-    const ZRString path = ZRStoredTrack::textString(kept);
-    if (!path.hasCharAtPos('$', -1) && !FileExists(path)) {
-      const auto mapped = paths_.find(kept);
-      if (mapped != paths_.end() && mapped->second == it->first) paths_.erase(mapped);
-      noteSearchChangeLocked(it->first);
-      const auto dropped = it++;
-      dropRecordLocked(dropped);
-      ++removed;
-    } else {
-      ++it;
-    }
+  for (const auto& [id, path] : missing) {
+    const auto it = tracks_.find(id);
+    // A record removed or moved to another file during the scan was not looked for as it is now.
+    if (it == tracks_.end() || it->second->text(kTagFileName) != path) continue;
+    const auto mapped = paths_.find(std::string_view(path));
+    if (mapped != paths_.end() && mapped->second == id) paths_.erase(mapped);
+    noteSearchChangeLocked(id);
+    dropRecordLocked(it);
+    ++removed;
   }
   if (removed > 0) {
     ++changeCount_;

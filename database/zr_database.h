@@ -139,7 +139,15 @@ class ZRDatabase {
   // Drops every track whose path names no existing file and does not end in
   // "$", then the rows of those tracks from every registered list of this
   // library (ZRList::removeRowsOfMissingTracks); returns how many were dropped.
+  // The files are looked for with no hold of the lock (a scan of a large
+  // library, or of an unplugged drive, takes seconds, and the track table's
+  // drawing and the GUI tick read the library meanwhile); the write lock is
+  // taken only to drop the records found missing whose path is still the one
+  // looked for.
   int32_t removeDeadFiles();
+  // How removeDeadFiles asks whether a file exists (FileExists unless set):
+  // for tests that look at the library while the scan runs.
+  void setFileCheck(std::function<bool(const ZRString&)> check);
 
   // Writes the stripe file of the record (naming it first when it has no
   // name yet). detector gives the marked beats over beatMarks (null: the beat
@@ -310,6 +318,7 @@ class ZRDatabase {
   void addFolderContents(const ZRString& folder, const AddOperation& op, bool recursive,
                          VisitedFolders* visited);
   void addOneFile(const ZRString& path, const AddOperation& op);
+  std::function<bool(const ZRString&)> fileCheck_;
   // Bumped by every change of the library that database.xml keeps.
   void noteChanged() {
     saveGeneration_.fetch_add(1, std::memory_order_relaxed);

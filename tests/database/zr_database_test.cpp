@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,42 @@ TEST(ZRDatabaseTest, RemoveDeadFilesKeepsDollarPathsAndExistingFiles) {
   EXPECT_FALSE(db.getTrackIdData(idB, &out));
   EXPECT_FALSE(db.getTrackIdOnlyIfFound(-1, ZRString(dir.file("gone.wav")), &out));
   EXPECT_TRUE(db.getTrackIdOnlyIfFound(-1, "---$", &out));
+}
+
+// Looking for the files takes as long as the disk (an unplugged drive, a large library): meanwhile the
+// library stays readable and writable from other threads, and a record moved to another file during the
+// scan is kept, since its new file was not looked for.
+TEST(ZRDatabaseTest, RemoveDeadFilesLooksForFilesWithoutHoldingTheLibrary) {
+  orvel_test::TempDir dir;
+  ZRDatabase db;
+  TZRDatabaseTrack gone = makeTrack(dir.file("gone.wav"), "Gone");
+  TZRDatabaseTrack moved = makeTrack(dir.file("moved.wav"), "Moved");
+  const int idGone = db.addOrUpdate(&gone);
+  const int idMoved = db.addOrUpdate(&moved);
+  const std::string movedTo = dir.file("found again.wav");
+  ASSERT_TRUE(orvel_test::writeFile(movedTo, "x"));
+  bool changedDuringTheScan = false;
+  db.setFileCheck([&](const ZRString&) {
+    if (changedDuringTheScan) return false;
+    changedDuringTheScan = true;
+    // Another thread reads the library and moves a record while this scan looks for files.
+    auto other = std::async(std::launch::async, [&] {
+      TZRDatabaseTrack record;
+      if (!db.getTrackIdData(idMoved, &record)) return false;
+      record.tags[kTagFileName] = ZRString(movedTo);
+      db.addOrUpdate(&record);
+      return db.getTrackCount() == 2;
+    });
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the library was held while the files were looked for";
+    EXPECT_TRUE(other.get());
+    return false;
+  });
+  EXPECT_EQ(db.removeDeadFiles(), 1);
+  TZRDatabaseTrack out;
+  EXPECT_FALSE(db.getTrackIdData(idGone, &out));
+  ASSERT_TRUE(db.getTrackIdData(idMoved, &out));
+  EXPECT_EQ(out.tags[kTagFileName], ZRString(movedTo));
 }
 
 TEST(ZRDatabaseTest, SetHighlightIgnoresUnknownIds) {
