@@ -696,8 +696,9 @@ TEST_F(AutomixEngine, HandsOverAtTheEndWithoutADipAndLoadsTheNextTrack) {
   // Deck A takes the list's next track.
   EXPECT_EQ(list->getCount(), 0);
   const auto loaded = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < loaded &&
-         !(deckA->isTrackReady() && deckA->GetLength() > 0 && deckA->GetLength() != length)) {
+  // The length first shown is an estimate the deck corrects once it has read the file (a busy machine
+  // shows the estimate for a while): wait for the length the file has.
+  while (Clock::now() < loaded && !(deckA->isTrackReady() && deckA->GetLength() == 4 * 44100)) {
     tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
