@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/calctrl.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -12,6 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -158,7 +160,13 @@ void showAdd(const ZRString& message) {
   if (auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(ID_ADD_MESSAGE))) {
     text->SetSize(wxSize(1000, text->GetSize().GetHeight()));
     text->SetLabel(wx(message));
-    const wxSize best = text->GetBestSize();
+    // The toolkit may measure a label of several lines short of its longest line: measured here too.
+    wxClientDC measure(text);
+    measure.SetFont(text->GetFont());
+    const wxSize extent = measure.GetMultiLineTextExtent(wx(message));
+    wxSize best = text->GetBestSize();
+    best.x = std::max(best.x, extent.x + 8);
+    best.y = std::max(best.y, extent.y);
     text->SetSize(best);
     dialog.GetSizer()->SetItemMinSize(text, best);
   }
