@@ -283,6 +283,8 @@ class ZRNodeManager {
   std::vector<ZRDrawNode*> retiredExtraNodes;  // owned, out of the tree, deleted by the next load
   int lastExtraId = -1;
   ZRDrawNode* capturedNode = nullptr;
+  // Counts lost captures, so a press whose handler lost the capture (a modal dialog) does not capture.
+  unsigned captureLosses = 0;
   std::atomic<bool> learnMode{false};
   std::atomic<ZRDrawNode*> learnFocusedNode{nullptr};
   ZRDrawNode* kbFocusNode = nullptr;

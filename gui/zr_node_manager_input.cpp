@@ -45,11 +45,13 @@ void ZRNodeManager::actionRouteMouse(int type, float px, float py, int button, i
                                      float wheel, int modifiers) {
   const int value = wheelValue(wheel);
   skinReloaded = false;
+  const unsigned lossesBefore = captureLosses;
   switch (type) {
     case mouseStopDrag:
       stopDragging();
       return;
     case mouseCaptureLost:
+      ++captureLosses;
       stopDragging();
       capturedNode = nullptr;
       sendMouseLeaveEventsToAllOverControls(false, true, -1, -1, 0, ZRButtonNone, -1, 0);
@@ -114,7 +116,8 @@ void ZRNodeManager::actionRouteMouse(int type, float px, float py, int button, i
     if (skinReloaded) return;
     if (type == mousePress && node != kbFocusNode && node->canHaveKBFocus()) changeKBFocusToNode(node);
   }
-  if (windowCaptured && capturedNode == nullptr) capturedNode = node;
+  // A handler that opened a modal dialog lost the window's capture meanwhile: windowCaptured is stale.
+  if (windowCaptured && capturedNode == nullptr && captureLosses == lossesBefore) capturedNode = node;
   sendMouseLeaveEventsToAllOverControls(true, false, px, py, value, button, -1, modifiers);
   if (enteredNow && !skinReloaded) showHint(node, px, py);
 }

@@ -1,9 +1,9 @@
-// The karaoke show end to end: a host adds three singers to the rotation with the singer dialog (real
-// keys), the video window lists them, the "next singer" button loads the top singer's song with that
-// song's key shift and, pressed again after the song, turns the rotation; what the master played is read
-// back from the File output device's recording, where each song sounds at its singer's key (Anna's two
-// semitones up, Bob's one down). The side table shows each song's key shift; the deck's key label is too
-// narrow at this screen size to be read back.
+// The karaoke show end to end: a host adds three singers to the rotation with double clicks on track rows
+// and the singer dialog (real clicks and keys), the video window lists them, the "next singer" button
+// (the first click after the dialogs) loads the top singer's song with that song's key shift and, pressed
+// again after the song, turns the rotation; what the master played is read back from the File output device's
+// recording, where each song sounds at its singer's key (Anna's two semitones up, Bob's one down). The side
+// table shows each song's key shift; the deck's key label is too narrow at this screen size to be read back.
 //
 // The shipped skin's side table shows the rotation through its "singers" tab, and its "next singer"
 // button calls the next singer.
@@ -72,17 +72,14 @@ class KaraokeEndToEnd : public EndToEnd {
     const Rect r = layout.node(action, deck);
     desktop->click(window.x + r.centerX(), window.y + r.centerY());
   }
-  // Selects the track table's row and asks for a singer with Return: types the name, steps the key
-  // field (keyUps up, or down when negative) and confirms from the name field.
+  // Asks for a singer with a double click on the track table's row, as a host does: types the name,
+  // steps the key field (keyUps up, or down when negative) and confirms from the name field.
   bool addSinger(int row, const std::string& name, int keyUps) {
     const auto [x, y] = rowPoint(layout, "playlist", window, row);
-    // The row takes the keyboard once selected; a press that came before the table was ready is made
-    // again.
+    // A double click that came before the table was ready is made again.
     std::optional<unsigned long> dialog;
     for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
-      desktop->click(x, y);
-      sleepMs(400);
-      desktop->key("Return");
+      desktop->doubleClick(x, y);
       dialog = desktop->waitForWindow("^Please enter the singer's name$", 100, 40, 5000);
     }
     EXPECT_TRUE(dialog) << "no singer dialog for " << name;

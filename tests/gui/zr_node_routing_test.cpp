@@ -286,6 +286,23 @@ TEST_F(Routing, LosingTheCaptureEndsTheDrag) {
   EXPECT_TRUE(b->drops.empty());
 }
 
+// A press whose handler opens a modal dialog (a double click on a track row asking for a singer): the
+// dialog takes the capture while the press is being delivered, so the pressed node must not become the
+// captured node afterwards, or the next click elsewhere would go to it.
+TEST_F(Routing, CaptureLostWhileThePressIsHandledLeavesNoCapturedNode) {
+  a->onEvent = [this](int code) {
+    if (code == ZRNodeEventPress) mouse(ZRNodeManager::mouseCaptureLost, -1, -1, -1);
+  };
+  mouse(kPress, 20, 20, 0, 1);
+  a->onEvent = nullptr;
+  EXPECT_EQ(manager->getCapturedNode(), nullptr);
+  b->clear();
+  mouse(kPress, 120, 20, 0, 1);
+  mouse(kRelease, 120, 20, 0, 0);
+  EXPECT_EQ(b->codes(), (std::vector<int>{ZRNodeEventEnter, ZRNodeEventPress, ZRNodeEventRelease}));
+  EXPECT_EQ(manager->getCapturedNode(), nullptr);
+}
+
 TEST_F(Routing, ReenteringTheLeavePassIsRefused) {
   mouse(kMove, 20, 20);
   a->onEvent = [this](int code) {
