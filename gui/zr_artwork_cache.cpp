@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <mutex>
 #include <new>
 
@@ -40,7 +39,16 @@ ZRArtworkCache* ZRArtworkCache::getInstance() {
 
 ZRArtworkCache::ZRArtworkCache(size_t byteBudget)
     : byteBudget_(byteBudget), downloadSeconds_(kTotalDownloadSeconds), downloadBytes_(kMaxDownloadBytes) {
-  thread_ = std::make_unique<ZRThread>([this](void*) { return workerPass(); }, nullptr, 0, 65, "artwork");
+  thread_ = std::make_unique<ZRThread>(
+      [this](void*) {
+        if (workerPass() && !stopping_.load(std::memory_order_acquire)) return true;
+        // The last pass: a bounded stop learns here that the thread is about to end.
+        std::lock_guard<std::mutex> guard(workerEndLock_);
+        workerEnded_ = true;
+        workerEndSignal_.notify_all();
+        return false;
+      },
+      nullptr, 0, 65, "artwork");
 }
 
 ZRArtworkCache::~ZRArtworkCache() {
@@ -259,16 +267,15 @@ void ZRArtworkCache::evictOverBudget() {
 bool ZRArtworkCache::stopProcessingThread(int timeoutMs) {
   stopping_.store(true, std::memory_order_release);
   if (thread_ && timeoutMs >= 0) {
-    // The join runs on a helper thread so that the wait can end.
-    std::shared_ptr<ZRThread> worker(thread_.release());
-    auto joined = std::make_shared<std::promise<void>>();
-    std::future<void> done = joined->get_future();
-    std::thread([worker = std::move(worker), joined]() mutable {
-      worker.reset();
-      joined->set_value();
-    }).detach();
-    if (done.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+    // The wait is for the worker's last pass, not for a join, so that it can end; the join below then
+    // takes no time, and the thread is joined here, not left to end on its own while the process ends.
+    thread_->wakeUpNow();
+    std::unique_lock<std::mutex> guard(workerEndLock_);
+    if (!workerEndSignal_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return workerEnded_; })) {
       ZRLOG("error: artwork: the worker did not stop within %d ms; left behind", timeoutMs);
+      // Its thread object is given up with it: deleting it would wait for the read that does not end.
+      static_cast<void>(thread_.release());
       return false;
     }
   }

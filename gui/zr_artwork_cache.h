@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -102,7 +103,8 @@ class ZRArtworkCache {
   // Called at shut-down; the cache answers nothing afterwards. With timeoutMs of 0 or more the caller waits
   // at most that long: a worker stuck in a read that does not end (a cover file on a hung network mount,
   // a named pipe) is left behind, still asked to stop, with the pending work and the map untouched, and
-  // the result is false. The cache must then stay alive (the process-wide one always does).
+  // the result is false. The cache must then stay alive (the process-wide one always does). A stop that
+  // succeeds has joined the worker: no thread of it outlives the call.
   bool stopProcessingThread(int timeoutMs = -1);
   // Frees every cached picture.
   void clearCache();
@@ -152,5 +154,8 @@ class ZRArtworkCache {
   ZRTag tag_;
   std::unique_ptr<ZRCurl> curl_;
   std::atomic<bool> stopping_{false};
+  std::mutex workerEndLock_;
+  std::condition_variable workerEndSignal_;
+  bool workerEnded_ = false;  // the worker has made its last pass (guarded by workerEndLock_)
   std::unique_ptr<ZRThread> thread_;
 };

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,6 +228,31 @@ TEST_F(ArtworkCache, ABoundedStopGivesUpOnAWorkerStuckInARead) {
   const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
   if (writer >= 0) close(writer);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+// The threads of this process now, by id.
+std::vector<std::string> threadIds() {
+  std::vector<std::string> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.push_back(entry.path().filename().string());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// A bounded stop that succeeds leaves no thread of its own running: a thread still ending while the
+// process goes on to its own end (the shut-down makes this stop) races the C library's release of it.
+TEST_F(ArtworkCache, ABoundedStopLeavesNoThreadBehindWhenTheWorkerStopped) {
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<std::string> before = threadIds();
+    ZRArtworkCache cache;
+    EXPECT_TRUE(cache.stopProcessingThread(2000));
+    const std::vector<std::string> after = threadIds();
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    ASSERT_TRUE(added.empty()) << added.size() << " thread(s) still running after the stop, e.g. "
+                               << added[0];
+  }
 }
 
 TEST_F(ArtworkCache, TheByteBudgetEvictsTheLeastRecentlyUsed) {
