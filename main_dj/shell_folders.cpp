@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "codecs/zr_unfinished_recordings.h"
@@ -173,6 +174,16 @@ bool InitializeApplicationFolders(const char* executablePath) {
     ZRLOG("%s", folder.logLine);
     CopyDir(getResourcesDir(ZRString(folder.resourceFolder)), *folder.userFolder, true,
             &isRepositoryPlaceholder);
+  }
+  // The keyboard shortcuts a DJ expects out of the box, until the user has a file of their own: once
+  // the program has ended, the file it keeps is the user's (even one without keys), and stays.
+  const std::string shortcuts = theSettingsDir.utf8() + "shortcuts_kb.xml";
+  if (!FileExists(ZRString(shortcuts.c_str()))) {
+    ZRLOG("copying shortcuts");
+    std::error_code failed;
+    std::filesystem::copy_file(getResourcesDir(ZRString("shortcuts")).utf8() + "shortcuts_kb.xml", shortcuts,
+                               failed);
+    if (failed) ZRLOG("shortcuts: no default keyboard shortcuts copied (%s)", failed.message().c_str());
   }
   return true;
 }

@@ -31,7 +31,8 @@ inline constexpr const char* kAppDataFolderName = "Halden-Orvel";
 
 // Works out the folders from the executable's path, creates every missing folder with its parents (the
 // data folder missing marks a first run, isFirstRun), and fills each of Samples, DemoSongs, Overlays and
-// Shaders that holds no file from the resource folders samples, demo_songs, overlays and shaders/glsl.
+// Shaders that holds no file from the resource folders samples, demo_songs, overlays and shaders/glsl,
+// and gives Settings the default keyboard shortcuts (shortcuts/shortcuts_kb.xml) when it has none.
 // When a folder cannot be made the user is told once (tellUserAboutProblem) and the start goes on; the
 // result is then false.
 bool InitializeApplicationFolders(const char* executablePath);

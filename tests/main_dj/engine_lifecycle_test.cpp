@@ -13,12 +13,14 @@
 #include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/engine_globals.h"
+#include "common/action_vocabulary.h"
 #include "common/zr_preferences.h"
 #include "database/zr_database.h"
 #include "database/zr_list.h"
@@ -27,6 +29,7 @@
 #include "gui/zr_node_manager.h"
 #include "gui/zr_preferences_dialog.h"
 #include "gui_nodes/zr_node_playlist.h"
+#include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_text.h"
 #include "main_dj/audio_device_choice.h"
 #include "main_dj/engine_objects.h"
@@ -36,7 +39,9 @@
 #include "main_dj/shell_state.h"
 #include "main_dj/skin_choice.h"
 #include "main_dj/zr_file_drop_target.h"
+#include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shortcut_tables.h"
 #include "main_window_rig.h"
 #include "opengl_directx/zr_gl_canvases.h"
 #include "opengl_directx/zr_video_preview_frame.h"
@@ -146,6 +151,56 @@ TEST_F(EngineStart, TheDefaultSkinDrawsTheGuiTickRunsAndNullOutputPlays) {
         "Settings/shortcuts_kb.xml", "Settings/shortcuts_midi.xml"}) {
     EXPECT_TRUE(fs::is_regular_file(data(file))) << file;
   }
+}
+
+// A first start gives the DJ the shipped keyboard shortcuts: every key of the file is held by the skin's
+// control it names (shown in its hint, and saved again at the close), a key typed while the track table
+// has the keyboard reaches its control, and Space still goes to the search field.
+TEST_F(EngineStart, AFirstStartBindsTheShippedKeysToTheSkinsControls) {
+  const std::string file = readAll(data("Settings/shortcuts_kb.xml"));
+  ASSERT_FALSE(file.empty()) << "no default shortcuts in Settings";
+  start();
+  ZRNodeManager& manager = *frame->getNodeManager();
+  const std::regex element(
+      R"re(<shortcut_kb action="([a-z0-9_]+)"(?: deck="([01])")?[^>]*>([^]*?)</shortcut_kb>)re");
+  const std::regex keyLine(R"re(<key code="([0-9]+)" shift="([0-9]+)")re");
+  int keys = 0;
+  for (std::sregex_iterator e(file.begin(), file.end(), element), end; e != end; ++e) {
+    const std::string action = (*e)[1];
+    const int deck = (*e)[2].matched ? std::stoi((*e)[2]) : -1;
+    const int id = GetActionIndex(action.c_str());
+    ASSERT_GT(id, 0) << action;
+    ZRDrawNode* node = shortcutNode(manager, id, deck);
+    ASSERT_NE(node, nullptr) << action << " " << deck;
+    EXPECT_TRUE(node->getCanUseLearn()) << action << " " << deck;
+    const std::string body = (*e)[3];
+    int slot = 0;
+    for (std::sregex_iterator k(body.begin(), body.end(), keyLine); k != end; ++k, ++slot, ++keys) {
+      int code = -1, modifiers = -1;
+      node->getKBShortcut(slot, code, modifiers);
+      EXPECT_EQ(code, std::stoi((*k)[1])) << action << " " << deck << " slot " << slot;
+      EXPECT_EQ(modifiers, std::stoi((*k)[2])) << action;
+      EXPECT_NE(code, ' ') << "Space always goes to the search field";
+    }
+  }
+  EXPECT_GE(keys, 25);
+  EXPECT_NE(shortcutNode(manager, ACT_deck_play_pause, 0)->getShortcutsText().utf8().find("Shortcuts: d"),
+            std::string::npos);
+
+  // The track table has the keyboard after the start; it passes the key on to the shortcuts.
+  auto* crossfader = dynamic_cast<ZRNodeSliderKnob*>(shortcutNode(manager, ACT_crossfader, -1));
+  ASSERT_NE(crossfader, nullptr);
+  const int centre = crossfader->GetPos();
+  manager.actionRouteKeyboard('h', 0);
+  EXPECT_GT(crossfader->GetPos(), centre);
+  manager.actionRouteKeyboard('g', 0);
+  EXPECT_EQ(crossfader->GetPos(), centre);
+  manager.actionRouteKeyboard(' ', 0);
+  EXPECT_EQ(manager.getKBFocusNode(), shortcutNode(manager, ACT_et_search, -1));
+
+  close();
+  EXPECT_NE(readAll(data("Settings/shortcuts_kb.xml")).find("<shortcut_kb action=\"crossfader\" keys=\"2\">"),
+            std::string::npos);
 }
 
 // A learned MIDI message or a key presses the skin's preferences and close buttons on the render thread;

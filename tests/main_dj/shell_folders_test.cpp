@@ -33,6 +33,7 @@ void writeDefaultContent(const ShellSandbox& box) {
   box.writeResource("demo_songs/demo.mp3", "demo");
   box.writeResource("overlays/default.xml", "<overlays version=\"1\"/>");
   box.writeResource("shaders/glsl/plasma.frag", "void main() {}");
+  box.writeResource("shortcuts/shortcuts_kb.xml", "default keys");
 }
 
 class ShellFolders : public ::testing::Test {
@@ -108,6 +109,21 @@ TEST_F(ShellFolders, AnEmptiedContentFolderIsFilledAgain) {
   EXPECT_EQ(log.count("copying samples"), 1);
   EXPECT_EQ(log.count("copying demo_songs"), 1);
   EXPECT_EQ(log.count("copying overlays"), 0);
+}
+
+TEST_F(ShellFolders, TheDefaultKeysAreCopiedOnlyWhileTheUserHasNoKeyboardShortcuts) {
+  ASSERT_TRUE(InitializeApplicationFolders("/nowhere/orvel"));
+  EXPECT_EQ(orvel_test::readFile(box.data() + "Settings/shortcuts_kb.xml"), "default keys");
+  // The user's own file, even one that binds nothing, stays.
+  orvel_test::writeFile(box.data() + "Settings/shortcuts_kb.xml", "<settings version=\"2\">\n</settings>\n");
+  LogCapture log;
+  ASSERT_TRUE(InitializeApplicationFolders("/nowhere/orvel"));
+  EXPECT_FALSE(log.contains("copying shortcuts"));
+  EXPECT_EQ(orvel_test::readFile(box.data() + "Settings/shortcuts_kb.xml"),
+            "<settings version=\"2\">\n</settings>\n");
+  fs::remove(box.data() + "Settings/shortcuts_kb.xml");
+  ASSERT_TRUE(InitializeApplicationFolders("/nowhere/orvel"));
+  EXPECT_EQ(orvel_test::readFile(box.data() + "Settings/shortcuts_kb.xml"), "default keys");
 }
 
 TEST_F(ShellFolders, ADataFolderThatCannotBeMadeIsReportedOnceAndTheStartGoesOn) {
