@@ -366,6 +366,9 @@ def main():
         b"\t<key code=\"112\" shift=\"0\" ch=\"0\" />\n\t<key code=\"7273\" shift=\"12\" ch=\"0\" />\n"
         b"</shortcut_kb>\n<shortcut_kb action=\"minimize\" keys=\"1\">\n"
         b"\t<key code=\"8192\" shift=\"40\" ch=\"0\" />\n</shortcut_kb>\n</settings>\n")
+    # The keys every first start copies.
+    with open(os.path.join(HERE, "..", "resources", "shortcuts", "shortcuts_kb.xml"), "rb") as f:
+        put("shortcut_files", "shipped_keys.xml", b"\x00" + f.read())
     put("shortcut_files", "midi.xml", b"\x01" + header + b"<settings version=\"2\">\n"
         b"<shortcut_midi action=\"deck_play_pause\" deck=\"1\" keys=\"1\">\n"
         b"\t<midi channel=\"9\" iskey=\"1\" keyorcc=\"36\" togglemode=\"1\" />\n</shortcut_midi>\n"
