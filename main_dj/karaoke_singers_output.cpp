@@ -42,6 +42,8 @@ ZROverlayGraphicsSimple* layerInStack() {
   // The stack deletes the layers it holds: a layer of an earlier stack is gone with it.
   layer = new ZROverlayGraphicsSimple(stack->getItemRenderCallback(), nullptr);
   stack->addLayer(layer, nullptr);
+  // The shader drawn on top follows the singers list: overlays added later cover it.
+  setVideoOutputShaderLayerAfter(layer);
   karaokeLayerGeneration.store(generation);
   karaokeLayer.store(layer);
   return layer;

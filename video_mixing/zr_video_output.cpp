@@ -44,6 +44,8 @@ std::atomic<int> g_layersGeneration{0};
 std::mutex g_shaderLayerLock;
 std::shared_ptr<ZROverlayGraphicsShaderLayer> g_shaderLayer;
 std::atomic<bool> g_shaderOnTop{false};
+// The layer the shader's picture follows in the stack when on top (the karaoke layer; null: none).
+std::atomic<ZROverlayGraphicsLayer*> g_shaderAfter{nullptr};
 
 std::shared_ptr<ZROverlayGraphicsShaderLayer> shaderLayer() {
   std::lock_guard guard(g_shaderLayerLock);
@@ -56,6 +58,26 @@ bool shaderWanted(const std::shared_ptr<ZROverlayGraphicsShaderLayer>& layer) {
 }
 
 // ---- render thread only ----
+
+// The shader's picture as a layer of the stack while the shader is on top: layers after it cover it. The
+// output keeps it (the stack holds it only while on top) and takes it out before the stack is deleted.
+class ShaderPictureLayer : public ZROverlayGraphicsLayer {
+ public:
+  ShaderPictureLayer() : ZROverlayGraphicsLayer(nullptr, nullptr) {}
+  // The picture the shader drew into its target this frame (null: nothing to draw).
+  void setPicture(ZRTexture* picture) { picture_ = picture; }
+  void updateFromRenderThread(double, bool, void*, void*, float, float, bool, bool) override {
+    if (picture_ != nullptr && getVisible()) picture_->drawFull(0, 0, 1, 1, 0, 1, true, false);
+  }
+  void resetAllGraphicsResourcesInUse() override {}
+  // It shows (and moves) exactly while a shader is chosen: an idle output stays still.
+  bool drawsSomething() const override { return getVisible() && shaderWanted(shaderLayer()); }
+  bool isChanging() const override { return drawsSomething(); }
+
+ private:
+  ZRTexture* picture_ = nullptr;
+};
+
 struct DeckPicture {
   ZRTexture* programTexture = nullptr;  // the texture the effect program was given to
   int programEffect = 0;
@@ -69,6 +91,9 @@ struct OutputState {
   // The shader layer's picture, standing in for a deck without video.
   std::unique_ptr<ZRTexture> shaderTarget;
   DeckPicture pictures[2];
+  ShaderPictureLayer shaderPicture;
+  // The layer shaderPicture was last placed after.
+  ZROverlayGraphicsLayer* shaderPictureAfter = nullptr;
   int transitionProgram = 0;  // transition whose program deckTargets[1] holds
   unsigned oddFrame = 0;
   double totalTime = 0;
@@ -213,6 +238,29 @@ ZRTexture* drawShader(OutputState& s, double dt, int width, int height, int open
   return layer->drewLastUpdate() ? s.shaderTarget.get() : nullptr;
 }
 
+// Puts the shader's picture into the stack right after its anchor while the shader is on top (again when
+// the anchor changed or the layer left the stack), and takes it out otherwise.
+void placeShaderPicture(OutputState& s) {
+  ZROverlayGraphicsLayers* layers = g_layers.load(std::memory_order_acquire);
+  if (layers == nullptr) return;
+  ZROverlayGraphicsLayer* after = g_shaderAfter.load(std::memory_order_acquire);
+  if (!g_shaderOnTop.load()) {
+    if (layers->containsLayer(&s.shaderPicture)) layers->removeLayer(&s.shaderPicture);
+    return;
+  }
+  if (layers->containsLayer(&s.shaderPicture) && after == s.shaderPictureAfter) return;
+  layers->addLayer(&s.shaderPicture, after);
+  s.shaderPictureAfter = after;
+}
+
+// Deletes the stack and the layers it owns, the shader's picture (the output's own) taken out first.
+void deleteStack(OutputState& s) {
+  ZROverlayGraphicsLayers* layers = g_layers.exchange(nullptr, std::memory_order_acq_rel);
+  if (layers != nullptr) layers->removeLayer(&s.shaderPicture);
+  delete layers;
+  s.shaderPictureAfter = nullptr;
+}
+
 void compose(OutputState& s, double dt, int width, int height, int opengl, bool overlays, ZRTexture* shader) {
   const double x = std::clamp(alpha_video_crossfader.load(), 0.0, 1.0);
   const float opacity[2] = {static_cast<float>(1.0 - x), static_cast<float>(x)};
@@ -284,8 +332,9 @@ void compose(OutputState& s, double dt, int width, int height, int opengl, bool 
       }
     }
   }
+  s.shaderPicture.setPicture(shaderOnTop ? shader : nullptr);
   if (overlays) drawOverlays(dt, width, height, opengl);
-  if (shader != nullptr && shaderOnTop) shader->drawFull(0, 0, 1, 1, 0, 1, true, false);
+  s.shaderPicture.setPicture(nullptr);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   feedRecorder(s, width, height);
   s.main->drawToTexture(false);
@@ -335,7 +384,7 @@ void DeinitVideoSourceRenderers(int) {
   }
   s.live.reset();
   g_livePicture.store(false);
-  delete g_layers.exchange(nullptr, std::memory_order_acq_rel);
+  deleteStack(s);
   s.shaderTarget.reset();
   if (std::shared_ptr<ZROverlayGraphicsShaderLayer> layer = shaderLayer())
     layer->resetAllGraphicsResourcesInUse();
@@ -362,10 +411,14 @@ void RenderVideoOutputFrame(double dt, int width, int height, int opengl) {
   OutputState& s = state();
   InitVideoSourceRenderers(opengl);
   if (g_layers.load(std::memory_order_acquire) == nullptr) {
+    // The anchor belonged to an earlier stack, deleted with it.
+    g_shaderAfter.store(nullptr, std::memory_order_release);
+    s.shaderPictureAfter = nullptr;
     g_layers.store(new ZROverlayGraphicsLayers(&displayOverlayItem, nullptr, true),
                    std::memory_order_release);
     g_layersGeneration.fetch_add(1);
   }
+  placeShaderPicture(s);
   const bool overlays = overlaysShow();
   g_overlaysShown.store(overlays);
   ZRTexture* shader = s.sources[0] && s.sources[1] && width > 0 && height > 0
@@ -458,6 +511,10 @@ void setVideoOutputShaderOnTop(bool onTop) {
 
 bool getVideoOutputShaderOnTop() {
   return g_shaderOnTop.load();
+}
+
+void setVideoOutputShaderLayerAfter(ZROverlayGraphicsLayer* after) {
+  g_shaderAfter.store(after, std::memory_order_release);
 }
 
 // ---- choices ----------------------------------------------------------------------------------------

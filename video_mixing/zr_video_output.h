@@ -15,7 +15,9 @@
 // A deck without a picture shows the audio-reactive shader's picture instead (at the deck's opacity),
 // when a shader layer is installed and has a shader chosen. With the shader on top
 // (setVideoOutputShaderOnTop), a deck without a picture shows nothing and the shader's picture is drawn
-// over the whole composed frame instead, over the decks' mix and the overlays.
+// over the whole composed frame instead, as a layer of the overlay stack right after the layer named by
+// setVideoOutputShaderLayerAfter (the karaoke singers list): that layer is below it, the layers after it
+// (overlays added later) cover it.
 //
 // With no deck playing video, no captured picture and nothing recording, a frame is only a clear: nothing
 // is uploaded, composed or read back, and videoOutputHasContent() answers false.
@@ -34,6 +36,7 @@
 class ZRAudioSignalSource;
 class ZRLiveVideoCapture;
 class ZRNodeManager;
+class ZROverlayGraphicsLayer;
 class ZROverlayGraphicsLayers;
 class ZROverlayGraphicsShaderLayer;
 class ZRTexture;
@@ -92,6 +95,9 @@ std::shared_ptr<ZROverlayGraphicsShaderLayer> getVideoOutputShaderLayer();
 // the render thread reads it once per frame.
 void setVideoOutputShaderOnTop(bool onTop);
 bool getVideoOutputShaderOnTop();
+// The layer of the current stack that the shader's picture follows while on top (null: at the end of the
+// stack). Any thread; the render thread places the picture at its next frame. A new stack forgets it.
+void setVideoOutputShaderLayerAfter(ZROverlayGraphicsLayer* after);
 
 // ---- choices (any thread) ---------------------------------------------------------------------------
 

@@ -305,7 +305,34 @@ class GreenStripLayer : public ZROverlayGraphicsLayer {
   void resetAllGraphicsResourcesInUse() override {}
 };
 
-TEST_F(ShaderOnTheOutput, OnTopTheShaderCoversTheDecksPictureAndTheOverlaysAndOffItStandsInForADeck) {
+// A layer that draws nothing: a karaoke singers list with no rows.
+class EmptyLayer : public ZROverlayGraphicsLayer {
+ public:
+  EmptyLayer() : ZROverlayGraphicsLayer(nullptr, nullptr) {}
+  void updateFromRenderThread(double, bool, void*, void*, float, float, bool, bool) override {}
+  void resetAllGraphicsResourcesInUse() override {}
+};
+
+// Where the green overlay stands relative to the layer the shader on top follows (the karaoke layer).
+struct OnTopOrder {
+  const char* name;
+  bool greenIsTheAnchor;  // the green strip is that layer itself (else an overlay added after it)
+  bool greenShowsOnTop;   // with the shader on top, the left quarter stays green
+};
+
+void PrintTo(const OnTopOrder& order, std::ostream* os) {
+  *os << order.name;
+}
+
+class ShaderOnTopOrder : public ShaderOnTheOutput, public ::testing::WithParamInterface<OnTopOrder> {};
+
+INSTANTIATE_TEST_SUITE_P(Stack, ShaderOnTopOrder,
+                         ::testing::Values(OnTopOrder{"ShaderCoversTheLayerItFollows", true, false},
+                                           OnTopOrder{"AnOverlayAboveCoversTheShader", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ShaderOnTopOrder, OnTopTheShaderStandsInTheStackAfterItsLayerAndOffItStandsInForADeck) {
+  const OnTopOrder order = GetParam();
   const std::string cdg = dir_.file("Song.cdg");
   ASSERT_TRUE(makeSecondsCdg(cdg));
   FakeDeck a, b;
@@ -355,7 +382,12 @@ TEST_F(ShaderOnTheOutput, OnTopTheShaderCoversTheDecksPictureAndTheOverlaysAndOf
   layer_->setCurrentShader(0);
   outputFrame();
   ASSERT_NE(getOverlayGraphicsLayers(), nullptr);
-  getOverlayGraphicsLayers()->addLayer(new GreenStripLayer, nullptr);  // the stack owns it
+  // The stack owns its layers.
+  ZROverlayGraphicsLayer* green = new GreenStripLayer;
+  ZROverlayGraphicsLayer* anchor = order.greenIsTheAnchor ? green : new EmptyLayer;
+  if (anchor != green) getOverlayGraphicsLayers()->addLayer(anchor, nullptr);
+  getOverlayGraphicsLayers()->addLayer(green, nullptr);
+  setVideoOutputShaderLayerAfter(anchor);
 
   Frame last;
   // In place: deck A's picture and the overlay show; the shader waits for a deck without video.
@@ -367,8 +399,17 @@ TEST_F(ShaderOnTheOutput, OnTopTheShaderCoversTheDecksPictureAndTheOverlaysAndOf
     EXPECT_TRUE(isDeck(last.centre) && isGreen(last.left)) << describe(last);
   }
   setVideoOutputShaderOnTop(true);
-  EXPECT_TRUE(until([&](const Frame& f) { return isShader(f.centre) && isShader(f.left); }, last))
+  EXPECT_TRUE(until(
+      [&](const Frame& f) {
+        return isShader(f.centre) && (order.greenShowsOnTop ? isGreen(f.left) : isShader(f.left));
+      },
+      last))
       << "on top: " << describe(last);
+  for (int i = 0; i < 3; ++i) {
+    last = outputFrame();
+    EXPECT_TRUE(isShader(last.centre) && (order.greenShowsOnTop ? isGreen(last.left) : isShader(last.left)))
+        << "on top: " << describe(last);
+  }
   setVideoOutputShaderOnTop(false);
   EXPECT_TRUE(until([&](const Frame& f) { return isDeck(f.centre) && isGreen(f.left); }, last))
       << "off again: " << describe(last);
