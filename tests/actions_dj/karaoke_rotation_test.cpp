@@ -90,7 +90,9 @@ class KaraokeRotation : public ::testing::Test {
       out.push_back(row.singerName.utf8() + (row.trackId < 0 ? "-" : ""));
     return out;
   }
-  // Presses the button as the skin does (its release slot) and waits for deck A to hold name.
+  // Presses the button as the skin does (its release slot) and waits for deck A to hold name, and for the
+  // deck to be done with the load: the track is ready a moment before the deck takes the next request, a
+  // moment a slow build (the sanitizers') makes long enough for the next press to land in.
   bool pressAndLoad(const std::string& name) {
     ZRActionCallback press = findDjAction(ACT_load_next_singer, ZRDjSlot::Release);
     if (press == nullptr) return false;
@@ -98,7 +100,8 @@ class KaraokeRotation : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
       deckA->takePendingEvent();
-      if (deckA->GetFileName().utf8() == dir.file(name) && deckA->isTrackReady()) return true;
+      if (deckA->GetFileName().utf8() == dir.file(name) && deckA->isTrackReady() && !deckA->isLoadPending())
+        return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
