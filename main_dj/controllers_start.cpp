@@ -12,10 +12,12 @@
 #include "controllers/zr_hardware_controller.h"
 #include "controllers/zr_javascript.h"
 #include "gui/skin_engine_hooks.h"
+#include "gui/zr_node_manager.h"
 #include "main_dj/audio_device_choice.h"
 #include "main_dj/controller_values.h"
 #include "main_dj/script_node_access.h"
 #include "main_dj/shell_folders.h"
+#include "main_dj/shell_window.h"
 #include "main_dj/skin_choice.h"
 #include "main_dj/zr_midi_shortcuts.h"
 
@@ -102,6 +104,19 @@ void startControllers() {
     return callSkinScriptCallback(function.c_str(), a, b, c);
   });
   initControllers(GetControllersDir().utf8(), getResourcesDir(ZRString("controllers")).utf8());
+  // The first skin is loaded before the script engine is here, so its script starts now: without it the
+  // skin's own buttons (its page tabs) would do nothing until the next skin load.
+  if (ZRNodeManager* manager = shellNodeManager()) {
+    std::string script;
+    {
+      ZRNodeManager::TreeLock hold(*manager);
+      script = manager->getSkinScript();
+    }
+    if (!script.empty()) {
+      initSkinScript(script);
+      callSkinInitFunction();
+    }
+  }
 }
 
 void stopControllers() {

@@ -14,6 +14,7 @@ class ZRControllerHost;
 // it.
 ZRControllerHost* shellControllerHost();
 
-// Installs the host and hooks and starts the controllers. Calling it again does nothing until stopped.
+// Installs the host and hooks and starts the controllers; the skin loaded before (the first one) gets its
+// script then. Calling it again does nothing until stopped.
 void startControllers();
 void stopControllers();

@@ -165,22 +165,23 @@ STATE_ATTRS = {"up": ("upx", "upy"), "over": ("overx", "overy"), "down": ("downx
 
 
 def button(action, deck, w, h, lit=art.BLUE, switch=False, size=11, lamp=None, caption_colour=None,
-           round_=False):
-    attrs = {}
+           round_=False, shown_lit=False, caption=None, zorder=None, **extra):
+    """A button with a picture for each state. shown_lit draws it lit in every state (the tab of
+    the page shown); caption gives a skin-script button its text."""
+    attrs = dict(extra)
     key = "button:%s:%s:%s:%d:%d" % ("round" if round_ else "plate", lit, lamp, w, h)
     for state in art.STATES:
-        if round_:
-            draw = (lambda st: lambda ctx, ww, hh: art.round_button(ctx, ww, hh, st, lit))(state)
-        else:
-            draw = (lambda st: lambda ctx, ww, hh: art.plate(ctx, ww, hh, st, lit, lamp=lamp))(state)
-        x, y = sheet.add(key + ":" + state, w, h, draw)
+        picture_state = ("sel" if state in ("up", "over") else "downsel") if shown_lit else state
+        x, y = sheet.add(key + ":" + picture_state, w, h, (lambda st: lambda ctx, ww, hh: (
+            art.round_button(ctx, ww, hh, st, lit) if round_ else art.plate(ctx, ww, hh, st, lit, lamp=lamp)))(
+            picture_state))
         ax, ay = STATE_ATTRS[state]
         attrs[ax], attrs[ay] = x, y
     colour = caption_colour or art.TEXT
     return El("button", action, deck, width=w, height=h, isswitch=True if switch else None, showlabel=True,
               transparent=True, fontcolor=colour, fontcolorpressed="#ffffff", fontcolorswitched="#ffffff",
-              fontname=FONT, fontsize=size, fontstyle="bold", fontalign="center", **attrs,
-              **priorities(FIXED, FIXED))
+              fontname=FONT, fontsize=size, fontstyle="bold", fontalign="center", caption=caption,
+              zorder=zorder, **attrs, **priorities(FIXED, FIXED))
 
 
 def fader(action, deck, w, h, cursor, lit, centre=False, ticks=10, fill=True):
@@ -235,7 +236,7 @@ def top_bar():
     return hstack("topbar", [
         picture("logo", 112, 24, art.logo),
         spacer("top_space"),
-        El("textarea", "background_tasks_remaining", width=120, height=14, transparent=True,
+        El("textarea", "background_tasks_remaining", width=110, height=14, transparent=True,
            fontcolor=art.TEXT_DIM, fontname=FONT, fontsize=11, fontalign="right",
            **priorities(FIXED, FIXED)),
         meter("vm_cpu", None, 48, 8, step=2),
@@ -244,10 +245,9 @@ def top_bar():
         button("recording_audio", None, 48, 24, lit=art.RED, switch=True),
         button("talkover", None, 52, 24, lit=art.AMBER, switch=True),
         button("limiter", None, 52, 24, lit=art.GREEN, switch=True),
-        button("learn", None, 56, 24, switch=True),
-        # Shown while the video window is closed: it opens the window again.
-        button("enable_video", None, 56, 24, lit=art.VIOLET),
-        button("about", None, 56, 24),
+        button("learn", None, 52, 24, switch=True),
+        button("show_hints", None, 52, 24, switch=True),
+        button("about", None, 52, 24),
         button("cfg", None, 72, 24),
         spacer("top_gap", 8, 2, FIXED, FLEX),
         button("minimize", None, 24, 24),
@@ -466,16 +466,128 @@ def side_panel():
     return panel("sidepanel", content, art.PANEL, pad=4)
 
 
-def library_row():
+def dropdown(action, deck, w, h=22, size=11):
+    return El("dropdownlist", action, deck, width=w, height=h, backcolor="#262b33", fontcolor=art.TEXT,
+              fontcolorinactive=art.TEXT_DIM, showdownarrow=True, fontname=FONT, fontsize=size, fontalign="left",
+              fontoffsetx=6, **priorities(FIXED, FIXED))
+
+
+def caption(name, words, w, size=10, colour=art.TEXT_DIM, align="left", flex=False):
+    """A skin-script text that names a row or a group of controls."""
+    return text("_" + name, None, w, size, colour, align, bold=True, flex=flex, caption=words)
+
+
+def button_row(name, title, controls, title_w=62, spacing=3):
+    """A row of controls after its title, ending in a spacer so that the row takes any width."""
+    head = [caption(name + "_t", title, title_w)] if title else []
+    return hstack(name, head + controls + [spacer(name + "_end")], spacing=spacing)
+
+
+# ---- pages ------------------------------------------------------------------------------------------------
+
+# The switchable area under the decks: each page is a whole skin of its own that differs only there, and
+# the page tabs change to it through the skin's script. (skin name, file, tab caption)
+PAGES = [
+    ("Orvel", "orvel", "LIBRARY"),
+    ("Orvel Pads", "orvel-pads", "PADS"),
+]
+
+
+def page_tabs(current):
+    tabs = []
+    for name, file_name, words in PAGES:
+        key = file_name.replace("-", "_")
+        if file_name == current:
+            tabs.append(button("_page_" + key, None, 68, 24, lit=art.BLUE, shown_lit=True, caption=words, size=10))
+        else:
+            tabs.append(button("_page_" + key, None, 68, 24, lit=art.BLUE, caption=words, size=10,
+                               onmouseup="callNode('skinChange', -1, '%s.xml');" % file_name))
+    # The video window's button hides while the window is shown: last in the column, where its place
+    # joins the free space under it rather than leaving a gap between controls.
+    video = button("enable_video", None, 68, 24, lit=art.VIOLET, size=10)
+    return vstack("pagetabs", tabs + [spacer("pagetabs_gap", 2, 6, FIXED, FIXED), video, spacer("pagetabs_end")],
+                  spacing=4, align="Center", h=FIXED, v=FLEX)
+
+
+def library_page():
     return hstack("library", [browser_panel(), track_table("playlist", 500, FLEX), side_panel(),
                               sampler_panel()], spacing=4, align="Fill", v=FLEX)
 
 
-def skin():
+def pads_panel(deck):
+    d = "AB"[deck]
+    accent = art.DECK_COLOURS[deck]
+
+    def b(action, w=40, **kw):
+        return button(action, deck, w, 22, lit=kw.pop("lit", accent), size=kw.pop("size", 10), **kw)
+
+    rows = [
+        button_row("pcues" + d, "CUES 9-16", [b("deck_cuepos_%d" % i, lit=art.CUE_COLOURS[(i - 1) % 8],
+                                               lamp=art.CUE_COLOURS[(i - 1) % 8]) for i in range(9, 17)]),
+        button_row("pclear1" + d, "CLEAR 1-8", [b("deck_clearcuepos_%d" % i, lit=art.RED) for i in range(1, 9)]),
+        button_row("pclear2" + d, "CLEAR 9-16", [b("deck_clearcuepos_%d" % i, lit=art.RED) for i in range(9, 17)]),
+        button_row("pinout" + d, "CUE", [b("deck_setcue", 56), b("deck_cuepos_clear", 56, lit=art.RED),
+                                         b("deck_cue_in", 52), b("deck_clearcuein", 48, lit=art.RED),
+                                         b("deck_cue_out", 56), b("deck_clearcueout", 48, lit=art.RED)]),
+        button_row("ploops" + d, "LOOPS", [b("deck_loop%d" % i, lit=art.GREEN) for i in range(1, 9)]),
+        button_row("ploopsc" + d, "CLEAR", [b("deck_loop%d_clear" % i, lit=art.RED) for i in range(1, 9)]),
+        button_row("psize" + d, "LOOP", [b(a, 36, switch=a.startswith("deck_loop_") and a[10:] in
+                                           ("sixteenth", "eighth", "quarter", "32"))
+                                         for a in ("deck_loop_sixteenth", "deck_loop_eighth", "deck_loop_quarter",
+                                                   "deck_loop_32", "deck_loop_less", "deck_loop_more",
+                                                   "deck_loop_prev", "deck_loop_next")]
+                   + [b("deck_loop_mode", 44, switch=True), b("deck_loop_out_or_reloop", 40)]),
+        button_row("pmove" + d, "MOVE", [b(a, 36) for a in ("deck_skip_beat_prev", "deck_skip_beat",
+                                                          "deck_skip_bar_prev", "deck_skip_bar",
+                                                          "deck_search_left", "deck_search_right", "deck_rev",
+                                                          "deck_fwd")]
+                   + [b("deck_back_to_top", 40), b("deck_scratch", 60, switch=True)]),
+        button_row("ptempo" + d, "TEMPO", [b("deck_match", 44), b("deck_sync_to_a", 46), b("deck_sync_to_b", 46),
+                                           b("deck_key_down", 38), b("deck_key_up", 38),
+                                           fader("deck_pitch_key", deck, 60, 22, 8, accent, centre=True, ticks=4),
+                                           b("deck_edit_bpm", 36),
+                                           text("deck_edit_bpm_value", deck, 40, 11, art.TEXT, "center", flex=False),
+                                           b("deck_unload", 44, lit=art.RED)]),
+    ]
+    art_pos = sheet.add("cover:64", 64, 64, art.cover_frame)
+    cover = El("image", "img_album_art", deck, width=64, height=64, upx=art_pos[0], upy=art_pos[1],
+               **priorities(FIXED, FIXED))
+    ring_up = sheet.add("ring:64:%s:up" % accent, 64, 64, lambda ctx, w, h: art.progress_ring(ctx, w, h, False, accent))
+    ring_on = sheet.add("ring:64:%s:on" % accent, 64, 64, lambda ctx, w, h: art.progress_ring(ctx, w, h, True, accent))
+    ring = El("rounded_progress", "deck_progress", deck, width=64, height=64, upx=ring_up[0], upy=ring_up[1],
+              overx=ring_up[0], overy=ring_up[1], selx=ring_on[0], sely=ring_on[1], innerradius=26,
+              **priorities(FIXED, FIXED))
+    beat_up = sheet.add("beats:64:up", 64, 12, lambda ctx, w, h: art.beat_cells(ctx, w, h, False))
+    beat_on = sheet.add("beats:64:on", 64, 12, lambda ctx, w, h: art.beat_cells(ctx, w, h, True))
+    beats = El("beatpos", "deck_beatpos", deck, width=64, height=12, upx=beat_up[0], upy=beat_up[1],
+               onx=beat_on[0], ony=beat_on[1], **priorities(FIXED, FIXED))
+    diff_up = sheet.add("beatdiff:64:up", 64, 8, lambda ctx, w, h: art.beat_diff_bar(ctx, w, h, False))
+    diff_on = sheet.add("beatdiff:64:on", 64, 8, lambda ctx, w, h: art.beat_diff_bar(ctx, w, h, True))
+    diff = El("beatdiff", "deck_beatdiff", deck, width=64, height=8, upx=diff_up[0], upy=diff_up[1],
+              onx=diff_on[0], ony=diff_on[1], **priorities(FIXED, FIXED))
+    side = vstack("pside" + d, [caption("pdeck" + d, "DECK " + d, 64, 11, accent, "center"),
+                                cover, ring, beats, diff, spacer("psideend" + d)],
+                  spacing=4, align="Center", h=FIXED, v=FLEX)
+    grid = vstack("prows" + d, rows + [spacer("prowsend" + d)], spacing=2, v=FLEX)
+    return panel("pads" + d, hstack("pads_in" + d, [grid, side], spacing=6, align="Fill", v=FLEX), art.PANEL,
+                 pad=4)
+
+
+def pads_page():
+    a, b = pads_panel(0), pads_panel(1)
+    constrain(a, "Width", b, "Width")
+    return hstack("padspage", [a, b], spacing=4, align="Fill", v=FLEX)
+
+
+PAGE_CONTENT = {"orvel": library_page, "orvel-pads": pads_page}
+
+
+def skin(page):
     deck_a, deck_b = deck_panel(0), deck_panel(1)
     constrain(deck_a, "Width", deck_b, "Width")
     decks = hstack("decks", [deck_a, mixer_panel(), deck_b], spacing=4, align="Fill")
-    main = vstack("main", [top_bar(), waveforms(), decks, library_row()], spacing=4, v=FLEX)
+    bottom = hstack("bottom", [page_tabs(page), PAGE_CONTENT[page]()], spacing=4, align="Fill", v=FLEX)
+    main = vstack("main", [top_bar(), waveforms(), decks, bottom], spacing=4, v=FLEX)
     app = panel("app", main, art.BG, pad=4, radius=0, bleed=1)
     return app
 
@@ -483,12 +595,12 @@ def skin():
 # ---- output -----------------------------------------------------------------------------------------------
 
 
-def write_xml(path, root_group):
+def write_xml(path, skin_name, root_group, skin_constraints):
     out = ['<?xml version="1.0" encoding="UTF-8"?>',
            "<!-- Written by scripts/resources/make_skin.py: change that script and run",
            "     scripts/make-resources.sh rather than editing this file. -->",
-           '<skin skinname="Orvel" targetversion="3" screenwidth="%d" screenheight="%d" useconstraints="yes"'
-           ' hintfontsize="11">' % (DESIGN_W, DESIGN_H),
+           '<skin skinname=%s targetversion="3" screenwidth="%d" screenheight="%d" useconstraints="yes"'
+           ' hintfontsize="11">' % (quoteattr(skin_name), DESIGN_W, DESIGN_H),
            "  <aspectratios_supported>"]
     for name, ratio, sizes in ASPECT_RATIOS:
         out.append('    <aspectratio_supported name="%s" aspectratio="%.3f">' % (name, ratio))
@@ -501,7 +613,7 @@ def write_xml(path, root_group):
     out.append('  <window action="main" stack_axis="Vertical" stack_distribution="Fill" stack_alignment="Fill"'
                ' stack_spacing="0" pCHh="1" pCRh="1" pCHv="1" pCRv="1">')
     root_group.write(out, 2)
-    for c in constraints:
+    for c in skin_constraints:
         attrs = " ".join("%s=%s" % (k, quoteattr(fmt(v))) for k, v in c.items())
         out.append("    <constraint %s/>" % attrs)
     out.append("  </window>")
@@ -516,9 +628,15 @@ def main():
     skins = os.path.join(resources, "skins")
     images = os.path.join(skins, "orvel")
     os.makedirs(images, exist_ok=True)
-    root = skin()
+    # Every page draws on the one sheet: the pictures are packed once all pages are built.
+    built = []
+    for skin_name, file_name, _ in PAGES:
+        del constraints[:]
+        root = skin(file_name)
+        built.append((skin_name, file_name, root, list(constraints)))
     sheet.pack()
-    write_xml(os.path.join(skins, "orvel.xml"), root)
+    for skin_name, file_name, root, skin_constraints in built:
+        write_xml(os.path.join(skins, file_name + ".xml"), skin_name, root, skin_constraints)
     for factor, name in sorted(SCALES.items()):
         w, h = sheet.render(factor, os.path.join(images, name))
         print("skins/orvel/%s: %d x %d" % (name, w, h))

@@ -523,3 +523,115 @@ def logo(ctx, w, h):
     ctx.move_to(x, cy - extents.y_bearing - extents.height / 2)
     source(ctx, TEXT)
     ctx.show_text("ORVEL")
+
+
+# ---- indicators, pads and rings ---------------------------------------------------------------------------
+
+
+def beat_cells(ctx, w, h, lit, colour=GREEN):
+    """Four beat cells side by side, dim or lit; the control lights one cell of the lit picture."""
+    cell = w / 4
+    for i in range(4):
+        rounded_rect(ctx, i * cell + 1.5, 1.5, cell - 3, h - 3, 2)
+        if lit:
+            source(ctx, colour if i else mix(colour, "#ffffff", 0.35))
+        else:
+            source(ctx, "#232831")
+        ctx.fill()
+
+
+def beat_diff_bar(ctx, w, h, lit, colour=AMBER):
+    """The beat-difference bar: a dim slot with a centre mark, or the lit bar the control cuts from the
+    middle outwards."""
+    rounded_rect(ctx, 0.5, 0.5, w - 1, h - 1, 2)
+    source(ctx, colour if lit else "#1c2027")
+    ctx.fill()
+    if not lit:
+        source(ctx, TEXT_FAINT)
+        ctx.rectangle(w / 2 - 0.5, 0, 1, h)
+        ctx.fill()
+
+
+def progress_ring(ctx, w, h, lit, colour):
+    """A ring of the played share: the unlit ring, or the lit one the control reveals clockwise."""
+    cx, cy = w / 2, h / 2
+    r = min(w, h) / 2 - 3
+    ctx.set_line_width(4)
+    ctx.arc(cx, cy, r, 0, 2 * math.pi)
+    source(ctx, colour if lit else "#262b33")
+    ctx.stroke()
+
+
+def xy_pad(ctx, w, h, accent):
+    """The effect pad's field: a dark square with a faint grid and the two axes."""
+    rounded_rect(ctx, 0.5, 0.5, w - 1, h - 1, 4)
+    source(ctx, INSET)
+    ctx.fill_preserve()
+    ctx.set_line_width(1)
+    source(ctx, PANEL_EDGE)
+    ctx.stroke()
+    for i in range(1, 4):
+        ctx.move_to(w * i / 4, 4)
+        ctx.line_to(w * i / 4, h - 4)
+        ctx.move_to(4, h * i / 4)
+        ctx.line_to(w - 4, h * i / 4)
+    source(ctx, accent, 0.18)
+    ctx.stroke()
+
+
+def xy_cursor(ctx, w, h, accent, hover):
+    """The pad's cursor: a lit ring."""
+    ctx.arc(w / 2, h / 2, min(w, h) / 2 - 2, 0, 2 * math.pi)
+    source(ctx, accent, 0.35 if hover else 0.2)
+    ctx.fill_preserve()
+    ctx.set_line_width(2)
+    source(ctx, mix(accent, "#ffffff", 0.3 if hover else 0))
+    ctx.stroke()
+
+
+def cover_frame(ctx, w, h):
+    """The place of a cover picture while there is none: a dark square with a note."""
+    rounded_rect(ctx, 0.5, 0.5, w - 1, h - 1, 3)
+    source(ctx, "#101317")
+    ctx.fill_preserve()
+    ctx.set_line_width(1)
+    source(ctx, PANEL_EDGE)
+    ctx.stroke()
+    s = min(w, h)
+    source(ctx, TEXT_FAINT)
+    ctx.arc(w / 2 - s * 0.1, h / 2 + s * 0.15, s * 0.09, 0, 2 * math.pi)
+    ctx.fill()
+    ctx.rectangle(w / 2 - s * 0.02, h / 2 - s * 0.22, s * 0.04, s * 0.38)
+    ctx.fill()
+
+
+def splitter(ctx, w, h):
+    """A splitter's grip: three dots along its length."""
+    vertical = h >= w
+    for i in (-1, 0, 1):
+        x = w / 2 + (0 if vertical else i * 5)
+        y = h / 2 + (i * 5 if vertical else 0)
+        ctx.arc(x, y, 1.2, 0, 2 * math.pi)
+    source(ctx, TEXT_FAINT)
+    ctx.fill()
+
+
+def seq_cell(ctx, w, h, on):
+    """One cell of the sequencer strip: its cursor frame, or a lit cell."""
+    rounded_rect(ctx, 1.5, 1.5, w - 3, h - 3, 2)
+    if on:
+        source(ctx, VIOLET)
+        ctx.fill()
+    else:
+        ctx.set_line_width(1)
+        source(ctx, TEXT)
+        ctx.stroke()
+
+
+def seq_strip(ctx, w, h, cells):
+    """The sequencer strip's unlit cells."""
+    cw = w / cells
+    for i in range(cells):
+        rounded_rect(ctx, i * cw + 1.5, 1.5, cw - 3, h - 3, 2)
+        source(ctx, "#2b3039" if i % 4 else "#353b46")
+        ctx.fill()

@@ -17,6 +17,7 @@
 
 #include "common/zr_global_task_dispatch.h"
 #include "controllers/zr_hardware_controller.h"
+#include "gui/skin_engine_hooks.h"
 #include "gui/zr_menu.h"
 #include "gui/zr_message_dialogs.h"
 #include "main_dj/controllers_start.h"
@@ -680,6 +681,22 @@ TEST_F(MainWindow, AContentScaleChangeReloadsTheSkinOnTheMainThread) {
   EXPECT_TRUE(log.contains("reloading skin OK"));
   EXPECT_TRUE(rig->manager().retina);
   EXPECT_EQ(rig->frame().GetClientSize(), wxSize(MainWindowRig::kWidth, MainWindowRig::kHeight));
+}
+
+TEST_F(MainWindow, TheSkinLoadedBeforeTheControllersStartGetsItsScriptWhenTheyStart) {
+  orvel_test::TempDir dir;
+  orvel_test::writeFile(dir.file("s.xml"),
+                        "<skin screenwidth=\"160\" screenheight=\"120\" "
+                        "jscode=\"function _tab_onmouseup(a, b, c) {}\"><window action=\"main\">"
+                        "<button action=\"_tab\" posx=\"0\" posy=\"0\" width=\"40\" height=\"20\" "
+                        "onmouseup=\"debug('tab');\"/></window></skin>");
+  orvel_test::writeFile(dir.file("s.png"),
+                        orvel_test::encodePng(orvel_test::solidPicture(8, 8, 10, 10, 10), false));
+  ASSERT_TRUE(rig->frame().loadSkin(ZRString(dir.file("s.xml")), ZRString(dir.file("s.png")), 160, 120, 1));
+  EXPECT_FALSE(callSkinCallbackFunction("_tab_onmouseup", -1, -1, -1));  // no script engine yet
+  startControllers();
+  EXPECT_TRUE(callSkinCallbackFunction("_tab_onmouseup", -1, -1, -1));
+  stopControllers();
 }
 
 TEST_F(MainWindow, AConstraintSkinKeepsItsMinimumSize) {

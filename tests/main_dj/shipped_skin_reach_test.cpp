@@ -1,13 +1,18 @@
-// The shipped skin reaches what the bindings bind: every bound control (action and deck) has an element in
-// the shipped skin, or belongs to a group of alternatives of one feature (skins of different styles place
-// one of them) of which the skin places one, or is listed below as not placed yet. The list of rows not
-// placed yet may only shrink: a row placed since is reported, so the list stays the skin's true gap.
+// The shipped skins reach what the bindings bind: every bound control (action and deck) has an element in
+// one of the shipped skins (the default skin and its pages, each a whole skin that differs from the others
+// in the area its page tabs switch), or belongs to a group of alternatives of one feature (skins of
+// different styles place one of them) of which a skin places one, or is listed below as left out for a
+// reason, or as not placed yet. Both lists may only shrink: a row placed since is reported, so the lists
+// stay the skins' true gap.
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstdlib>
+#include <iostream>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,12 +27,10 @@ namespace {
 
 using Row = std::pair<std::string, int>;  // action, deck (-1 global)
 
-// The (action, deck) pairs the shipped skin places.
-std::set<Row> placedInShippedSkin() {
-  std::set<Row> placed;
-  const std::string path = sourceFile("resources/skins/orvel.xml");
+// The (action, deck) pairs one skin file places.
+void placedInSkin(const std::string& path, std::set<Row>& placed) {
   xmlDoc* doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
-  if (doc == nullptr) return placed;
+  if (doc == nullptr) return;
   std::vector<xmlNode*> todo = {xmlDocGetRootElement(doc)};
   while (!todo.empty()) {
     xmlNode* n = todo.back();
@@ -46,6 +49,17 @@ std::set<Row> placedInShippedSkin() {
     }
   }
   xmlFreeDoc(doc);
+}
+
+// The (action, deck) pairs the shipped skins place, and how many skin files there are.
+std::set<Row> placedInShippedSkins(int& files) {
+  std::set<Row> placed;
+  files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(sourceFile("resources/skins"))) {
+    if (entry.path().extension() != ".xml") continue;
+    placedInSkin(entry.path().string(), placed);
+    ++files;
+  }
   return placed;
 }
 
@@ -67,7 +81,51 @@ const std::vector<std::vector<std::string>> kAlternatives = {
     {"enable_video", "enable_karaoke", "video_preview"},
     // The deck's song: title and artist apart, or together in one line.
     {"deck_titlename", "deck_songname"},
+    // The video crossfader under two names.
+    {"cf_video", "cf_video_alt"},
+    // An effect's amount and parameters: the knobs of the deck's effect slots, which drive whichever
+    // effect the slot shows, or one knob per effect.
+    {"deck_fx1_drywet", "deck_fx2_drywet", "deck_fx_pan_drywet", "deck_fx_flanger_drywet", "deck_fx_reverb_drywet",
+     "deck_fx_echo_drywet", "deck_fx_delay_drywet", "deck_fx_beatwaw_drywet", "deck_fx_cutofflp_drywet",
+     "deck_fx_cutoffhp_drywet", "deck_fx_bitcrusher_drywet", "deck_fx_tremolo_drywet"},
+    {"deck_fx1_param1", "deck_fx2_param1", "deck_fx_pan_param1", "deck_fx_flanger_param1", "deck_fx_reverb_param1",
+     "deck_fx_echo_param1", "deck_fx_delay_param1", "deck_fx_beatwaw_param1", "deck_fx_cutofflp_param1",
+     "deck_fx_cutoffhp_param1", "deck_fx_bitcrusher_param1", "deck_fx_tremolo_param1"},
+    {"deck_fx1_param2", "deck_fx2_param2", "deck_fx_pan_param2", "deck_fx_flanger_param2", "deck_fx_reverb_param2",
+     "deck_fx_echo_param2", "deck_fx_delay_param2", "deck_fx_beatwaw_param2", "deck_fx_cutofflp_param2",
+     "deck_fx_cutoffhp_param2", "deck_fx_bitcrusher_param2", "deck_fx_tremolo_param2"},
 };
+
+// Bound rows that no skin of this style places, with the reason. A name without a deck stands for both
+// decks of a per-deck action.
+const std::map<std::string, std::vector<std::string>> kLeftOut = {
+    {"pad modes that write a log line and do nothing else",
+     {"deck_slicecue_1", "deck_slicecue_2", "deck_slicecue_3", "deck_slicecue_4", "deck_slicecue_5",
+      "deck_slicecue_6", "deck_slicecue_7", "deck_slicecue_8", "deck_sliceloopcue_1", "deck_sliceloopcue_2",
+      "deck_sliceloopcue_3", "deck_sliceloopcue_4", "deck_sliceloopcue_5", "deck_sliceloopcue_6",
+      "deck_sliceloopcue_7", "deck_sliceloopcue_8", "deck_loopcue_1", "deck_loopcue_2", "deck_loopcue_3",
+      "deck_loopcue_4", "deck_loopcue_5", "deck_loopcue_6", "deck_loopcue_7", "deck_loopcue_8",
+      "deck_looproll_1", "deck_looproll_2", "deck_looproll_3", "deck_looproll_4", "deck_looproll_5",
+      "deck_looproll_6", "deck_looproll_7", "deck_looproll_8", "deck_pitchcue_1", "deck_pitchcue_2",
+      "deck_pitchcue_3", "deck_pitchcue_4", "deck_pitchcue_5", "deck_pitchcue_6", "deck_pitchcue_7",
+      "deck_pitchcue_8"}},
+    {"tab buttons of skins without an effects or sampler page: they only tell the user to change to the "
+     "default skin",
+     {"fx_sel", "fx_add", "fx_master_sel", "fx_master_add", "fx_mic_sel", "fx_mic_add", "fx_samples_sel"}},
+    {"the list tab's action does nothing", {"playlist_sel"}},
+    {"the sampler slot's drop-down does nothing",
+     {"dropdown_sampler1", "dropdown_sampler2", "dropdown_sampler3", "dropdown_sampler4", "dropdown_sampler5",
+      "dropdown_sampler6", "dropdown_sampler7", "dropdown_sampler8"}},
+};
+
+bool leftOut(const std::string& action) {
+  for (const auto& [reason, rows] : kLeftOut) {
+    for (const std::string& row : rows) {
+      if (row == action) return true;
+    }
+  }
+  return false;
+}
 
 // Bound rows the shipped skin does not place yet.
 const std::set<std::string> kNotPlacedYet = {
@@ -84,8 +142,9 @@ TEST_F(ShippedSkinReach, EveryBoundRowHasAControlInTheShippedSkin) {
   std::set<Row> bound;
   for (const ZRBindingRecord& record : bindingRecords())
     bound.insert({CZRGETACTIONS[record.node->id].name, record.node->deck});
-  const std::set<Row> placed = placedInShippedSkin();
-  ASSERT_FALSE(placed.empty()) << "the shipped skin could not be read";
+  int files = 0;
+  const std::set<Row> placed = placedInShippedSkins(files);
+  ASSERT_FALSE(placed.empty()) << "the shipped skins could not be read";
 
   const auto groupPlaced = [&](const Row& row) {
     for (const std::vector<std::string>& group : kAlternatives) {
@@ -101,17 +160,27 @@ TEST_F(ShippedSkinReach, EveryBoundRowHasAControlInTheShippedSkin) {
   int reached = 0;
   for (const Row& row : bound) {
     const bool listed = kNotPlacedYet.count(nameOf(row)) != 0;
+    const bool excused = leftOut(row.first);
     const bool shown = placed.count(row) != 0 || groupPlaced(row);
     reached += shown ? 1 : 0;
-    if (!shown && !listed) ADD_FAILURE() << "bound but not in the shipped skin: " << nameOf(row);
+    if (!shown && !listed && !excused) ADD_FAILURE() << "bound but not in a shipped skin: " << nameOf(row);
     if (shown && listed) ADD_FAILURE() << "placed now, take it off the list of rows not placed yet: " << nameOf(row);
+    if (shown && excused) ADD_FAILURE() << "placed now, take it off the rows left out: " << nameOf(row);
+  }
+  for (const auto& [reason, rows] : kLeftOut) {
+    for (const std::string& name : rows) {
+      bool found = false;
+      for (const Row& row : bound) found = found || row.first == name;
+      EXPECT_TRUE(found) << "left out (" << reason << ") but not bound: " << name;
+    }
   }
   for (const std::string& name : kNotPlacedYet) {
     bool found = false;
     for (const Row& row : bound) found = found || nameOf(row) == name;
     EXPECT_TRUE(found) << "listed as not placed yet but not bound: " << name;
   }
-  std::cout << reached << " of " << bound.size() << " bound rows are reached from the shipped skin\n";
+  std::cout << reached << " of " << bound.size() << " bound rows are reached from the " << files
+            << " shipped skins\n";
 }
 
 }  // namespace
