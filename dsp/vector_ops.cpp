@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 int FACC_CAN_USE_ACCELARATE_FRAMEWORK = 0;
 
@@ -121,6 +122,60 @@ void goertzel_mags(const float* values, int n, const double* k, int count, doubl
     double phase;
     for (int j = 0; j < m; ++j) magnitudes[first + j] = goertzelFinish(s1[j], s2[j], w[j], n, phase, false);
   }
+}
+
+void goertzel_mags_near(const float* values, int n, const double* k, int count, double* magnitudes) {
+  if (count <= 0) return;
+  if (values == nullptr || n <= 0) {
+    std::fill(magnitudes, magnitudes + count, 0.0);
+    return;
+  }
+  double spread = 0;
+  for (int j = 0; j < count; ++j) spread = std::max(spread, std::fabs(k[j] - k[0]));
+  // Runs short enough that the farthest frequency turns by at most a tenth of a radian over one.
+  const int run = static_cast<int>(std::clamp(n / (64.0 * std::max(spread, 1.0)), 1.0, 512.0));
+  const int runs = (n + run - 1) / run;
+  // The values turned down by k[0], summed per run. The turn is taken afresh at each run's start
+  // (from the fraction of a cycle, exact in double) so that no error piles up over long inputs.
+  std::vector<double> sumRe(runs), sumIm(runs);
+  const double step = -2.0 * M_PI * k[0] / n;
+  const double stepCos = std::cos(step), stepSin = std::sin(step);
+  for (int r = 0; r < runs; ++r) {
+    const int first = r * run, last = std::min(n, first + run);
+    const double cycles = k[0] * static_cast<double>(first) / n;
+    const double angle = -2.0 * M_PI * (cycles - std::floor(cycles));
+    double c = std::cos(angle), s = std::sin(angle), re = 0, im = 0;
+    for (int i = first; i < last; ++i) {
+      re += values[i] * c;
+      im += values[i] * s;
+      const double nc = c * stepCos - s * stepSin;
+      s = c * stepSin + s * stepCos;
+      c = nc;
+    }
+    sumRe[r] = re;
+    sumIm[r] = im;
+  }
+  // Each frequency's remaining turn, constant over a run and taken at its middle.
+  std::vector<double> accRe(count, 0.0), accIm(count, 0.0), turnRe(count), turnIm(count), stepRe(count),
+      stepIm(count);
+  for (int j = 0; j < count; ++j) {
+    const double w = -2.0 * M_PI * (k[j] - k[0]) / n;
+    turnRe[j] = std::cos(w * (run - 1) * 0.5);
+    turnIm[j] = std::sin(w * (run - 1) * 0.5);
+    stepRe[j] = std::cos(w * run);
+    stepIm[j] = std::sin(w * run);
+  }
+  for (int r = 0; r < runs; ++r) {
+    const double re = sumRe[r], im = sumIm[r];
+    for (int j = 0; j < count; ++j) {
+      accRe[j] += re * turnRe[j] - im * turnIm[j];
+      accIm[j] += re * turnIm[j] + im * turnRe[j];
+      const double nr = turnRe[j] * stepRe[j] - turnIm[j] * stepIm[j];
+      turnIm[j] = turnRe[j] * stepIm[j] + turnIm[j] * stepRe[j];
+      turnRe[j] = nr;
+    }
+  }
+  for (int j = 0; j < count; ++j) magnitudes[j] = std::hypot(accRe[j], accIm[j]);
 }
 
 float BPMToBeatSize(float bpm, float rate) {

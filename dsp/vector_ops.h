@@ -36,6 +36,12 @@ double goertzel_mag_new(const float* values, int n, double k, double& phase, boo
 // same values (magnitudes only), in one pass over them for up to eight at a
 // time; each magnitude is exactly what goertzel_mag_new gives.
 void goertzel_mags(const float* values, int n, const double* k, int count, double* magnitudes);
+// Near goertzel_mags' magnitudes, for many frequencies k[] close to k[0] (a few hundred cycles apart at
+// most, as a tempo search's neighbours are) at a cost that grows with n + count x n / 64 rather than
+// count x n: the values are shifted down by k[0] once and summed in short runs, over which the small
+// remaining turn of each frequency is taken as constant. Good for choosing among neighbours, not for
+// their exact values.
+void goertzel_mags_near(const float* values, int n, const double* k, int count, double* magnitudes);
 
 // Beat length in units of 1/rate seconds and back (the detectors pass 441,
 // the display-point rate).

@@ -26,6 +26,10 @@ constexpr int kPrimeSamples = 2000;
 constexpr double kPointsPerMinute = 26460.0;  // 60 x 441 display points
 // Delay, in display points, of an attack's peak in the cleaned envelope.
 constexpr int kEnvelopeLag = 34;
+// A tempo refinement's first pass with more points than this chooses among them by near magnitudes,
+// and checks the exact ones of the chosen point and this many neighbours on each side.
+constexpr int kExactFirstPoints = 8;
+constexpr int kCheckedNeighbours = 2;
 
 size_t nextPowerOfTwo(size_t n) {
   size_t p = 1;
@@ -284,7 +288,8 @@ ZRAudioDetectionZerlinNew2::TempoRefinement ZRAudioDetectionZerlinNew2::refineTe
   const double cycleStep = harmonics == 1 ? 0.5 : 0.25;
   const int firstPoints = std::max(8, static_cast<int>(std::ceil((hiF - loF) / cycleStep)) + 1);
   // A pass's frequencies, then (with two harmonics) their doubles.
-  std::vector<double> frequencies(harmonics * firstPoints), magnitudes(harmonics * firstPoints);
+  std::vector<double> frequencies(harmonics * firstPoints), magnitudes(harmonics * firstPoints),
+      checkedFrequencies(harmonics * firstPoints);
   // The magnitude of the envelope's part that repeats at frequency j's period, as far as the harmonics
   // reach: the root of their summed squares (the magnitude itself with one).
   auto strength = [&](int j, int points) {
@@ -299,12 +304,31 @@ ZRAudioDetectionZerlinNew2::TempoRefinement ZRAudioDetectionZerlinNew2::refineTe
     if (harmonics == 2) {
       for (int j = 0; j < points; ++j) frequencies[points + j] = 2 * frequencies[j];
     }
-    goertzel_mags(onsets, count, frequencies.data(), harmonics * points, magnitudes.data());
-    for (int j = 0; j < points; ++j) {
-      const double m = strength(j, points);
+    // Every point's exact magnitude costs a pass over the envelope, and the first pass has several
+    // points per minute of audio: exact magnitudes for all of them would cost the square of the
+    // length. Near magnitudes choose the point, and the exact ones of it and its neighbours decide
+    // among them, which gives the exhaustive search's choice unless it lay beyond the neighbours.
+    int from = 0, to = points;
+    if (points > kExactFirstPoints) {
+      goertzel_mags_near(onsets, count, frequencies.data(), harmonics * points, magnitudes.data());
+      int nearBest = 0;
+      for (int j = 1; j < points; ++j) {
+        if (strength(j, points) > strength(nearBest, points)) nearBest = j;
+      }
+      from = std::max(0, nearBest - kCheckedNeighbours);
+      to = std::min(points, nearBest + kCheckedNeighbours + 1);
+    }
+    const int checked = to - from;
+    for (int j = 0; j < checked; ++j) {
+      checkedFrequencies[j] = frequencies[from + j];
+      if (harmonics == 2) checkedFrequencies[checked + j] = frequencies[points + from + j];
+    }
+    goertzel_mags(onsets, count, checkedFrequencies.data(), harmonics * checked, magnitudes.data());
+    for (int j = 0; j < checked; ++j) {
+      const double m = strength(j, checked);
       if (m > passMag) {
         passMag = m;
-        passF = frequencies[j];
+        passF = checkedFrequencies[j];
       }
     }
     if (passMag > bestMag) {

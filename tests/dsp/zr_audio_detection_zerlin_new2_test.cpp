@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -257,3 +258,37 @@ TEST(New2DetectorTest, RefinementWithTwiceTheBeatFrequencyHoldsAnOffBeatTrack) {
 }
 
 }  // namespace
+
+// The refinement of long tracks gives what the exact magnitudes of every first point gave, to the last
+// bit (pinned from them). Envelopes of 10 to 64 minutes: a beat with an off-beat, a weaker pulse at another tempo in the searched range, and noise.
+TEST(New2DetectorTest, RefinementOfLongTracksKeepsItsResults) {
+  struct Case {
+    double minutes, bpm, otherBpm, offBeat;
+    float base;
+    int harmonics;
+    float expected;
+  };
+  const Case cases[] = {
+      {10, 124.0, 124.7, 0.3, 123.8f, 1, 0x1.efff5p+6f},    {10, 124.0, 124.7, 0.9, 123.8f, 2, 0x1.f0003cp+6f},
+      {24, 127.93, 128.8, 0.5, 128.0f, 1, 0x1.ffb8ap+6f},   {24, 96.37, 95.5, 0.8, 96.0f, 2, 0x1.817ae2p+6f},
+      {64, 124.0, 124.86, 0.4, 124.0f, 1, 0x1.f00002p+6f}, {64, 139.96, 139.1, 0.9, 140.0f, 2, 0x1.17eb84p+7f},
+  };
+  for (const Case& c : cases) {
+    const int count = static_cast<int>(c.minutes * 26460);
+    std::vector<float> onsets(count, 0.0f);
+    uint32_t seed = 12345;
+    for (float& v : onsets) {
+      seed = seed * 1664525u + 1013904223u;
+      v = 0.05f * static_cast<float>(seed >> 8) / 16777216.0f;
+    }
+    const double period = 26460.0 / c.bpm;
+    for (double b = 10; b < count - period; b += period) {
+      onsets[lrint(b)] += 1.0f;
+      onsets[lrint(b + period / 2)] += static_cast<float>(c.offBeat);
+    }
+    for (double b = 50; b < count - 5; b += 26460.0 / c.otherBpm) onsets[lrint(b)] += 0.3f;
+    const auto r = ZRAudioDetectionZerlinNew2::refineTempo(onsets.data(), count, c.base, c.harmonics);
+    EXPECT_EQ(r.bpm, c.expected) << c.minutes << " minutes at " << c.bpm << " BPM, harmonics " << c.harmonics;
+    EXPECT_NEAR(r.bpm, c.bpm, 0.02) << c.minutes << " minutes at " << c.bpm << " BPM";
+  }
+}
