@@ -310,7 +310,10 @@ ZRAudioDetectionZerlinNew2::TempoRefinement ZRAudioDetectionZerlinNew2::refineTe
     // among them, which gives the exhaustive search's choice unless it lay beyond the neighbours.
     int from = 0, to = points;
     if (points > kExactFirstPoints) {
-      goertzel_mags_near(onsets, count, frequencies.data(), harmonics * points, magnitudes.data());
+      // One call per harmonic: each one's frequencies lie close together.
+      for (int h = 0; h < harmonics; ++h) {
+        goertzel_mags_near(onsets, count, frequencies.data() + h * points, points, magnitudes.data() + h * points);
+      }
       int nearBest = 0;
       for (int j = 1; j < points; ++j) {
         if (strength(j, points) > strength(nearBest, points)) nearBest = j;
