@@ -1,17 +1,31 @@
 #pragma once
 // Pools of large, equally sized, aligned memory blocks that are taken and
 // given back many times a second (the decks' one-second audio blocks, decoded
-// video frames). A pool grows by one block whenever every block is in use
-// and frees nothing until it is destroyed, so once it has reached its working
-// size, taking and releasing blocks never touches the general allocator.
+// video frames). A pool grows by one block whenever every block is in use,
+// so once it has reached its working size, taking and releasing blocks never
+// touches the general allocator.
+//
+// The blocks lie side by side in large mappings (16 MiB, or one block when
+// blocks are larger) that the system backs with huge pages where it can:
+// first-touching fresh memory a page at a time costs more than decoding the
+// audio that fills it. A block is made (counted by getBlockCount) when it is
+// first needed or preallocated; its memory becomes resident when first
+// written. The free block with the lowest place is handed out first, so the
+// blocks in use stay packed at the front and the memory touched is what the
+// busiest moment needed. A pool may be told to keep at most so many blocks
+// resident beyond those in use (setKeptBlocks): a mapping whose blocks all
+// lie beyond that many and are all free gives its memory back to the system
+// (the blocks stay made, and their memory comes back zeroed when next used).
 //
 // Every operation takes the pool's mutex: any thread may take and release
-// blocks, but the audio thread must not (it would wait on the mutex).
+// blocks, but the audio thread must not (it would wait on the mutex, and
+// giving memory back is a system call).
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <type_traits>
-#include <unordered_map>
+#include <vector>
 
 // Requests to keep memory resident (no paging), for real-time use. They do no
 // work on this platform and report "not locked".
@@ -48,6 +62,8 @@ class ZRMemoryPoolUntyped {
   int getMaxBlocks() const { return maxBlocks_; }
   // Blocks the pool holds, in use or free.
   int getBlockCount();
+  // The memory of free blocks is kept for the first blocks blocks only (below 0, the default: for all).
+  void setKeptBlocks(int blocks);
 
  protected:
   // Adds n free blocks; a block that cannot be made is skipped after its log line.
@@ -57,19 +73,40 @@ class ZRMemoryPoolUntyped {
   void* internalAllocateAndAddNewBlock(bool inUse);
 
  private:
-  struct Record {
-    void* raw;  // what the allocator returned; the block lies inside it
-    bool inUse;
-    bool locked;  // the platform accepted the lock request
+  // One mapping: room for the pool's blocks per chunk side by side from base, the first carved of them
+  // made.
+  struct Chunk {
+    unsigned char* base;
+    size_t bytes;
+    int firstBlock;  // number of its first block in the pool's order
+    int carved;
+    int free;        // made and free
+    bool resident;   // not given back since last used
+    bool locked;     // the platform accepted the lock request
   };
 
-  size_t allocationSize() const;
+  size_t stride() const;
+  // Maps a new chunk; false (logged) when the system refuses.
+  bool addChunk();
+  // The number of the block at address, or -1 when the pool did not hand it out.
+  int blockNumber(const void* address) const;
+  void* blockAddress(int number) const;
+  void markFree(int number, bool free);
+  // Gives back the memory of chunk c when it is wholly free and lies beyond the kept blocks.
+  void maybeGiveBack(Chunk& c);
 
   int blockSize_;
   int alignment_;
   int maxBlocks_;
   bool lockMemory_;
-  std::unordered_map<void*, Record> blocks_;
+  int blocksPerChunk_ = 1;
+  int blockCount_ = 0;
+  int keptBlocks_ = -1;
+  std::vector<Chunk> chunks_;  // in the pool's order
+  // Chunk indices sorted by base address, for finding a released block's chunk.
+  std::vector<int> byAddress_;
+  // One bit per made block: set while it is free.
+  std::vector<uint64_t> freeBits_;
   std::mutex mutex_;
 };
 
@@ -91,4 +128,5 @@ class ZRMemoryPool : private ZRMemoryPoolUntyped {
   using ZRMemoryPoolUntyped::getAlignment;
   using ZRMemoryPoolUntyped::getBlockCount;
   using ZRMemoryPoolUntyped::getMaxBlocks;
+  using ZRMemoryPoolUntyped::setKeptBlocks;
 };

@@ -1,8 +1,12 @@
 #pragma once
 // The decks decode whole tracks into one-second blocks of 16-bit stereo taken
-// from one process-wide pool. Blocks are reused, never given back to the
-// system, so loading track after track does not fragment memory; the pool
-// starts with 900 blocks (15 minutes) and grows one block at a time.
+// from one process-wide pool. Blocks are reused, so loading track after track
+// does not fragment memory; the pool starts with 900 blocks (15 minutes, whose
+// memory becomes resident as tracks first use it) and grows one block at a
+// time. The memory of blocks beyond the first 900 goes back to the system
+// once they are all free again (after a long track, or two long ones on both
+// decks), so that the pool's resident size stays what the busiest moment of
+// ordinary use needs.
 //
 // Only the decks' streaming threads take and release blocks (the pool's
 // mutex); the audio thread reads blocks a deck already holds and never calls

@@ -1,6 +1,8 @@
 #include "common/zr_memory_pool.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -99,6 +101,80 @@ TEST_F(MemoryPoolTest, UntypedPoolServesItsBlockSize) {
   EXPECT_EQ(static_cast<unsigned char*>(a)[5119], 1);
   pool.releaseBlock(a);
   EXPECT_EQ(pool.getFreeBlock(), a);
+}
+
+// Whether any page of the block is resident.
+bool resident(const void* block, size_t bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = reinterpret_cast<uintptr_t>(block) / page * page;
+  const size_t length = reinterpret_cast<uintptr_t>(block) + bytes - first;
+  std::vector<unsigned char> pages((length + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(first), length, pages.data()) != 0) return true;
+  for (unsigned char p : pages) {
+    if (p & 1) return true;
+  }
+  return false;
+}
+
+struct Megabyte {
+  unsigned char bytes[1 << 20];
+};
+
+// The free block with the lowest place goes first, so that the blocks in use stay packed at the front
+// whatever order they come back in, and the memory touched is what the busiest moment needed.
+TEST_F(MemoryPoolTest, LowestFreeBlockIsHandedOutFirst) {
+  ZRMemoryPool<Block> pool(64, -1, false);
+  std::vector<Block*> taken;
+  for (int i = 0; i < 200; ++i) taken.push_back(pool.getFreeBlock());
+  for (int i : {150, 7, 90, 3}) pool.releaseBlock(taken[i]);
+  EXPECT_EQ(pool.getFreeBlock(), taken[3]);
+  EXPECT_EQ(pool.getFreeBlock(), taken[7]);
+  EXPECT_EQ(pool.getFreeBlock(), taken[90]);
+  EXPECT_EQ(pool.getFreeBlock(), taken[150]);
+  EXPECT_EQ(pool.getBlockCount(), 200);
+}
+
+// A pool told to keep the memory of its first blocks gives back the memory of the blocks beyond them
+// once they are all free (after a long track), and a block handed out again is whole and writable.
+TEST_F(MemoryPoolTest, MemoryBeyondTheKeptBlocksGoesBackWhenFree) {
+  ZRMemoryPool<Megabyte> pool(64, -1, false);
+  pool.setKeptBlocks(4);
+  std::vector<Megabyte*> taken;
+  for (int i = 0; i < 48; ++i) {
+    taken.push_back(pool.getFreeBlock());
+    ASSERT_NE(taken.back(), nullptr);
+    std::memset(taken.back(), 0x5a, sizeof(Megabyte));
+  }
+  for (Megabyte* b : taken) ASSERT_TRUE(resident(b, sizeof(Megabyte)));
+  // While one block beyond the kept ones is in use, the memory around it stays.
+  for (int i = 47; i >= 0; --i) {
+    if (i != 40) pool.releaseBlock(taken[i]);
+  }
+  EXPECT_TRUE(resident(taken[4], sizeof(Megabyte)));
+  pool.releaseBlock(taken[40]);
+  int kept = 0, givenBack = 0;
+  for (int i = 0; i < 48; ++i) {
+    if (resident(taken[i], sizeof(Megabyte))) {
+      ++kept;
+    } else {
+      ++givenBack;
+    }
+  }
+  EXPECT_GE(kept, 4);
+  EXPECT_LE(kept, 16) << "blocks beyond the kept ones hold memory when free";
+  EXPECT_GE(givenBack, 32);
+  EXPECT_TRUE(resident(taken[0], sizeof(Megabyte)));
+  EXPECT_FALSE(resident(taken[47], sizeof(Megabyte)));
+  EXPECT_EQ(pool.getBlockCount(), 48);
+  // Taken again, in order, every block is usable in full.
+  for (int i = 0; i < 48; ++i) {
+    Megabyte* b = pool.getFreeBlock();
+    ASSERT_EQ(b, taken[i]);
+    std::memset(b, i, sizeof(Megabyte));
+    EXPECT_EQ(b->bytes[sizeof(Megabyte) - 1], static_cast<unsigned char>(i));
+  }
+  EXPECT_EQ(pool.getBlockCount(), 48);
+  EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(MemoryPoolTest, MemoryLockCallsDoNothing) {
