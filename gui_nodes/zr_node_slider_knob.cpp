@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/zr_controller_range.h"
 #include "common/zr_parameter_list.h"
 #include "common/zr_texture.h"
 #include "dsp/engine/sound_source.h"
@@ -301,11 +302,7 @@ void ZRNodeSliderKnob::midiEvent(int kind, int data) {
     const State& s = state_;
     const int v = valueOf(s);
     if (kind == ZRMidiControlChange || kind == ZRMidiPitchBend) {
-      if ((data == 63 || data == 64) && static_cast<long>(s.min) + s.max == 0) {
-        target = 0;
-      } else {
-        target = s.min + static_cast<int>(lrintf(static_cast<float>(s.max - s.min) * data / 127.0f));
-      }
+      target = controllerValueInRange(s.min, s.max, data);
     } else if (kind == ZRMidiNoteOn && data > 0) {
       const long toMin = std::labs(static_cast<long>(v) - s.min);
       const long toMax = std::labs(static_cast<long>(v) - s.max);
