@@ -9,11 +9,12 @@
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/action_support.h"
 #include "actions_dj/automix_actions.h"
+#include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/deck_cues.h"
 #include "actions_dj/deck_loops.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/deck_tempo.h"
+#include "actions_dj/engine_globals.h"
 #include "actions_dj/mixer_actions.h"
 #include "actions_dj/settings_mirrors.h"
 #include "common/action_ids.h"
@@ -210,7 +211,7 @@ void Afis_TIME(int deck, float dt) {
       if (speed < 0.05) speed = 1.0;
       bpm = d->GetCurrentBPM() * speed;
     } else {
-      bpm = d->GetCurrentBPM() * (1.0 - controls.getPos(ACT_deck_pitch, deck, 0) / 10000.0);
+      bpm = d->GetCurrentBPM() * (1.0 - controlValue(ACT_deck_pitch, deck)->value() / 10000.0);
     }
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", bpm);

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/action_support.h"
+#include "actions_dj/control_value.h"
 #include "actions_dj/deck_display.h"
 #include "actions_dj/deck_loading.h"
 #include "common/action_ids.h"
@@ -17,6 +19,10 @@
 namespace {
 
 std::atomic<bool> keyWarningShown{false};
+
+// The binding's pitch range until the "PitchRange" setting gives its own.
+constexpr int kDefaultPitchRange = 1600;
+constexpr int kGlideStep = 10;
 
 void showPitchText(int deck, int pitch) {
   ZRActionControls& controls = actionControls();
@@ -50,13 +56,50 @@ void bend(int deck, bool skipGliding, F apply) {
   }
 }
 
+// The views of a deck's pitch control, connected once.
+void connectPitchViews(ZRControlValue& pitch, int deck) {
+  pitch.setRange(-kDefaultPitchRange, kDefaultPitchRange, ZRControlSide::Action);
+  pitch.watch(ZRControlSide::Engine, [deck](const ZRControlValue& control, int changes) {
+    if ((changes & ZRControlChangeValue) == 0) return;
+    if (CSoundSource* d = playerDeckAt(deck)) d->SetPitch(-control.value());
+  });
+  skinControl(ACT_deck_pitch, deck);
+  pitch.watch(ZRControlSide::Text, [deck](const ZRControlValue& control, int changes) {
+    if ((changes & ZRControlChangeValue) != 0 && playerDeckAt(deck) != nullptr)
+      showPitchText(deck, -control.value());
+  });
+}
+
 }  // namespace
 
-void FDeck_Pitch(int value, int, int deck, ZRDrawNode*) {
-  CSoundSource* d = playerDeckAt(deck);
-  if (d == nullptr) return;
-  d->SetPitch(-value);
-  showPitchText(deck, -value);
+ZRControlValue& deckPitchControl(int deck) {
+  static std::once_flag connected[2];
+  ZRControlValue& pitch = *controlValue(ACT_deck_pitch, deck);
+  std::call_once(connected[deck], [&pitch, deck] { connectPitchViews(pitch, deck); });
+  return pitch;
+}
+
+void moveDeckPitchAsController(int deck, int data, ZRControlSide from) {
+  if (!isPlayerDeck(deck)) return;
+  ZRControlValue& pitch = deckPitchControl(deck);
+  pitch.set(pitch.positionOfControllerValue(data), from);
+  slow_reset_pitch[deck].store(0);
+}
+
+void glideDeckPitchReset(int deck) {
+  if (!isPlayerDeck(deck) || slow_reset_pitch[deck].load() == 0) return;
+  ZRControlValue& pitch = deckPitchControl(deck);
+  const int position = pitch.value();
+  if (position > kGlideStep || position < -kGlideStep) {
+    pitch.set(position > 0 ? position - kGlideStep : position + kGlideStep, ZRControlSide::Action);
+    return;
+  }
+  FDeck_ResetPitch(0, 0, deck, nullptr);
+}
+
+void FDeck_Pitch(int value, int, int deck, ZRDrawNode* node) {
+  if (playerDeckAt(deck) == nullptr) return;
+  deckPitchControl(deck).set(value, node != nullptr ? ZRControlSide::Slider : ZRControlSide::Action);
 }
 
 void FDeck_Pitch_Track(int, int, int deck, ZRDrawNode*) {
@@ -72,9 +115,7 @@ void FDeck_ResetPitch(int, int, int deck, ZRDrawNode*) {
     return;
   }
   slow_reset_pitch[deck].store(0);
-  actionControls().setPos(ACT_deck_pitch, deck, 0, false);
-  // Without a pitch slider in the skin the player is reset all the same.
-  if (d->GetPitch() != 0) FDeck_Pitch(0, -1, deck, nullptr);
+  deckPitchControl(deck).set(0, ZRControlSide::Action);
 }
 
 void FDeck_KeyLock(int value, int, int deck, ZRDrawNode*) {
@@ -146,11 +187,7 @@ void syncDeckTo(int deck, int target, bool phaseToo) {
   slow_reset_pitch[1].store(0);
   const bool done = phaseToo ? d->SyncDeckToOtherDeck(other) : d->MatchDeckToOtherDeck(other);
   if (!done) return;
-  const int pitch = d->GetPitch();
-  actionControls().setPos(ACT_deck_pitch, deck, -pitch, false);
-  // The slider stops at the end of its range and applies that; a sync beyond it keeps the pitch it needs.
-  if (d->GetPitch() != pitch) d->SetPitch(pitch);
-  showPitchText(deck, pitch);
+  deckPitchControl(deck).set(-d->GetPitch(), ZRControlSide::Engine);
 }
 
 void FDeck_Sync(int, int, int deck, ZRDrawNode*) {

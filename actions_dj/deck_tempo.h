@@ -9,9 +9,24 @@
 // store single values the audio thread takes up. The key-shift warning is shown through the installed
 // dialogs, which post it to the main thread.
 
+class ZRControlValue;
 class ZRDrawNode;
+enum class ZRControlSide : int;
 
-// The pitch text of a slider position: "-1.50%" for 150 (the percent sign unless the skin asks without).
+// The pitch control of deck 0 or 1 (control_value.h): its value is the slider position. The engine applies
+// every change made on another side and the pitch text shows it; the slider, through the installed
+// controls, shows every change it did not make. The range starts as the default +-16 %.
+ZRControlValue& deckPitchControl(int deck);
+// A controller's move of the pitch (0..127 over the range) from learned MIDI or a script: a user's move,
+// so a glide in progress stops where it is.
+void moveDeckPitchAsController(int deck, int data, ZRControlSide from);
+// One step of the slow pitch reset (the GUI tick's, while the deck glides): 10 units toward 0, and in the
+// band around 0 the reset itself.
+void glideDeckPitchReset(int deck);
+
+// The pitch slider's change: the control takes the position (from the slider when node is set, else from
+// the program) and hands it to the engine and the pitch text: "-1.50%" for 150 (the percent sign unless
+// the skin asks without).
 void FDeck_Pitch(int value, int param, int deck, ZRDrawNode* node);
 // The user moved the pitch slider: a glide in progress stops where it is.
 void FDeck_Pitch_Track(int value, int param, int deck, ZRDrawNode* node);
@@ -32,7 +47,8 @@ void FDeck_PitchKey_StepAdjust(int value, int param, int deck, ZRDrawNode* node)
 void formatKeyText(int cents, const char* keyName, char* out);
 void UpdatePitchKeyLabel(int deck);
 // Beat sync (tempo and phase) or tempo match of deck to target (two different player decks that exist);
-// the pitch slider follows.
+// the deck publishes its new pitch into the control, which the slider and text follow (a slider at the
+// end of its range stops there; the deck keeps the pitch the sync needs).
 void syncDeckTo(int deck, int target, bool phaseToo);
 void FDeck_Sync(int value, int param, int deck, ZRDrawNode* node);
 void FDeck_SyncToA(int value, int param, int deck, ZRDrawNode* node);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/engine_globals.h"
 #include "common/action_ids.h"
@@ -13,7 +14,6 @@
 #include "dsp/engine/zr_sampler_player.h"
 #include "gui/zr_node_manager.h"
 #include "gui_nodes/zr_node_button.h"
-#include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_text.h"
 #include "main_dj/engine_nodes.h"
 #include "main_dj/shell_window.h"
@@ -67,8 +67,8 @@ void setLabel(ZRNodeManager* m, int action, int deck, const char* text) {
 void deckRows(ZRNodeManager* m, int deck) {
   CSoundSource* d = decks[deck];
   row("keyLock", deck, switched(m, ACT_deck_key_lock, deck));
-  auto* pitch = engineNodeAs<ZRNodeSliderKnob>(m, ACT_deck_pitch, deck);
-  row("pitchIs0", deck, pitch != nullptr && pitch->GetPos() == 0);
+  row("pitchIs0", deck,
+      engineNode(m, ACT_deck_pitch, deck) != nullptr && controlValue(ACT_deck_pitch, deck)->value() == 0);
   row("monitor", deck, switched(m, ACT_deck_monitor, deck));
   if (d == nullptr) return;
   const TLoopInfo loop = d->GetLoopInfo();

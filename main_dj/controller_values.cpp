@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actions_dj/control_value.h"
 #include "actions_dj/effect_actions.h"
 #include "actions_dj/engine_globals.h"
 #include "common/action_ids.h"
@@ -187,7 +188,7 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
     if (d == nullptr) return answerDouble(0.0);
     const double bpm = d->GetCurrentBPM();
     if (d->GetTimecodedVinylMode() != 0) return answerDouble(bpm * std::fabs(d->GetCurrentSpeed()));
-    return answerDouble(bpm * (1.0 - sliderPos(m, ACT_deck_pitch, deck) / 10000.0));
+    return answerDouble(bpm * (1.0 - controlValue(ACT_deck_pitch, deck)->value() / 10000.0));
   }
   if (n == "pitch") return answerInt(d != nullptr ? d->GetPitch() : 0);
   if (n == "timeElapsed") return answerDouble(hasTrack(d) ? d->GetCurrentPos() / 44100.0 : 0.0);
@@ -217,7 +218,7 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
   if (n == "monitor") return answerInt(switched(m, ACT_deck_monitor, deck));
   if (n == "pitchIs0")
     return answerInt(engineNode(m, ACT_deck_pitch, deck) != nullptr &&
-                     sliderPos(m, ACT_deck_pitch, deck) == 0);
+                     controlValue(ACT_deck_pitch, deck)->value() == 0);
   if (n == "loopSize") return answerInt(d != nullptr ? d->GetLoopSizeIn64Divisions() : 0);
   if (n == "looping") return answerInt(d != nullptr && d->GetLoopInfo().active ? 1 : 0);
   if (n == "loopIn") return answerInt(d != nullptr && d->GetLoopInfo().inMarked ? 1 : 0);

@@ -10,6 +10,7 @@
 #include "actions_dj/deck_cues.h"
 #include "actions_dj/deck_display.h"
 #include "actions_dj/deck_loading.h"
+#include "actions_dj/deck_tempo.h"
 #include "actions_dj/deck_transport.h"
 #include "actions_dj/engine_globals.h"
 #include "actions_dj/settings_mirrors.h"
@@ -39,7 +40,6 @@
 #include "gui_nodes/zr_node_sound_display.h"
 #include "gui_nodes/zr_node_text.h"
 #include "gui_nodes/zr_node_vu_meter.h"
-#include "main_dj/action_functions.h"
 #include "main_dj/controller_notifications_poll.h"
 #include "main_dj/default_content.h"
 #include "main_dj/engine_nodes.h"
@@ -227,27 +227,6 @@ void counterSix(ZRNodeManager* m) {
   }
 }
 
-// A slow pitch reset moves the pitch slider 10 units toward 0 per pass; a deck whose slider has reached
-// the band around 0 is reset. Each deck glides on its own: one deck's glide never holds up the other's.
-void slowPitchReset(ZRNodeManager* m) {
-  constexpr int kStep = 10;
-  for (int deck = 0; deck < 2; deck++) {
-    if (slow_reset_pitch[deck].load() == 0) continue;
-    if (auto* pitch = node<ZRNodeSliderKnob>(m, ACT_deck_pitch, deck)) {
-      const int pos = pitch->GetPos();
-      if (pos > kStep) {
-        pitch->SetPos(pos - kStep, false);
-        continue;
-      }
-      if (pos < -kStep) {
-        pitch->SetPos(pos + kStep, false);
-        continue;
-      }
-    }
-    if (ZRActionCallback reset = actionFunction("FDeck_ResetPitch")) reset(0, 0, deck, nullptr);
-  }
-}
-
 // Every second tick: the filler's zone runs with twice the time, and the filler fades out while a deck
 // plays and back in once none does.
 void fillerFollowsDecks(float dt) {
@@ -377,7 +356,11 @@ void runGuiTick(ZRNodeManager* m, float dt) {
     tick.counterScreensaver = 0;
     screenSaverHeartBeat();
   }
-  if (counter == 2) slowPitchReset(m);
+  // Each deck's pitch glides on its own: one deck's glide never holds up the other's.
+  if (counter == 2) {
+    glideDeckPitchReset(0);
+    glideDeckPitchReset(1);
+  }
   if (counter % 2 == 0) fillerFollowsDecks(dt);
   if (counter == 0) previewDisplay(m);
   meters(m);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
+#include "actions_dj/deck_tempo.h"
 #include "actions_dj/engine_globals.h"
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
@@ -80,7 +82,12 @@ void controllerCallFunctionCallback(int type, int action, int deck, int value, i
       if (auto* button = engineNodeAs<ZRNodeButton>(action, deck)) button->setSwitched(value != 0, true);
       break;
     case 4:
-      if (ZRDrawNode* node = engineNode(action, deck)) sendControlChange(node, value, deck);
+      // The pitch lives in its control; other sliders still take the move as their node's message.
+      if (action == ACT_deck_pitch) {
+        moveDeckPitchAsController(deck, value, ZRControlSide::Script);
+      } else if (ZRDrawNode* node = engineNode(action, deck)) {
+        sendControlChange(node, value, deck);
+      }
       break;
     case 5:
       ZRLOG("TODO: IMPLEMENT ME");
@@ -205,8 +212,9 @@ void callDj_DeckJogWheelHold(int value, int, int deck) {
 }
 
 void callDj_DeckIncPitch(int value, int, int deck) {
-  if (auto* pitch = engineNodeAs<ZRNodeSliderKnob>(ACT_deck_pitch, deck))
-    pitch->SetPos(pitch->GetPos() - 5 * value, false);
+  if (deck != 0 && deck != 1) return;
+  ZRControlValue& pitch = deckPitchControl(deck);
+  pitch.set(pitch.clamped(pitch.value() - 5 * value), ZRControlSide::Script);
 }
 
 void callDj_SamplerPlay(int slot, int, int) {

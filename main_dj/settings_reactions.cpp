@@ -12,7 +12,9 @@
 #include "actions_dj/action_controls.h"
 #include "actions_dj/automix_actions.h"
 #include "actions_dj/background_analysis.h"
+#include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
+#include "actions_dj/deck_tempo.h"
 #include "actions_dj/engine_globals.h"
 #include "actions_dj/settings_mirrors.h"
 #include "common/action_ids.h"
@@ -299,7 +301,7 @@ void setKeyLock(int deck, bool on) {
 
 void updatePitchRangeFromSettings(int deck) {
   const int range = pitchRangeFromSetting(getIntPreference("PitchRange", 3));
-  actionControls().setRange(ACT_deck_pitch, deck, -range, range);
+  deckPitchControl(deck).setRange(-range, range, ZRControlSide::Action);
 }
 
 void updateCutoffFilterModeForAllDecks() {

@@ -1,5 +1,7 @@
 #include "main_dj/zr_midi_shortcuts.h"
 
+#include "actions_dj/control_value.h"
+#include "actions_dj/deck_tempo.h"
 #include "common/action_ids.h"
 #include "gui/zr_draw_node.h"
 #include "gui/zr_node_events.h"
@@ -84,6 +86,11 @@ void handleShortcutMidi(ZRNodeManager& manager, int status, int channel, int num
     if (entry.action > 0) node = shortcutNode(manager, entry.action, entry.deck);
   }
   if (node == nullptr) return;
+  // A learned control change of the pitch moves its control, which the slider shows.
+  if (status == kControlChange && entry.action == ACT_deck_pitch && (entry.deck == 0 || entry.deck == 1)) {
+    moveDeckPitchAsController(entry.deck, value, ZRControlSide::Midi);
+    return;
+  }
   if (status == kControlChange || !entry.toggleMode) {
     sendMidi(node, status, channel, number, value, extra, entry.deck);
   } else {

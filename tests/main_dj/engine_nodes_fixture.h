@@ -1,11 +1,14 @@
 #pragma once
 // A skin engine without a window, made of the real control classes, as the shell's tick, messages and
-// script calls reach it (setShellNodeManager); optionally bound as at start-up.
+// script calls reach it (setShellNodeManager), and as the actions reach it (the installed controls over
+// its node table); optionally bound as at start-up.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "actions_dj/action_controls.h"
+#include "actions_dj/skin/zr_node_table_controls.h"
 #include "gui/zr_node_manager.h"
 #include "gui_nodes/zr_control_classes.h"
 #include "main_dj/action_binding_check.h"
@@ -21,8 +24,12 @@ class EngineNodesTest : public ::testing::Test {
     registerControlClasses();
     manager = std::make_unique<ZRNodeManager>(nullptr, &factory);
     setShellNodeManager(manager.get());
+    installActionControls(std::make_shared<ZRNodeTableControls>(manager.get()));
   }
-  ~EngineNodesTest() override { setShellNodeManager(nullptr); }
+  ~EngineNodesTest() override {
+    installActionControls(nullptr);
+    setShellNodeManager(nullptr);
+  }
 
   void bindAll() {
     resetBindingRecords();
