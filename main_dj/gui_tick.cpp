@@ -7,6 +7,7 @@
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/background_tasks_status.h"
+#include "actions_dj/control_value.h"
 #include "actions_dj/deck_cues.h"
 #include "actions_dj/deck_display.h"
 #include "actions_dj/deck_loading.h"
@@ -32,7 +33,6 @@
 #include "gui/zr_node_manager.h"
 #include "gui_nodes/zr_node_back_image.h"
 #include "gui_nodes/zr_node_browser.h"
-#include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_jog_wheel.h"
 #include "gui_nodes/zr_node_play_live.h"
 #include "gui_nodes/zr_node_playlist.h"
@@ -121,10 +121,9 @@ void sidelistSelectionButtons(ZRNodeManager* m) {
   auto* browser = node<ZRNodeBrowser>(m, ACT_browser, -1);
   ZRList* automix = browser != nullptr ? browser->getSpecialList(3) : nullptr;
   ZRList* rotation = browser != nullptr ? browser->getSpecialList(9) : nullptr;
-  if (auto* b = node<ZRNodeButton>(m, ACT_sidelist_automix_list, -1))
-    b->setMouseOverBlocked(shown == automix);
-  if (auto* b = node<ZRNodeButton>(m, ACT_sidelist_rotation_list, -1))
-    b->setMouseOverBlocked(shown == rotation);
+  ZRActionControls& controls = actionControls();
+  controls.setMouseOverBlocked(ACT_sidelist_automix_list, -1, shown == automix);
+  controls.setMouseOverBlocked(ACT_sidelist_rotation_list, -1, shown == rotation);
 }
 
 void backgroundTasks(ZRNodeManager* m, float dt) {
@@ -143,20 +142,20 @@ void backgroundTasks(ZRNodeManager* m, float dt) {
   if (ZRDrawNode* text = engineNode(m, ACT_background_tasks_remaining, -1)) text->show(spinning, false);
 }
 
-void samplers(ZRNodeManager* m, float dt) {
+void samplers(float dt) {
   tick.samplersTimer += dt;
   if (tick.samplersTimer <= 0.066f) return;
   tick.samplersTimer -= 0.066f;
   for (int j = 0; j < 8; j++) {
     ZRSamplerPlayer* sampler = ZRSamplerPlayer::samplers[j].load();
     if (sampler == nullptr) continue;
-    if (sampler->getRecordingTime() >= 10.0f) {
-      if (auto* rec = node<ZRNodeButton>(m, ACT_sampler1_rec + j, -1)) rec->setSwitched(false, true);
-    }
+    // A recording stops at ten seconds as its button's release would stop it.
+    if (sampler->getRecordingTime() >= 10.0f)
+      actionControls().setSwitched(ACT_sampler1_rec + j, -1, false, true);
     const int length = sampler->GetLength();
     const int position =
         length < 1 ? 0 : static_cast<int>(std::lround(1000.0 * sampler->GetCurrentPos() / length));
-    if (auto* pos = node<ZRNodeSliderKnob>(m, ACT_sampler1_pos + j, -1)) pos->SetPos(position, false);
+    skinControl(ACT_sampler1_pos + j, -1)->set(position, ZRControlSide::Engine);
   }
 }
 
@@ -255,19 +254,17 @@ void fillerFollowsDecks(float dt) {
 }
 
 // The preview slider and button show the filler player while it is enabled, else the preview player.
-void previewDisplay(ZRNodeManager* m) {
-  auto* pos = node<ZRNodeSliderKnob>(m, ACT_preview, -1);
-  auto* button = node<ZRNodeButton>(m, ACT_ss_preview, -1);
+void previewDisplay() {
+  ZRControlValue* pos = skinControl(ACT_preview, -1);
+  ZRControlValue* button = skinControl(ACT_ss_preview, -1);
   int fillerEnabled = 0;
   if (preferences != nullptr) preferences->getValue("KSREnableFillerPlayer", fillerEnabled);
   if (fillerEnabled != 0 && fillerPlayer != nullptr) {
-    if (pos != nullptr)
-      pos->SetPos(static_cast<int>(std::lround(100.0 * fillerPlayer->getPosPercent())), false);
-    if (button != nullptr) button->setSwitched(fillerPlayer->getPlaying() || fillerPlayerOn.load(), false);
+    pos->set(static_cast<int>(std::lround(100.0 * fillerPlayer->getPosPercent())), ZRControlSide::Engine);
+    button->setSwitched(fillerPlayer->getPlaying() || fillerPlayerOn.load(), ZRControlSide::Engine);
   } else if (previewPlayer != nullptr) {
-    if (pos != nullptr)
-      pos->SetPos(static_cast<int>(std::lround(100.0 * previewPlayer->getPosPercent())), false);
-    if (button != nullptr) button->setSwitched(previewPlayer->GetPlaying(), false);
+    pos->set(static_cast<int>(std::lround(100.0 * previewPlayer->getPosPercent())), ZRControlSide::Engine);
+    button->setSwitched(previewPlayer->GetPlaying(), ZRControlSide::Engine);
   }
 }
 
@@ -350,7 +347,7 @@ void runGuiTick(ZRNodeManager* m, float dt) {
   }
   Afis_TIME(0, dt);
   Afis_TIME(1, dt);
-  samplers(m, dt);
+  samplers(dt);
   if (counter == 6) counterSix(m);
   if (counter == 7 && ++tick.counterScreensaver >= 41) {
     tick.counterScreensaver = 0;
@@ -362,7 +359,7 @@ void runGuiTick(ZRNodeManager* m, float dt) {
     glideDeckPitchReset(1);
   }
   if (counter % 2 == 0) fillerFollowsDecks(dt);
-  if (counter == 0) previewDisplay(m);
+  if (counter == 0) previewDisplay();
   meters(m);
   FastSearchTick(0);
   FastSearchTick(1);
@@ -371,8 +368,8 @@ void runGuiTick(ZRNodeManager* m, float dt) {
     if (source == nullptr) continue;
     source->BendAndSearch_TimerFunction();
     const bool inSync = source->getIsAlwaysInSync();
-    if (auto* b = node<ZRNodeButton>(m, ACT_deck_sync, deck)) b->setMouseOverBlocked(inSync);
-    if (auto* b = node<ZRNodeButton>(m, ACT_deck_sync2, deck)) b->setMouseOverBlocked(inSync);
+    actionControls().setMouseOverBlocked(ACT_deck_sync, deck, inSync);
+    actionControls().setMouseOverBlocked(ACT_deck_sync2, deck, inSync);
   }
   processAutoMix();
 }
