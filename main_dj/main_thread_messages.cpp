@@ -5,13 +5,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "actions_dj/action_controls.h"
 #include "actions_dj/recording_action.h"
 #include "actions_dj/skin/zr_library_dialog_actions.h"
 #include "common/action_ids.h"
 #include "common/zr_logging.h"
 #include "gui/zr_draw_node.h"
 #include "gui/zr_message_dialogs.h"
-#include "gui_nodes/zr_node_button.h"
 #include "main_dj/bpm_editor_window.h"
 #include "main_dj/engine_nodes.h"
 #include "main_dj/shell_state.h"
@@ -88,7 +88,7 @@ void utilFunc_PressButton(ZRNodeManager* manager, int action, int deck, int valu
     sendMidi(node, 0x90, 127, deck);
     sendMidi(node, 0x80, 0, deck);
   } else if (value == -2) {
-    if (auto* button = dynamic_cast<ZRNodeButton*>(node)) button->setSwitched(state, true);
+    actionControls().setSwitched(action, deck, state, true);
   } else {
     sendMidi(node, 0x90, value, deck);
   }
@@ -121,11 +121,10 @@ void asyncInMainThreadFunctionCallback(int type, int /*kind*/) {
       }
       FAddDialog(0, kAddDialogAtStartUp, -1, nullptr);
       break;
-    case kAsyncRecordingToggle:
-      if (auto* button = engineNodeAs<ZRNodeButton>(ACT_recording_audio, -1)) {
-        button->setSwitched(!button->getSwitched(), true);
-      }
-      break;
+    case kAsyncRecordingToggle: {
+      ZRActionControls& controls = actionControls();
+      controls.setSwitched(ACT_recording_audio, -1, !controls.getSwitched(ACT_recording_audio, -1), true);
+    } break;
     case kAsyncSkinChange: {
       char name[kSkinNameBytes];
       if (!takeRequestedSkinChange(name, sizeof name)) break;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "actions_dj/action_controls.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/deck_tempo.h"
@@ -19,7 +20,6 @@
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_grid.h"
 #include "gui_nodes/zr_node_playlist.h"
-#include "gui_nodes/zr_node_slider_knob.h"
 #include "main_dj/action_functions.h"
 #include "main_dj/bpm_editor_window.h"
 #include "main_dj/engine_nodes.h"
@@ -79,7 +79,7 @@ void controllerCallFunctionCallback(int type, int action, int deck, int value, i
       utilFunc_PressButton(action, deck, -1, false);
       break;
     case 3:
-      if (auto* button = engineNodeAs<ZRNodeButton>(action, deck)) button->setSwitched(value != 0, true);
+      actionControls().setSwitched(action, deck, value != 0, true);
       break;
     case 4:
       // The pitch lives in its control; other sliders still take the move as their node's message.
@@ -233,8 +233,7 @@ void callDj_SamplerInstant(int slot, int pressed, int deck) {
 
 void callDj_SamplerVolume(int slot, int value, int) {
   if (slot < 1 || slot > 8) return;
-  if (auto* volume = engineNodeAs<ZRNodeSliderKnob>(ACT_sampler1_vol + slot - 1, -1))
-    volume->SetPos(value, true);
+  actionControls().setPos(ACT_sampler1_vol + slot - 1, -1, value, true);
 }
 
 // Scripts run on the render thread; the tempo editor is a window, so both calls do their work on the main

@@ -14,7 +14,8 @@
 class ZRNodeManager;
 
 // The generic handler: type 1 a MIDI-like press with value (-1 presses and releases), 2 press and release,
-// 3 switch to value != 0 running the actions, 4 move the slider to a 0..127 controller value, 5 not built.
+// 3 switch to value != 0 running the actions, 4 move the slider to a 0..127 controller value (a deck's
+// pitch moves its control, as the scripts' side, which the slider then shows), 5 not built.
 void controllerCallFunctionCallback(int type, int action, int deck, int value, int extra);
 
 // The handler a call-table row names (its "callDj_..." name), called with (value, param, deck); null for a

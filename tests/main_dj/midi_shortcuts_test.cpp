@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "actions_dj/control_value.h"
+#include "actions_dj/deck_tempo.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_midi_queue.h"
 #include "main_dj/zr_midi_shortcuts.h"
@@ -57,6 +59,24 @@ class MidiShortcuts : public ::testing::Test {
   ShortcutNode* play0 = shortcutTestNode(*manager, "deck_play_pause", 0);
   ShortcutNode* play1 = shortcutTestNode(*manager, "deck_play_pause", 1);
 };
+
+// A learned control change of a deck's pitch moves the pitch control as the MIDI side: the control takes
+// the position over its range, the node gets no message of its own (it shows the control), and the move
+// never comes back to MIDI.
+TEST_F(MidiShortcuts, ALearnedControlChangeOfThePitchMovesItsControl) {
+  ShortcutNode* pitch = shortcutTestNode(*manager, "deck_pitch", 1);
+  learnFor(pitch);
+  handleShortcutMidi(*manager, kControl, 2, 7, 64, 0);
+  endLearning();
+  int handedToMidi = 0;
+  ZRControlValue& control = deckPitchControl(1);
+  control.watch(ZRControlSide::Midi, [&](const ZRControlValue&, int) { ++handedToMidi; });
+  handleShortcutMidi(*manager, kControl, 2, 7, 127, 0);
+  control.watch(ZRControlSide::Midi, {});
+  EXPECT_EQ(control.value(), 1600);
+  EXPECT_TRUE(pitch->eventsOf(ZRNodeEventMidi).empty());
+  EXPECT_EQ(handedToMidi, 0);
+}
 
 TEST_F(MidiShortcuts, LearnedControllerAndNotePressTheirNodes) {
   learnFor(play0);
