@@ -24,6 +24,7 @@
 #include "dsp/engine/zr_audio_block_pool.h"
 #include "dsp/engine/zr_preview_player.h"
 #include "dsp/engine/zr_sampler_player.h"
+#include "platform/large_allocations.h"
 
 namespace {
 
@@ -100,6 +101,8 @@ bool load(CSoundSource& deck, const std::string& path) {
 }
 
 void BM_EveningMemory(benchmark::State& state) {
+  // The allocator as the program settles it at start-up.
+  settleLargeAllocations();
   static const Media media;
   if (!media.ok()) return state.SkipWithError("no MP3 encoder in this FFmpeg build");
   std::string stripes = "/tmp/orvel-bench-evening-XXXXXX";

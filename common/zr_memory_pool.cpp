@@ -71,7 +71,7 @@ bool ZRMemoryPoolUntyped::addChunk() {
   madvise(base, bytes, MADV_HUGEPAGE);
   const bool locked = lockMemory_ && ZRMemoryLock(base, bytes) != 0;
   try {
-    chunks_.push_back(Chunk{base, bytes, blockCount_, 0, 0, true, locked});
+    chunks_.push_back(Chunk{base, bytes, blockCount_, 0, 0, true, true, locked});
     const int index = static_cast<int>(chunks_.size()) - 1;
     byAddress_.insert(std::upper_bound(byAddress_.begin(), byAddress_.end(), index,
                                        [this](int a, int b) { return chunks_[a].base < chunks_[b].base; }),
@@ -114,6 +114,7 @@ void ZRMemoryPoolUntyped::markFree(int number, bool free) {
     word &= ~bit;
     --c.free;
     c.resident = true;
+    c.usedSinceGiveBack = true;
   }
 }
 
@@ -162,14 +163,18 @@ void ZRMemoryPoolUntyped::releaseBlock(void* block) {
   }
   if (freeBits_[static_cast<size_t>(number) / 64] & (uint64_t{1} << (number % 64))) return;
   markFree(number, true);
-  maybeGiveBack(chunks_[static_cast<size_t>(number / blocksPerChunk_)]);
 }
 
-void ZRMemoryPoolUntyped::maybeGiveBack(Chunk& c) {
-  if (keptBlocks_ < 0 || !c.resident || c.free < c.carved || c.firstBlock < keptBlocks_) return;
-  // The pages go; the range stays mapped and reads as zeros until written again.
-  madvise(c.base, c.bytes, MADV_DONTNEED);
-  c.resident = false;
+void ZRMemoryPoolUntyped::giveBackIdleMemory() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Chunk& c : chunks_) {
+    const bool idle = !c.usedSinceGiveBack && c.free == c.carved;
+    c.usedSinceGiveBack = c.free < c.carved;
+    if (keptBlocks_ < 0 || c.firstBlock < keptBlocks_ || !idle || !c.resident) continue;
+    // The pages go; the range stays mapped and reads as zeros until written again.
+    madvise(c.base, c.bytes, MADV_DONTNEED);
+    c.resident = false;
+  }
 }
 
 int ZRMemoryPoolUntyped::getBlockCount() {
@@ -180,7 +185,6 @@ int ZRMemoryPoolUntyped::getBlockCount() {
 void ZRMemoryPoolUntyped::setKeptBlocks(int blocks) {
   std::lock_guard<std::mutex> lock(mutex_);
   keptBlocks_ = blocks;
-  for (Chunk& c : chunks_) maybeGiveBack(c);
 }
 
 void ZRMemoryPoolUntyped::preAllocBlocksImpl(int n) {

@@ -12,10 +12,12 @@
 // first needed or preallocated; its memory becomes resident when first
 // written. The free block with the lowest place is handed out first, so the
 // blocks in use stay packed at the front and the memory touched is what the
-// busiest moment needed. A pool may be told to keep at most so many blocks
-// resident beyond those in use (setKeptBlocks): a mapping whose blocks all
-// lie beyond that many and are all free gives its memory back to the system
-// (the blocks stay made, and their memory comes back zeroed when next used).
+// busiest moment needed. A pool may be told to keep the memory of its first
+// so many blocks only (setKeptBlocks): giveBackIdleMemory then gives back the
+// memory of each mapping whose blocks all lie beyond that many and have all
+// stayed free since its previous call (the blocks stay made, and their memory
+// comes back zeroed when next used). Memory used again in the meantime stays:
+// faulting it in anew costs as much as decoding into it.
 //
 // Every operation takes the pool's mutex: any thread may take and release
 // blocks, but the audio thread must not (it would wait on the mutex, and
@@ -64,6 +66,9 @@ class ZRMemoryPoolUntyped {
   int getBlockCount();
   // The memory of free blocks is kept for the first blocks blocks only (below 0, the default: for all).
   void setKeptBlocks(int blocks);
+  // Gives back the memory of the mappings beyond the kept blocks that stayed wholly free since the
+  // previous call (see above).
+  void giveBackIdleMemory();
 
  protected:
   // Adds n free blocks; a block that cannot be made is skipped after its log line.
@@ -82,6 +87,7 @@ class ZRMemoryPoolUntyped {
     int carved;
     int free;        // made and free
     bool resident;   // not given back since last used
+    bool usedSinceGiveBack;  // a block was taken since the previous giveBackIdleMemory
     bool locked;     // the platform accepted the lock request
   };
 
@@ -92,8 +98,6 @@ class ZRMemoryPoolUntyped {
   int blockNumber(const void* address) const;
   void* blockAddress(int number) const;
   void markFree(int number, bool free);
-  // Gives back the memory of chunk c when it is wholly free and lies beyond the kept blocks.
-  void maybeGiveBack(Chunk& c);
 
   int blockSize_;
   int alignment_;
@@ -128,5 +132,6 @@ class ZRMemoryPool : private ZRMemoryPoolUntyped {
   using ZRMemoryPoolUntyped::getAlignment;
   using ZRMemoryPoolUntyped::getBlockCount;
   using ZRMemoryPoolUntyped::getMaxBlocks;
+  using ZRMemoryPoolUntyped::giveBackIdleMemory;
   using ZRMemoryPoolUntyped::setKeptBlocks;
 };

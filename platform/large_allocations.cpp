@@ -7,3 +7,7 @@ bool settleLargeAllocations() {
   const bool trimmed = mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapTrimThreshold)) == 1;
   return mapped && trimmed;
 }
+
+void returnFreedHeapMemory() {
+  malloc_trim(0);
+}

@@ -9,7 +9,12 @@
 // the allocator's own range, such buffers are reused from the heap in every run; blocks larger than
 // that (decoded tracks, the library's tables) are still mapped and returned whole.
 //
-// Threads: call settleLargeAllocations() first thing in main(), before other threads start.
+// With the thresholds that high, what a large piece of work freed (a track's analysis: several blocks of
+// megabytes on the thread that ran it) stays with that thread's heap, and heaps only grow over an evening:
+// returnFreedHeapMemory() gives the free pages of every heap back once such work is done.
+//
+// Threads: call settleLargeAllocations() first thing in main(), before other threads start;
+// returnFreedHeapMemory() on any thread but the audio thread (it walks every heap under its lock).
 
 #include <cstddef>
 
@@ -21,3 +26,5 @@ constexpr size_t kHeapTrimThreshold = size_t(64) << 20;
 // Fixes both thresholds (idempotent). False when the allocator refused them (the process runs on with its
 // defaults).
 bool settleLargeAllocations();
+// Gives the free pages of every heap back to the system (the heaps' blocks in use stay where they are).
+void returnFreedHeapMemory();

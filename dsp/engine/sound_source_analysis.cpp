@@ -18,6 +18,7 @@
 #include "dsp/engine/sound_source.h"
 #include "dsp/fast_log2.h"
 #include "dsp/zr_audio_detection.h"
+#include "platform/large_allocations.h"
 
 namespace {
 
@@ -347,6 +348,7 @@ bool CSoundSource::UnSyncThreadProc_BPM() {
     std::copy(marked.begin(), marked.end(), displayArrayB);
     displayLock.leaveExclusive();
   }
+  marked = std::vector<float>();
   setBeatBitsFromDisplay(0, displayPointCount);
   const int durationMs = static_cast<int>(lrintf(lengthFrames.load(std::memory_order_acquire) / 44.1f));
   if (ok) {
@@ -389,6 +391,8 @@ bool CSoundSource::UnSyncThreadProc_BPM() {
   }
   analysisDone.store(true, std::memory_order_release);
   pendingEvent.fetch_or(kEventAnalysisFinished, std::memory_order_acq_rel);
+  // The analysis freed blocks of megabytes on this thread's heap: their pages go back.
+  returnFreedHeapMemory();
   return false;
 }
 

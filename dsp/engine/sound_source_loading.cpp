@@ -18,6 +18,7 @@
 #include "dsp/engine/zr_pulselocker.h"
 #include "dsp/engine/zr_time_pitch_scaling.h"
 #include "dsp/zr_audio_detection.h"
+#include "platform/large_allocations.h"
 
 namespace {
 
@@ -483,6 +484,9 @@ bool CSoundSource::OpenSource() {
   lookAheadPrevious = -1;
   lookAheadInUse.store(0);
 
+  // The memory of blocks that no load has used since the previous one (a long track closed before it)
+  // goes back to the system.
+  ZRAudioBlockPool::get()->giveBackIdleMemory();
   FillBlock(0);
   outputLevel = kFullOutputLevel;
   if (stripeLoaded.load(std::memory_order_relaxed)) {
@@ -643,6 +647,8 @@ void CSoundSource::CloseSource() {
   lengthFrames.store(0, std::memory_order_release);
   firstPlayReported.store(0, std::memory_order_relaxed);
   releaseAnalysis();
+  // The track's display arrays (megabytes for a long track) were freed on this thread's heap.
+  returnFreedHeapMemory();
   if (const NotifyHook hook = openCloseHook.load(std::memory_order_acquire)) hook(0, this);
   trackClosed.store(true, std::memory_order_release);
 }

@@ -8,8 +8,7 @@ ZRMemoryPool<ZRAudioBlock>* makePool() {
   ZRMemoryInit(kLockableBytes);
   static ZRMemoryPool<ZRAudioBlock> pool(64, -1, true);
   pool.preAllocBlocks(ZRAudioBlockPool::kPreallocatedBlocks);
-  // What a long track took beyond the preallocated blocks goes back to the system once it is closed.
-  pool.setKeptBlocks(ZRAudioBlockPool::kPreallocatedBlocks);
+  pool.setKeptBlocks(ZRAudioBlockPool::kKeptBlocks);
   return &pool;
 }
 

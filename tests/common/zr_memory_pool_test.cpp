@@ -135,7 +135,9 @@ TEST_F(MemoryPoolTest, LowestFreeBlockIsHandedOutFirst) {
 }
 
 // A pool told to keep the memory of its first blocks gives back the memory of the blocks beyond them
-// once they are all free (after a long track), and a block handed out again is whole and writable.
+// once they have stayed free from one call to the next (a long track closed, and the next load), keeps
+// it while they are used again in between (the long track loaded again), and a block handed out again
+// is whole and writable.
 TEST_F(MemoryPoolTest, MemoryBeyondTheKeptBlocksGoesBackWhenFree) {
   ZRMemoryPool<Megabyte> pool(64, -1, false);
   pool.setKeptBlocks(4);
@@ -152,6 +154,16 @@ TEST_F(MemoryPoolTest, MemoryBeyondTheKeptBlocksGoesBackWhenFree) {
   }
   EXPECT_TRUE(resident(taken[4], sizeof(Megabyte)));
   pool.releaseBlock(taken[40]);
+  // Used since the last call: kept.
+  pool.giveBackIdleMemory();
+  for (Megabyte* b : taken) ASSERT_TRUE(resident(b, sizeof(Megabyte)));
+  // Used again in between: still kept.
+  for (int i = 0; i < 40; ++i) pool.getFreeBlock();
+  for (int i = 39; i >= 0; --i) pool.releaseBlock(taken[i]);
+  pool.giveBackIdleMemory();
+  EXPECT_TRUE(resident(taken[39], sizeof(Megabyte)));
+  // Free from one call to the next: given back beyond the kept blocks.
+  pool.giveBackIdleMemory();
   int kept = 0, givenBack = 0;
   for (int i = 0; i < 48; ++i) {
     if (resident(taken[i], sizeof(Megabyte))) {

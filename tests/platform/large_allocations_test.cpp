@@ -1,14 +1,20 @@
 // Large blocks after the allocator is settled: a block of a few megabytes (a frame's worth of the software
 // renderer's buffers) comes from the heap and its pages stay with the process when it is freed, so the next
 // frame's block costs no new pages; a block beyond the mapping threshold is still mapped and given back.
+// Freed pages of a worker thread's heap go back when asked.
 
 #include "platform/large_allocations.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,6 +55,42 @@ TEST(LargeAllocations, FrameSizedBlocksComeFromTheHeapAndHugeOnesAreStillMapped)
   EXPECT_GE(mappedBytes(), before + huge);
   std::free(block);
   EXPECT_EQ(mappedBytes(), before);
+}
+
+size_t residentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A worker (a track's analysis) frees blocks of a megabyte or two, which stay with its heap under the
+// settled thresholds; asked, the heaps give the freed pages back, also those below a block still in use.
+TEST(LargeAllocations, FreedPagesOfAThreadsHeapGoBackWhenAsked) {
+  if (!kOwnAllocator) GTEST_SKIP() << "not the C library's allocator";
+  ASSERT_TRUE(settleLargeAllocations());
+  size_t freedAt = 0, afterReturn = 0;
+  std::thread worker([&] {
+    std::vector<char*> blocks;
+    for (int i = 0; i < 48; ++i) {
+      const size_t bytes = (size_t(1) << 20) + size_t(i) * 4096;
+      blocks.push_back(static_cast<char*>(std::malloc(bytes)));
+      ASSERT_NE(blocks.back(), nullptr);
+      std::memset(blocks.back(), 1, bytes);
+    }
+    // The last one stays in use, above the others.
+    for (int i = 0; i < 47; ++i) std::free(blocks[i]);
+    freedAt = residentBytes();
+    returnFreedHeapMemory();
+    afterReturn = residentBytes();
+    escaped = blocks[47];
+    std::free(blocks[47]);
+  });
+  worker.join();
+  EXPECT_LE(afterReturn + (size_t(32) << 20), freedAt)
+      << "resident " << (freedAt >> 20) << " MiB before, " << (afterReturn >> 20) << " MiB after";
 }
 
 }  // namespace
