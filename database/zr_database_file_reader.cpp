@@ -79,31 +79,6 @@ bool plainInteger(std::string_view v, int64_t* out) {
   return true;
 }
 
-// A whole number below 2^53 divided by an exact power of ten is the correctly
-// rounded value of the decimal, the value strtod gives.
-bool plainDecimal(std::string_view v, double* out) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = !v.empty() && v[0] == '-';
-  const std::string_view number = v.substr(negative ? 1 : 0);
-  if (number.empty() || number[0] < '0' || number[0] > '9') return false;
-  int64_t n = 0;
-  int digits = 0;
-  int decimals = -1;  // digits after the point; -1 before it
-  for (const char c : number) {
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-      continue;
-    }
-    if (c < '0' || c > '9' || ++digits > 15) return false;
-    n = n * 10 + (c - '0');
-    if (decimals >= 0) ++decimals;
-  }
-  const double magnitude = static_cast<double>(n) / kPowers[decimals > 0 ? decimals : 0];
-  *out = negative ? -magnitude : magnitude;
-  return true;
-}
-
 // The attributes of one element, looked up by the position of their name in
 // a fixed table: an element's attributes are walked once, whatever their
 // order or number. The values are read where the parser holds them, during

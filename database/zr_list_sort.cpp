@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/zr_c_numbers.h"
 #include "common/zr_logging.h"
 #include "common/zr_parallel_parts.h"
 #include "database/zr_collation_key_order.h"
@@ -63,6 +64,44 @@ class SortOrdersHeld {
   ZRDatabase* db_;
 };
 
+// Fills positions (n of them) with 0..n-1 in the order of numbers (direction
+// +1 ascending, -1 descending), equal numbers keeping their order: a radix
+// sort of each number's bits made to order as the numbers do, with the
+// position beside it, 16 bits a pass and no pass for bits every number
+// shares. A comparison sort of the positions would read the numbers spread
+// over memory at every comparison; here each pass reads and writes in runs.
+void orderByNumbers(const std::vector<double>& numbers, int32_t direction, uint32_t* positions) {
+  struct Item {
+    uint64_t key;
+    uint32_t position;
+  };
+  constexpr int kPasses = 4;
+  constexpr size_t kBuckets = 1 << 16;
+  const size_t n = numbers.size();
+  std::vector<Item> items(n);
+  std::vector<uint32_t> counts(kPasses * kBuckets, 0);
+  for (size_t i = 0; i < n; ++i) {
+    // Zero of either sign is one number, as the comparison had it.
+    const double d = numbers[i] == 0 ? 0.0 : numbers[i];
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    // Negative numbers turned over below the positive ones.
+    bits = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+    items[i] = Item{direction > 0 ? bits : ~bits, static_cast<uint32_t>(i)};
+    for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + ((items[i].key >> (16 * p)) & 0xFFFF)];
+  }
+  std::vector<Item> other(n);
+  for (int p = 0; p < kPasses; ++p) {
+    uint32_t* count = counts.data() + p * kBuckets;
+    if (n == 0 || count[(items[0].key >> (16 * p)) & 0xFFFF] == n) continue;
+    uint32_t at = 0;
+    for (size_t b = 0; b < kBuckets; ++b) at += std::exchange(count[b], at);
+    for (const Item& item : items) other[count[(item.key >> (16 * p)) & 0xFFFF]++] = item;
+    items.swap(other);
+  }
+  for (size_t i = 0; i < n; ++i) positions[i] = items[i].position;
+}
+
 std::mt19937& shuffleRandom() {
   thread_local std::mt19937 random{std::random_device{}()};
   return random;
@@ -103,11 +142,19 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   unranked_ = false;
   count_ = static_cast<uint32_t>(rows.size());
   if (byNumber_) {
+    // The tempo texts the program writes are plain decimals, read here
+    // without a copy; anything else as ZRString::toDouble reads it.
     numbers_.reserve(rows.size());
     std::u16string units;
     for (const TZRListTrack& row : rows) {
-      textOf(row, units);
-      numbers_.push_back(ZRString(units).toDouble());
+      const ZRStoredTrack* record = database_->getTrackIdDataUnsafe(row.trackId, false);
+      const std::string_view text = record != nullptr ? record->text(field_) : std::string_view();
+      double value = 0;
+      if (!text.empty() && !plainDecimal(text, &value)) {
+        ZRStoredTrack::textUnits(text, units);
+        value = ZRString(units).toDouble();
+      }
+      numbers_.push_back(value);
     }
     return;
   }
@@ -225,11 +272,12 @@ std::vector<uint32_t> ZRListCustomSort::sortedPositions() {
     for (uint32_t i = 0; i < count_; ++i) positions[starts[place(ranks_[i])]++] = i;
     return positions;
   }
-  std::iota(positions.begin(), positions.end(), 0u);
   if (byNumber_) {
-    std::stable_sort(positions.begin(), positions.end(),
-                     [this](uint32_t a, uint32_t b) { return lessNumbers(numbers_[a], numbers_[b]); });
-  } else if (!keyOf_.empty()) {
+    orderByNumbers(numbers_, direction_, positions.data());
+    return positions;
+  }
+  std::iota(positions.begin(), positions.end(), 0u);
+  if (!keyOf_.empty()) {
     orderByCollationKeys(keyOf_.data(), count_, direction_, positions.data());
   } else {
     const std::u16string_view all(texts_);

@@ -227,6 +227,41 @@ const PairwiseCase kPairwiseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Prepared, ListSortKeysTest, ::testing::ValuesIn(kPairwiseCases),
                          [](const ::testing::TestParamInfo<PairwiseCase>& info) { return info.param.name; });
 
+// A list sorts by tempo reading each plain tempo text without a copy and
+// ordering the numbers by their bits; its order must be the comparison's
+// for every form a tempo text takes: plain decimals, equal values written
+// alike or not, zero of either sign, negatives, no tempo, texts read only
+// by the general reader (blanks, signs, exponents, words after the number,
+// overlong), no number at all, and rows whose track is not stored.
+TEST(ListTempoSortTest, OrderIsTheComparisonsForEveryFormOfTempo) {
+  const char* const tempi[] = {
+      "128.0", "128",    "128.00", "99.5",  "99.50",   "0",   "0.0", "-0",   "-0.0",  "-5.5",
+      "",      " 120",   "+120",   "1e2",   "120 BPM", "abc", ".5",  "120.", "1.2.3", "12345678901234567",
+      "1e400", "-1e400", "70.1",   "180.0", "7"};
+  ZRDatabase db;
+  ScopedList list(&db);
+  std::vector<TZRListTrack> rows;
+  std::mt19937 random(11);
+  for (int i = 0; i < 3000; ++i) {
+    TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "", "");
+    t.tags[kTagBpm] = ZRString(tempi[random() % std::size(tempi)]);
+    rows.push_back(rowOf(db.addOrUpdate(&t)));
+  }
+  for (int i = 0; i < 5; ++i) rows.insert(rows.begin() + i * 500, rowOf(900000 + i));
+  for (const int32_t direction : {1, -1}) {
+    SCOPED_TRACE(direction);
+    list->setContentFrom(&rows);
+    list->sort(kTagBpm, direction > 0);
+    std::vector<TZRListTrack> plain = rows;
+    db.lockDatabaseForReading();
+    std::stable_sort(plain.begin(), plain.end(), ZRListCustomSort(&db, kTagBpm, direction));
+    db.unlockDatabaseForReading();
+    Ids expected;
+    for (const TZRListTrack& r : plain) expected.push_back(r.trackId);
+    EXPECT_EQ(rowIds(list.get()), expected);
+  }
+}
+
 // Tricky titles, each a reason the fast orders could part from the
 // collator's: the keys' first sixteen bytes are held apart from the rest,
 // equal keys must keep the rows' order, and ranks, keys the library made and
