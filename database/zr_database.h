@@ -25,7 +25,9 @@
 // and rows of removed tracks are dropped.
 //
 // Search (zr_database_search.cpp) fills a result list from the library:
-// searches run one at a time.
+// searches run one at a time. What they build from the records is made
+// after a load on the "searchTextsDB" thread (prepareSearchTexts), which
+// reads the records a part at a time under the read lock.
 //
 // database.xml (zr_database_file_reader.cpp, zr_database_file_writer.cpp)
 // holds every track and every saved list. It is the user's whole library, so
@@ -172,6 +174,18 @@ class ZRDatabase {
   void search(const ZRString& text, ZRList* resultList, ZRList* historyList);
   void searchAdvanced(const ZRString& text, ZRList* resultList, ZRList* historyList);
   void setSearchInMiddleOfWords(bool on) { searchInMiddleOfWords_.store(on); }
+  // Makes what the searches build from the records (the simple search's
+  // folded texts, the advanced search's texts) on the "searchTextsDB"
+  // thread, so that the first search after a load does not wait for it;
+  // one running already is stopped and started anew. load() calls it after
+  // reading a file. A search meanwhile waits for the simple search's part
+  // and builds the advanced texts still missing itself; records changed
+  // meanwhile are taken again by the next search. Nothing after
+  // stopBackgroundWork.
+  void prepareSearchTexts();
+  // Waits until no preparation of the search texts runs; false when
+  // timeoutMs passed first.
+  bool waitForSearchTexts(int timeoutMs);
   bool getSearchInMiddleOfWords() const { return searchInMiddleOfWords_.load(); }
 
   // Number of stored tracks (read lock).
@@ -304,8 +318,9 @@ class ZRDatabase {
   // first. For tests and for callers that must see the rows.
   bool waitUntilAddingIsDone(int timeoutMs);
   // Stops and joins the adding thread (dropping what is still queued, with a
-  // log line) and the background saver. Later additions are refused with a
-  // log line. The shut-down calls it before the last save.
+  // log line), the background saver and the preparations of the sort orders
+  // and of the search texts. Later additions are refused with a log line.
+  // The shut-down calls it before the last save.
   void stopBackgroundWork();
 
  private:
@@ -369,6 +384,10 @@ class ZRDatabase {
   // Stores search texts built under the read lock (ids and texts in pairs);
   // when the records changed meanwhile, builds each missing text afresh.
   void storeSearchTexts(std::vector<std::pair<int32_t, ZRString>>& built, uint64_t builtAtChange);
+  // The search texts' preparation on its thread; stopping it for good
+  // (joins).
+  void makeSearchTexts();
+  void stopSearchTexts();
 
   ZRCriticalSection lock_;
   // The records (database/zr_stored_track.h) by id, in records_; the bytes
@@ -421,12 +440,11 @@ class ZRDatabase {
   };
   struct SimpleSearchIndex {
     std::vector<SimpleSearchSlot> slots;
-    std::u32string text;
+    std::string text;  // UTF-8 (database/zr_folded_match.h)
     size_t waste = 0;
   };
   // Appends the folded artist and title of the record to text and fills slot.
-  static void foldIntoSlot(const ZRStoredTrack& track, int32_t id, std::u32string& text,
-                           SimpleSearchSlot* slot);
+  static void foldIntoSlot(const ZRStoredTrack& track, int32_t id, std::string& text, SimpleSearchSlot* slot);
   // Refolds the slot of one record, adds or drops it (read lock held).
   void refreshSimpleSearchSlotLocked(int32_t id);
   // Folds every searchable record afresh (read lock held).
@@ -444,6 +462,15 @@ class ZRDatabase {
   static constexpr size_t kMaxSearchChangedIds = 256;
   std::vector<int32_t> searchChangedIds_;
   bool searchRebuildAll_ = true;
+
+  // The search texts' preparation: its thread, whether it runs and whether
+  // new ones are refused, under searchPrepLock_.
+  std::mutex searchPrepLock_;
+  std::condition_variable searchPrepDone_;
+  ZRThread* searchPrepThread_ = nullptr;
+  bool searchPrepRunning_ = false;
+  bool searchPrepRefused_ = false;
+  std::atomic<bool> stopSearchPrep_{false};
 
   // The sort orders' preparation: its thread, whether it runs and whether
   // new ones are refused, under sortOrderLock_.

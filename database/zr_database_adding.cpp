@@ -197,6 +197,7 @@ bool ZRDatabase::waitUntilAddingIsDone(int timeoutMs) {
 void ZRDatabase::stopBackgroundWork() {
   stopAutoSave();
   stopSortOrders();
+  stopSearchTexts();
   ZRThread* thread = nullptr;
   {
     std::lock_guard<std::mutex> g(adderLock_);

@@ -839,6 +839,7 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   if (droppedRows > 0)
     ZRLOG("warning: %d list rows of the library file named no track and were dropped", droppedRows);
   ZRLOG("finish reading db (%d tracks, %d lists)[2]", count, listCount);
+  prepareSearchTexts();
   return true;
 }
 

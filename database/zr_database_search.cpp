@@ -1,23 +1,51 @@
 // The search box of the browser: the simple and the advanced search over the
 // library and the singer search over the history list, each replacing the
-// rows of the search-results list.
+// rows of the search-results list; and the preparation of what the searches
+// build from the records, after a load, so that the user's first search
+// finds it made.
+//
+// Threads: the "searchTextsDB" thread runs the preparation. It folds the
+// simple search's texts holding searchLock_ (a search meanwhile waits for it
+// instead of folding them itself) and the library's read lock for a part
+// of the records at a time; a record changed meanwhile is in the change log
+// the next search reads, as for any change. It then builds the advanced
+// search's texts a part at a time under the read lock and stores each part
+// under the write lock (storeSearchTexts), without holding searchLock_.
 
 #include "database/zr_database_search.h"
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/zr_parallel_parts.h"
+#include "common/zr_thread.h"
 #include "common/zr_utf8_cut.h"
 #include "database/zr_database.h"
 #include "database/zr_folded_match.h"
 #include "database/zr_list.h"
+#include "platform/text_icu.h"
 
 namespace {
 
 constexpr size_t kMaxSearchTextBytes = 2047;
 constexpr size_t kMaxSearchWordBytes = 511;
+// Records the preparation reads in one hold of the library's lock, shared
+// out to a few threads (each of its own records, joined before the lock is
+// let go).
+constexpr size_t kRecordsPerPreparedPart = 32768;
+constexpr size_t kRecordsPerPreparingThread = 4096;
+constexpr size_t kMaxPreparingThreads = 4;
+
+// The records from..to of ids split among the preparing threads: part p of
+// parts.
+std::pair<size_t, size_t> partOf(size_t from, size_t to, size_t p, size_t parts) {
+  return {from + (to - from) * p / parts, from + (to - from) * (p + 1) / parts};
+}
 
 // The text cut to at most maxBytes of UTF-8, never inside a character.
 ZRString cutUtf8(const ZRString& text, size_t maxBytes) {
@@ -34,14 +62,22 @@ bool searchable(const ZRStoredTrack& track) {
          track.text(kTagFileName).find("lirra://") != std::string_view::npos;
 }
 
+// " artist title album comment genre b<tempo> k<key> y<year>" in lower
+// case, put together in one buffer and lowered at once.
 ZRString buildSearchText(const ZRStoredTrack& t) {
-  const ZRString space(" ");
-  ZRString text = space + t.string(kTagArtist) + space + t.string(kTagTitle) + space + t.string(kTagAlbum) +
-                  space + t.string(kTagComment) + space + t.string(kTagGenre) + ZRString(" b") +
-                  t.string(kTagBpm) + ZRString(" k") + t.string(kTagKey) + ZRString(" y") +
-                  t.string(kTagYear);
-  text.makeLowercase();
-  return text;
+  static constexpr struct {
+    const char16_t* lead;
+    int field;
+  } kParts[] = {{u" ", kTagArtist}, {u" ", kTagTitle}, {u" ", kTagAlbum}, {u" ", kTagComment},
+                {u" ", kTagGenre},  {u" b", kTagBpm},  {u" k", kTagKey},  {u" y", kTagYear}};
+  thread_local std::u16string units;
+  std::u16string text;
+  for (const auto& part : kParts) {
+    text += part.lead;
+    ZRStoredTrack::textUnits(t.text(part.field), units);
+    text += units;
+  }
+  return ZRString(platformToLowerCurrentLocale(text));
 }
 
 TZRListTrack resultRow(int32_t trackId) {
@@ -97,13 +133,16 @@ void ZRDatabase::noteSearchChangeOfAllLocked() {
   searchChangedIds_.clear();
 }
 
-void ZRDatabase::foldIntoSlot(const ZRStoredTrack& track, int32_t id, std::u32string& text,
+void ZRDatabase::foldIntoSlot(const ZRStoredTrack& track, int32_t id, std::string& text,
                               SimpleSearchSlot* slot) {
+  thread_local std::u16string units;
   slot->id = id;
   slot->artist = static_cast<uint32_t>(text.size());
-  appendFolded(track.string(kTagArtist), text);
+  ZRStoredTrack::textUnits(track.text(kTagArtist), units);
+  appendFoldedUtf8(units, text);
   slot->title = static_cast<uint32_t>(text.size());
-  appendFolded(track.string(kTagTitle), text);
+  ZRStoredTrack::textUnits(track.text(kTagTitle), units);
+  appendFoldedUtf8(units, text);
   slot->end = static_cast<uint32_t>(text.size());
 }
 
@@ -173,11 +212,11 @@ void ZRDatabase::search(const ZRString& text, ZRList* resultList, ZRList* histor
   // the library's lock, as it stood when brought up to date.
   const ZRFoldedNeedle needle(text);
   const SimpleSearchIndex& index = simpleIndex_;
-  const std::u32string_view all(index.text);
+  const std::string_view all(index.text);
   std::vector<TZRListTrack> rows;
   for (const SimpleSearchSlot& slot : index.slots) {
-    if (needle.foundIn(all.substr(slot.artist, slot.title - slot.artist)) ||
-        needle.foundIn(all.substr(slot.title, slot.end - slot.title))) {
+    if (needle.foundInUtf8(all.substr(slot.artist, slot.title - slot.artist)) ||
+        needle.foundInUtf8(all.substr(slot.title, slot.end - slot.title))) {
       rows.push_back(resultRow(slot.id));
     }
   }
@@ -246,4 +285,141 @@ void ZRDatabase::searchAdvanced(const ZRString& text, ZRList* resultList, ZRList
   lock_.leaveShared();
   if (!built.empty()) storeSearchTexts(built, builtAtChange);
   resultList->setContentFrom(std::move(rows));
+}
+
+void ZRDatabase::prepareSearchTexts() {
+  std::unique_lock<std::mutex> g(searchPrepLock_);
+  if (searchPrepRefused_) return;
+  ZRThread* running = searchPrepThread_;
+  searchPrepThread_ = nullptr;
+  if (running != nullptr) {
+    stopSearchPrep_.store(true);
+    g.unlock();
+    delete running;
+    g.lock();
+    if (searchPrepRefused_ || searchPrepThread_ != nullptr) return;
+  }
+  stopSearchPrep_.store(false);
+  searchPrepRunning_ = true;
+  searchPrepThread_ = new ZRThread(
+      [this](void*) {
+        makeSearchTexts();
+        std::lock_guard<std::mutex> done(searchPrepLock_);
+        searchPrepRunning_ = false;
+        searchPrepDone_.notify_all();
+        return false;
+      },
+      nullptr, 0, -1, "searchTextsDB");
+}
+
+bool ZRDatabase::waitForSearchTexts(int timeoutMs) {
+  std::unique_lock<std::mutex> g(searchPrepLock_);
+  return searchPrepDone_.wait_for(g, std::chrono::milliseconds(timeoutMs),
+                                  [this] { return !searchPrepRunning_; });
+}
+
+void ZRDatabase::stopSearchTexts() {
+  ZRThread* running = nullptr;
+  {
+    std::lock_guard<std::mutex> g(searchPrepLock_);
+    searchPrepRefused_ = true;
+    running = searchPrepThread_;
+    searchPrepThread_ = nullptr;
+    stopSearchPrep_.store(true);
+  }
+  delete running;
+  std::lock_guard<std::mutex> g(searchPrepLock_);
+  searchPrepRunning_ = false;
+  searchPrepDone_.notify_all();
+}
+
+void ZRDatabase::makeSearchTexts() {
+  std::vector<int32_t> ids;
+  {
+    // The simple search's index, folded afresh when every record is to be
+    // folded (as after a load); otherwise the changed records, as a search
+    // does. The change log is taken as the folding starts: what changes
+    // from then on is logged for the next search.
+    const std::lock_guard<std::mutex> oneSearch(searchLock_);
+    lock_.enterShared();
+    ids.reserve(tracks_.size());
+    for (const auto& entry : tracks_) ids.push_back(entry.first);
+    const bool everything = searchRebuildAll_;
+    if (everything) {
+      searchRebuildAll_ = false;
+      searchChangedIds_.clear();
+    } else {
+      refreshSimpleSearchIndexLocked();
+    }
+    lock_.leaveShared();
+    std::sort(ids.begin(), ids.end());
+    if (everything) {
+      SimpleSearchIndex fresh;
+      fresh.slots.reserve(ids.size());
+      bool whole = true;
+      std::vector<SimpleSearchIndex> folded;
+      for (size_t from = 0; from < ids.size() && whole; from += kRecordsPerPreparedPart) {
+        whole = !stopSearchPrep_.load();
+        if (!whole) break;
+        const size_t to = std::min(ids.size(), from + kRecordsPerPreparedPart);
+        const size_t parts = partsFor(to - from, kRecordsPerPreparingThread, kMaxPreparingThreads);
+        folded.assign(parts, SimpleSearchIndex());
+        lock_.enterShared();
+        runInParts("searchTextsPart", parts, [&](size_t p) {
+          const auto [first, end] = partOf(from, to, p, parts);
+          for (size_t i = first; i < end; ++i) {
+            const auto it = tracks_.find(ids[i]);
+            if (it == tracks_.end() || !searchable(*it->second)) continue;
+            folded[p].slots.emplace_back();
+            foldIntoSlot(*it->second, ids[i], folded[p].text, &folded[p].slots.back());
+          }
+        });
+        lock_.leaveShared();
+        // Each part's texts after those before it, in the order of the ids.
+        for (const SimpleSearchIndex& part : folded) {
+          const auto shift = static_cast<uint32_t>(fresh.text.size());
+          for (SimpleSearchSlot slot : part.slots) {
+            slot.artist += shift;
+            slot.title += shift;
+            slot.end += shift;
+            fresh.slots.push_back(slot);
+          }
+          fresh.text += part.text;
+        }
+      }
+      if (whole) {
+        // Room for the changes to come, as a search's folding leaves.
+        fresh.text.reserve(fresh.text.size() + fresh.text.size() / 8);
+        simpleIndex_ = std::move(fresh);
+      } else {
+        // Stopped halfway: the next search folds everything.
+        lock_.enterShared();
+        noteSearchChangeOfAllLocked();
+        lock_.leaveShared();
+      }
+    }
+  }
+
+  // The advanced search's texts of the records without one.
+  std::vector<std::vector<std::pair<int32_t, ZRString>>> built;
+  for (size_t from = 0; from < ids.size() && !stopSearchPrep_.load(); from += kRecordsPerPreparedPart) {
+    const size_t to = std::min(ids.size(), from + kRecordsPerPreparedPart);
+    const size_t parts = partsFor(to - from, kRecordsPerPreparingThread, kMaxPreparingThreads);
+    built.assign(parts, {});
+    lock_.enterShared();
+    const uint64_t builtAtChange = changeCount_;
+    runInParts("searchTextsPart", parts, [&](size_t p) {
+      const auto [first, end] = partOf(from, to, p, parts);
+      for (size_t i = first; i < end; ++i) {
+        const auto it = tracks_.find(ids[i]);
+        if (it == tracks_.end() || !searchable(*it->second) || searchTexts_.count(ids[i])) continue;
+        built[p].emplace_back(ids[i], buildSearchText(*it->second));
+      }
+    });
+    lock_.leaveShared();
+    for (size_t p = 1; p < parts; ++p)
+      built[0].insert(built[0].end(), std::make_move_iterator(built[p].begin()),
+                      std::make_move_iterator(built[p].end()));
+    if (!built[0].empty()) storeSearchTexts(built[0], builtAtChange);
+  }
 }

@@ -4,12 +4,15 @@
 
 #include "platform/text_icu.h"
 
-void appendFolded(const ZRString& text, std::u32string& out) {
-  const std::u16string& units = text.utf16();
+namespace {
+
+// Calls take(c) for every folded code point of units.
+template <typename Take>
+void forEachFolded(std::u16string_view units, const Take& take) {
   for (size_t i = 0; i < units.size();) {
     char32_t c = units[i++];
     if (c < 0x80) {
-      out.push_back(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+      take(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
       continue;
     }
     // Unpaired surrogates stand for themselves.
@@ -17,15 +20,52 @@ void appendFolded(const ZRString& text, std::u32string& out) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[i] - 0xDC00);
       ++i;
     }
-    out.push_back(platformFoldCase(c));
+    take(platformFoldCase(c));
   }
+}
+
+void appendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+void appendFolded(const ZRString& text, std::u32string& out) {
+  appendFolded(std::u16string_view(text.utf16()), out);
+}
+
+void appendFolded(std::u16string_view units, std::u32string& out) {
+  forEachFolded(units, [&out](char32_t c) { out.push_back(c); });
+}
+
+void appendFoldedUtf8(std::u16string_view units, std::string& out) {
+  forEachFolded(units, [&out](char32_t c) { appendUtf8(c, out); });
 }
 
 ZRFoldedNeedle::ZRFoldedNeedle(const ZRString& needle) {
   appendFolded(needle, folded_);
+  appendFoldedUtf8(needle.utf16(), foldedUtf8_);
 }
 
 bool ZRFoldedNeedle::foundIn(std::u32string_view folded) const {
   if (folded_.empty()) return false;
   return std::search(folded.begin(), folded.end(), folded_.begin(), folded_.end()) != folded.end();
+}
+
+bool ZRFoldedNeedle::foundInUtf8(std::string_view folded) const {
+  return !foldedUtf8_.empty() && folded.find(foldedUtf8_) != std::string_view::npos;
 }

@@ -13,6 +13,7 @@
 
 #include "database/list_test_support.h"
 #include "database/zr_folded_match.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -381,6 +382,82 @@ TEST_F(SearchAfterChangeTest, ResultsAfterEachChangeAreThoseOfAWholeRebuild) {
   }
 }
 
+// A load leaves the search texts to be prepared on a thread of their own.
+// Searches right after the load (while the preparation may still run),
+// after tracks changed meanwhile, and after it ended must find what the
+// same searches find in a library that never loaded (which builds its
+// texts at the first search), with either word setting.
+TEST(SearchAfterLoadTest, FindsWhatALibraryBuildingItsTextsOnFirstUseFinds) {
+  const char* const words[] = {"Love",  "Night", "\xC3\x89t\xC3\xA9", "Caf\xC3\xA9", "Moon", "DJ",
+                               "Ocean", "Fire"};
+  std::mt19937 random(5);
+  const auto pick = [&] { return std::string(words[random() % std::size(words)]); };
+  ZRDatabase source;
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 40000; ++i) {
+    TZRDatabaseTrack t =
+        orvel_test::makeTrack("/m/" + std::to_string(i) + ".mp3", (pick() + " " + pick()).c_str(),
+                              (pick() + " " + pick() + " " + pick()).c_str());
+    t.tags[kTagGenre] = ZRString(i % 3 ? "House" : "Pop");
+    t.tags[kTagBpm] = ZRString(std::to_string(90 + i % 60) + ".0");
+    t.onlineStatus = i % 50 == 0 ? 4 : 0;
+    ids.push_back(source.addOrUpdate(&t));
+  }
+  orvel_test::TempDir dir;
+  ASSERT_TRUE(source.save(ZRString(dir.file("database.xml")), false));
+  ZRDatabase loaded;
+  ASSERT_TRUE(loaded.load(ZRString(dir.file("database.xml")), nullptr, nullptr));
+
+  ScopedList sourceResults{&source, ZRList::kTypeSearchResults, "results"};
+  ScopedList loadedResults{&loaded, ZRList::kTypeSearchResults, "results"};
+  const auto sortedIds = [](ZRList* list) {
+    std::vector<int32_t> found = rowIds(list);
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto expectSameResults = [&](const char* when) {
+    for (const bool inMiddle : {false, true}) {
+      source.setSearchInMiddleOfWords(inMiddle);
+      loaded.setSearchInMiddleOfWords(inMiddle);
+      for (const char* text :
+           {"love", "\xC3\xA9T\xC3\xA9", "moon fire", "Renamed", "b95 pop", "ove", "caf"}) {
+        source.search(ZRString(text), sourceResults.get(), nullptr);
+        loaded.search(ZRString(text), loadedResults.get(), nullptr);
+        EXPECT_EQ(sortedIds(loadedResults.get()), sortedIds(sourceResults.get()))
+            << when << ": simple '" << text << "'";
+        source.searchAdvanced(ZRString(text), sourceResults.get(), nullptr);
+        loaded.searchAdvanced(ZRString(text), loadedResults.get(), nullptr);
+        EXPECT_EQ(sortedIds(loadedResults.get()), sortedIds(sourceResults.get()))
+            << when << ": advanced '" << text << "' in middle " << inMiddle;
+      }
+    }
+  };
+  const auto rename = [&](size_t first, size_t count) {
+    for (size_t i = first; i < first + count; ++i) {
+      for (ZRDatabase* db : {&source, &loaded}) {
+        TZRDatabaseTrack t;
+        ASSERT_TRUE(db->getTrackIdData(ids[i * 7], &t));
+        t.tags[kTagTitle] = ZRString("Renamed " + std::to_string(i));
+        t.tags[kTagBpm] = ZRString("95.0");
+        db->addOrUpdate(&t);
+      }
+    }
+  };
+
+  expectSameResults("right after the load");
+  rename(0, 3);
+  expectSameResults("after a few changes");
+  ASSERT_TRUE(loaded.waitForSearchTexts(60000));
+  expectSameResults("after the preparation");
+  rename(10, 300);
+  expectSameResults("after many changes");
+
+  // A preparation started again while tracks change finds the same.
+  loaded.prepareSearchTexts();
+  rename(400, 5);
+  expectSameResults("while preparing again");
+}
+
 TEST(FoldedNeedle, AgreesWithTheTextTypesSearchWithoutCase) {
   const char* const texts[] = {"Love Song",
                                "LOVE",
@@ -406,6 +483,32 @@ TEST(FoldedNeedle, AgreesWithTheTextTypesSearchWithoutCase) {
       appendFolded(t, folded);
       EXPECT_EQ(ZRFoldedNeedle(n).foundIn(folded), t.containsNoCase(n)) << text << " / " << needle;
     }
+  }
+}
+
+// The simple search keeps the folded texts as UTF-8: a needle must be found
+// there exactly where it is found in the folded code points, also for
+// letters outside the first plane and unpaired surrogates (of the text or
+// of the needle, where a pair's half must not match).
+TEST(FoldedNeedle, Utf8FindsWhatTheCodePointsFind) {
+  const char16_t pieces[] = {
+      u'a', u'B',     u'\u00E9', u'\u00DF', u'\u212A', char16_t{0xD801}, char16_t{0xDC00}, char16_t{0xDC28},
+      u' ', u'\u4E2D'};
+  std::mt19937 random(3);
+  const auto make = [&](size_t most) {
+    std::u16string units;
+    for (size_t n = random() % most; n > 0; --n) units += pieces[random() % std::size(pieces)];
+    return units;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::u16string text = make(12);
+    const ZRString needle(make(4));
+    std::u32string folded;
+    appendFolded(std::u16string_view(text), folded);
+    std::string foldedUtf8;
+    appendFoldedUtf8(text, foldedUtf8);
+    const ZRFoldedNeedle n(needle);
+    ASSERT_EQ(n.foundInUtf8(foldedUtf8), n.foundIn(folded)) << i;
   }
 }
 
