@@ -1,6 +1,9 @@
 // database.xml at collection size, and adding a folder of files.
 // Library: 100,000 generated tracks with their analysis fields, the
-// collection list holding them all and 199 user lists of 200 rows.
+// collection list holding them all and 199 user lists of 200 rows; then
+// the same with 1,000,000 tracks (each figure there also with its growth
+// from the smaller size, beside n log n's: bench_library::noteGrowth). The
+// save and load benchmarks run at the first size, then at the next.
 // Measured: saving the library with its lists, and loading it into an empty
 // library; beside each (counter reference_ms, ratio = the figure / the
 // reference) the time libxml2 takes merely to parse the same file, reporting
@@ -60,20 +63,21 @@ struct Lists {
 };
 
 struct SavedLibrary {
+  int size;
   ZRDatabase db;
   Lists lists;
   std::string folder = makeTempFolder();
   std::string path = folder + "/database.xml";
 
-  SavedLibrary() {
-    const std::vector<int32_t> ids = bench_library::addGeneratedTracks(db, 100000, true);
+  explicit SavedLibrary(int tracks) : size(tracks) {
+    const std::vector<int32_t> ids = bench_library::addGeneratedTracks(db, size, true);
     std::vector<TZRListTrack> rows(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) rows[i].trackId = ids[i];
     lists.make(&db, "Collection", ZRList::kTypeCollection)->setContentFrom(std::move(rows));
     for (int l = 1; l < 200; ++l) {
       std::vector<TZRListTrack> some(200);
       for (int r = 0; r < 200; ++r)
-        some[static_cast<size_t>(r)].trackId = ids[static_cast<size_t>((l * 997 + r * 31) % 100000)];
+        some[static_cast<size_t>(r)].trackId = ids[static_cast<size_t>((l * 997 + r * 31) % size)];
       lists.make(&db, ZRString("Set " + std::to_string(l)), ZRList::kTypeUserList)
           ->setContentFrom(std::move(some));
     }
@@ -91,13 +95,20 @@ void removeAtExit(const std::string& folder) {
   folders.push_back(folder);
 }
 
-SavedLibrary& savedLibrary() {
-  static SavedLibrary* instance = [] {
-    auto* made = new SavedLibrary();
-    removeAtExit(made->folder);
-    return made;
-  }();
+// The saved library of this many tracks; the one of another size made
+// before goes (its file at the exit).
+SavedLibrary& savedLibrary(int size) {
+  static std::unique_ptr<SavedLibrary> instance;
+  if (!instance || instance->size != size) {
+    instance.reset();
+    instance = std::make_unique<SavedLibrary>(size);
+    removeAtExit(instance->folder);
+  }
   return *instance;
+}
+
+int sizeOf(const benchmark::State& state) {
+  return static_cast<int>(state.range(0));
 }
 
 // libxml2 parsing the file and reporting nothing: the least any reader of
@@ -123,7 +134,7 @@ void setRatio(benchmark::State& state, double oursMs, double referenceMs) {
 }
 
 void BM_SaveLibrary(benchmark::State& state) {
-  SavedLibrary& lib = savedLibrary();
+  SavedLibrary& lib = savedLibrary(sizeOf(state));
   double ours = 0;
   double reference = 0;
   for (auto _ : state) {
@@ -136,8 +147,8 @@ void BM_SaveLibrary(benchmark::State& state) {
   }
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(lib.path)) / 1e6;
   setRatio(state, ours, reference);
+  bench_library::noteGrowth(state, "save", sizeOf(state), ours / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_SaveLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Resident memory of this process, in bytes.
 double residentBytes() {
@@ -176,7 +187,7 @@ double median(std::vector<double> values) {
 // fresh_MB (what the first load added to the process) and fresh_touch_ms
 // (mapping and touching as many new bytes, this machine's price of them).
 void BM_LoadLibrary(benchmark::State& state) {
-  SavedLibrary& lib = savedLibrary();
+  SavedLibrary& lib = savedLibrary(sizeOf(state));
   double ours = 0;
   double reference = 0;
   std::vector<double> oursEach;
@@ -208,8 +219,9 @@ void BM_LoadLibrary(benchmark::State& state) {
   state.counters["warm_ratio"] = median(warm) / median(warmReference);
   state.counters["fresh_MB"] = freshBytes / 1e6;
   state.counters["fresh_touch_ms"] = freshMemoryMs(freshBytes);
+  bench_library::noteGrowth(state, "first_load", sizeOf(state), oursEach.front());
+  bench_library::noteGrowth(state, "warm_load", sizeOf(state), median(warm));
 }
-BENCHMARK(BM_LoadLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The same library from a damaged file (cut after its last track, so the
 // parser refuses it and every track is read on its own), loaded into an
@@ -219,8 +231,8 @@ BENCHMARK(BM_LoadLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // iterations; ranked_ms, the median time from the load's end until no
 // preparation of the sort orders runs.
 void BM_LoadDamagedLibrary(benchmark::State& state) {
-  SavedLibrary& lib = savedLibrary();
-  static const std::string damaged = [&lib] {
+  SavedLibrary& lib = savedLibrary(sizeOf(state));
+  const std::string damaged = [&lib] {
     std::string whole;
     FILE* f = fopen(lib.path.c_str(), "rb");
     char buffer[1 << 16];
@@ -231,6 +243,7 @@ void BM_LoadDamagedLibrary(benchmark::State& state) {
   }();
   double readerMs = 0;
   std::vector<double> ranked;
+  std::vector<double> loads;
   for (auto _ : state) {
     const std::string folder = makeTempFolder();
     removeAtExit(folder);
@@ -247,7 +260,8 @@ void BM_LoadDamagedLibrary(benchmark::State& state) {
     auto start = Clock::now();
     if (!db->load(ZRString(path), nullptr, nullptr) || !db->loadReport().recovered)
       state.SkipWithError("the damaged file was not recovered");
-    state.SetIterationTime(msSince(start) / 1000);
+    loads.push_back(msSince(start));
+    state.SetIterationTime(loads.back() / 1000);
     start = Clock::now();
     db->waitForSortOrders(60000);
     ranked.push_back(msSince(start));
@@ -256,8 +270,18 @@ void BM_LoadDamagedLibrary(benchmark::State& state) {
   }
   state.counters["reader_wait_ms"] = readerMs;
   state.counters["ranked_ms"] = median(ranked);
+  bench_library::noteGrowth(state, "damaged_load", sizeOf(state), median(loads));
 }
-BENCHMARK(BM_LoadDamagedLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Each library benchmark at the first size, then each at the next.
+const bool kRegistered = [] {
+  bench_library::registerAtEachSize({
+      {"BM_SaveLibrary", BM_SaveLibrary, 5},
+      {"BM_LoadLibrary", BM_LoadLibrary, 6},
+      {"BM_LoadDamagedLibrary", BM_LoadDamagedLibrary, 3},
+  });
+  return true;
+}();
 
 // 1,000 WAV files of half a second, "Artist NN - Title NNNN.wav".
 const std::string& mediaFolder() {

@@ -1,5 +1,9 @@
 // The music library at collection size: a generated library of 100,000
-// tracks with realistic titles, artists and genres, shown in one list.
+// tracks with realistic titles, artists and genres, shown in one list, and
+// again of 1,000,000 tracks (each figure at the larger size also with its
+// growth from the smaller, beside n log n's; bench_library::noteGrowth).
+// Every benchmark runs at 100,000 first, then every one at 1,000,000 (one
+// generated library in memory at a time).
 // Measured: sorting the list by title and by tempo, the library's
 // preparation of its sort orders (with the longest a reader and a writer
 // waited for the library meanwhile), a simple search for a common word and
@@ -18,7 +22,9 @@
 // Targets: a sort within 100 ms, a simple search within 10 ms, also right
 // after one track changed. The title sort also as a user meets it: in a
 // fresh process that has just loaded the library from database.xml (each
-// run a child process of this one).
+// run a child process of this one), and there also the first simple and
+// the first advanced search, a second after the load as a user's first
+// typing, and the process's resident memory once the load is done.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -58,10 +64,10 @@ struct Library {
   ZRList* collection = ZRList::create("collection", true, ZRList::kTypeCollection, 0);
   ZRList* results = ZRList::create("results", false, ZRList::kTypeSearchResults, 0);
 
-  Library() {
+  explicit Library(int size) {
     collection->setDatabase(&db);
     results->setDatabase(&db);
-    ids = bench_library::addGeneratedTracks(db, 100000);
+    ids = bench_library::addGeneratedTracks(db, size);
     for (const int32_t id : ids) {
       TZRListTrack row;
       row.trackId = id;
@@ -71,9 +77,19 @@ struct Library {
   }
 };
 
-Library& library() {
-  static Library* instance = new Library();
+// The generated library of this many tracks; the one of another size
+// made before goes.
+Library& library(int size) {
+  static std::unique_ptr<Library> instance;
+  if (!instance || static_cast<int>(instance->ids.size()) != size) {
+    instance.reset();
+    instance = std::make_unique<Library>(size);
+  }
   return *instance;
+}
+
+int sizeOf(const benchmark::State& state) {
+  return static_cast<int>(state.range(0));
 }
 
 void setRatio(benchmark::State& state, double oursMs, double referenceMs) {
@@ -85,8 +101,8 @@ void setRatio(benchmark::State& state, double oursMs, double referenceMs) {
 // Counters beside the mean: first_ms (the first sort of the benchmark; the
 // first of the process also takes its memory new from the system) and
 // later_ms (the median of the others).
-void sortBenchmark(benchmark::State& state, int32_t field) {
-  Library& lib = library();
+void sortBenchmark(benchmark::State& state, int32_t field, const char* figure) {
+  Library& lib = library(sizeOf(state));
   double ours = 0;
   double reference = 0;
   std::vector<double> each;
@@ -113,12 +129,12 @@ void sortBenchmark(benchmark::State& state, int32_t field) {
   std::vector<double> later(each.begin() + 1, each.end());
   std::sort(later.begin(), later.end());
   state.counters["later_ms"] = later.empty() ? 0 : later[later.size() / 2];
+  bench_library::noteGrowth(state, figure, sizeOf(state), ours / static_cast<double>(state.iterations()));
 }
 
 void BM_SortListByTitle(benchmark::State& state) {
-  sortBenchmark(state, kTagTitle);
+  sortBenchmark(state, kTagTitle, "title_sort");
 }
-BENCHMARK(BM_SortListByTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The library's preparation of its sort orders (every record ranked by
 // title and artist), from its start until it has handed the ranks over.
@@ -126,45 +142,52 @@ BENCHMARK(BM_SortListByTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 // track count) and a writer (a highlight) waited for the library
 // meanwhile, the worst of the iterations.
 void BM_PrepareSortOrders(benchmark::State& state) {
-  Library& lib = library();
+  Library& lib = library(sizeOf(state));
   double readerMs = 0;
   double writerMs = 0;
+  double total = 0;
   for (auto _ : state) {
     bench_library::LockProbe reader(lib.db, false);
     bench_library::LockProbe writer(lib.db, true, lib.ids.front());
     const auto start = Clock::now();
     lib.db.prepareSortOrders();
     lib.db.waitForSortOrders(60000);
-    state.SetIterationTime(msSince(start) / 1000);
+    const double ms = msSince(start);
+    total += ms;
+    state.SetIterationTime(ms / 1000);
     readerMs = std::max(readerMs, reader.stop());
     writerMs = std::max(writerMs, writer.stop());
   }
   state.counters["reader_wait_ms"] = readerMs;
   state.counters["writer_wait_ms"] = writerMs;
+  bench_library::noteGrowth(state, "prepare", sizeOf(state), total / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_PrepareSortOrders)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SortListByTempo(benchmark::State& state) {
-  sortBenchmark(state, kTagBpm);
+  sortBenchmark(state, kTagBpm, "tempo_sort");
 }
-BENCHMARK(BM_SortListByTempo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The reference of the searches: a plain loop over every record testing
-// matches(); its time in ms.
-double plainSearchMs(Library& lib, const std::function<bool(Library&, const ZRStoredTrack&)>& matches) {
+// The reference of the searches: a plain loop over the records of ids
+// testing matches(); its time in ms.
+double plainSearchMs(ZRDatabase& db, const std::vector<int32_t>& ids,
+                     const std::function<bool(const ZRStoredTrack&)>& matches) {
   const auto start = Clock::now();
   std::vector<TZRListTrack> found;
-  lib.db.lockDatabaseForReading();
-  for (const int32_t id : lib.ids) {
-    if (matches(lib, *lib.db.getTrackIdDataUnsafe(id, true))) {
+  db.lockDatabaseForReading();
+  for (const int32_t id : ids) {
+    if (matches(*db.getTrackIdDataUnsafe(id, true))) {
       found.emplace_back();
       found.back().trackId = id;
     }
   }
-  lib.db.unlockDatabaseForReading();
+  db.unlockDatabaseForReading();
   const double ms = msSince(start);
   benchmark::DoNotOptimize(found.data());
   return ms;
+}
+
+double plainSearchMs(Library& lib, const std::function<bool(Library&, const ZRStoredTrack&)>& matches) {
+  return plainSearchMs(lib.db, lib.ids, [&lib, &matches](const ZRStoredTrack& t) { return matches(lib, t); });
 }
 
 bool artistOrTitleHas(const ZRStoredTrack& t, const ZRString& word) {
@@ -172,9 +195,9 @@ bool artistOrTitleHas(const ZRStoredTrack& t, const ZRString& word) {
 }
 
 // Measures search() against a plain loop over every record with matches().
-void searchBenchmark(benchmark::State& state, const std::function<void(Library&)>& search,
+void searchBenchmark(benchmark::State& state, const char* figure, const std::function<void(Library&)>& search,
                      const std::function<bool(Library&, const ZRStoredTrack&)>& matches) {
-  Library& lib = library();
+  Library& lib = library(sizeOf(state));
   search(lib);  // what the search builds from the records is built
   double ours = 0;
   double reference = 0;
@@ -189,22 +212,22 @@ void searchBenchmark(benchmark::State& state, const std::function<void(Library&)
   }
   state.counters["results"] = lib.results->getCount();
   setRatio(state, ours, reference);
+  bench_library::noteGrowth(state, figure, sizeOf(state), ours / static_cast<double>(state.iterations()));
 }
 
 void BM_SimpleSearchCommonWord(benchmark::State& state) {
   const ZRString word("love");
   searchBenchmark(
-      state, [&word](Library& lib) { lib.db.search(word, lib.results, nullptr); },
+      state, "simple_search", [&word](Library& lib) { lib.db.search(word, lib.results, nullptr); },
       [&word](Library&, const ZRStoredTrack& t) { return artistOrTitleHas(t, word); });
 }
-BENCHMARK(BM_SimpleSearchCommonWord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A search typed right after one track changed (its title, alternately
 // with and without the common word): only that track's folded texts are
 // taken again. Reference: the same plain loop as the simple search's;
 // unchanged_ms: the same search with nothing changed, in the same iteration.
 void BM_SimpleSearchAfterChange(benchmark::State& state) {
-  Library& lib = library();
+  Library& lib = library(sizeOf(state));
   const ZRString word("love");
   TZRDatabaseTrack track;
   lib.db.getTrackIdData(lib.ids[lib.ids.size() / 2], &track);
@@ -233,32 +256,35 @@ void BM_SimpleSearchAfterChange(benchmark::State& state) {
   state.counters["unchanged_ms"] = unchanged / state.iterations();
   state.counters["target_ms"] = 10;
   setRatio(state, ours, reference);
+  bench_library::noteGrowth(state, "search_after_change", sizeOf(state),
+                            ours / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_SimpleSearchAfterChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The first advanced search builds every track's search text.
+// The first advanced search of the library the benchmark stored.
 void BM_AdvancedSearchFirst(benchmark::State& state) {
-  Library& lib = library();
+  Library& lib = library(sizeOf(state));
+  double ms = 0;
   for (auto _ : state) {
     auto start = Clock::now();
     lib.db.searchAdvanced("night b12", lib.results, nullptr);
-    state.SetIterationTime(msSince(start) / 1000);
+    ms = msSince(start);
+    state.SetIterationTime(ms / 1000);
   }
   state.counters["results"] = lib.results->getCount();
+  bench_library::noteGrowth(state, "first_advanced", sizeOf(state), ms);
 }
-BENCHMARK(BM_AdvancedSearchFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AdvancedSearch(benchmark::State& state) {
   const ZRString words[] = {ZRString(" night"), ZRString(" b12"), ZRString(" house")};
   searchBenchmark(
-      state, [](Library& lib) { lib.db.searchAdvanced("Night B12 house", lib.results, nullptr); },
+      state, "advanced_search",
+      [](Library& lib) { lib.db.searchAdvanced("Night B12 house", lib.results, nullptr); },
       [&words](Library& lib, const ZRStoredTrack& t) {
         const ZRString* text = lib.db.getSearchTextUnsafe(t.id);
         return text != nullptr && std::all_of(std::begin(words), std::end(words),
                                               [text](const ZRString& w) { return text->contains(w); });
       });
 }
-BENCHMARK(BM_AdvancedSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // ---- The first title sort of a fresh process, after its library load ----
 //
@@ -268,10 +294,13 @@ BENCHMARK(BM_AdvancedSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 // program's start-up does, sorts the collection by title and prints one
 // line: the load, the first sort, the later sorts (median of three) and the
 // reference, a plain std::sort of the same rows collating two texts per
-// comparison. With kChildAtOnce set, the first sort starts the moment the
-// load returns (before anything the load left running has ended);
-// otherwise a second after the load, as a user's first click comes after
-// the window showed the library.
+// comparison; then the resident memory, the first simple and the first
+// advanced search (typed right after the first sort), the simple search's
+// reference (the plain loop), when the search texts the load left to
+// prepare were ready and the resident memory then. With kChildAtOnce set,
+// the first sort starts the moment the load returns (before anything the
+// load left running has ended); otherwise a second after the load, as a
+// user's first click comes after the window showed the library.
 
 constexpr const char* kChildEnvironment = "ORVEL_BENCH_FIRST_SORT_LIBRARY";
 constexpr const char* kChildAtOnce = "ORVEL_BENCH_FIRST_SORT_AT_ONCE";
@@ -325,8 +354,14 @@ void BM_FirstSortChild(benchmark::State& state) {
     // The sort orders the library prepares after a load: how long after it.
     double readyMs = 0;
     double preparedMB = 0;
+    const auto loadedAt = Clock::now();
+    // When the search texts the load left to prepare are ready.
+    double searchReadyMs = 0;
+    std::thread searchWaiter([db, loadedAt, &searchReadyMs] {
+      db->waitForSearchTexts(600000);
+      searchReadyMs = msSince(loadedAt);
+    });
     if (!atOnce) {
-      const auto loadedAt = Clock::now();
       const double residentBefore = residentMB();
       db->waitForSortOrders(60000);
       readyMs = msSince(loadedAt);
@@ -339,6 +374,18 @@ void BM_FirstSortChild(benchmark::State& state) {
     const double firstMs = msSince(start);
     const long faults = minorFaults() - faultsBefore;
     state.SetIterationTime(firstMs / 1000);
+    const double loadedMB = residentMB();
+
+    // The first searches of the process, typed after that sort.
+    ZRList* results = ZRList::create("results", false, ZRList::kTypeSearchResults, 0);  // kept, as db
+    results->setDatabase(db);
+    const ZRString word("love");
+    start = Clock::now();
+    db->search(word, results, nullptr);
+    const double simpleMs = msSince(start);
+    start = Clock::now();
+    db->searchAdvanced("night b12", results, nullptr);
+    const double advancedMs = msSince(start);
 
     // The rows in their order from the file, for the later sorts.
     collection->resetSortOrder();
@@ -359,8 +406,15 @@ void BM_FirstSortChild(benchmark::State& state) {
     std::sort(rows.begin(), rows.end(), ZRListCustomSort(db, kTagTitle, 1));
     db->unlockDatabaseForReading();
     const double referenceMs = msSince(start);
-    std::printf("%s %.3f %.3f %.3f %.3f %ld %.3f %.3f\n", kChildLinePrefix, loadMs, firstMs, later[1],
-                referenceMs, faults, readyMs, preparedMB);
+
+    searchWaiter.join();
+    std::vector<int32_t> ids;
+    for (const TZRListTrack& row : rows) ids.push_back(row.trackId);
+    const double simpleReferenceMs =
+        plainSearchMs(*db, ids, [&word](const ZRStoredTrack& t) { return artistOrTitleHas(t, word); });
+    std::printf("%s %.3f %.3f %.3f %.3f %ld %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", kChildLinePrefix,
+                loadMs, firstMs, later[1], referenceMs, faults, readyMs, preparedMB, loadedMB, simpleMs,
+                advancedMs, simpleReferenceMs, searchReadyMs, residentMB());
     std::fflush(stdout);
   }
 }
@@ -376,14 +430,15 @@ const bool kChildRegistered = [] {
 }();
 
 struct SavedLibraryFile {
+  int size;
   std::string folder;
   std::string path;
-  SavedLibraryFile() {
+  explicit SavedLibraryFile(int tracks) : size(tracks) {
     std::string dir = (std::filesystem::temp_directory_path() / "orvel-bench-first-sort-XXXXXX").string();
     if (mkdtemp(dir.data()) == nullptr) return;
     folder = dir;
     path = folder + "/database.xml";
-    Library& lib = library();
+    Library& lib = library(size);
     lib.collection->setContentFrom(&lib.rows);
     if (!lib.db.save(ZRString(path), true)) path.clear();
   }
@@ -393,8 +448,10 @@ struct SavedLibraryFile {
 };
 
 // One child run: its figures (load, first, later, reference, the first
-// sort's new pages, the sort orders' preparation and the memory it added),
-// or none when it failed.
+// sort's new pages, the sort orders' preparation and the memory it added,
+// the resident memory, the first searches and their reference, when the
+// search texts were ready and the resident memory then), or none when it
+// failed.
 std::vector<double> runFirstSortChild(const std::string& path, bool atOnce) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
@@ -428,10 +485,11 @@ std::vector<double> runFirstSortChild(const std::string& path, bool atOnce) {
   waitpid(pid, &status, 0);
   const size_t at = output.find(kChildLinePrefix);
   if (at == std::string::npos) return {};
-  std::vector<double> figures(7);
+  std::vector<double> figures(13);
   if (std::sscanf(output.c_str() + at + std::string_view(kChildLinePrefix).size(),
-                  "%lf %lf %lf %lf %lf %lf %lf", &figures[0], &figures[1], &figures[2], &figures[3],
-                  &figures[4], &figures[5], &figures[6]) != 7)
+                  "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &figures[0], &figures[1],
+                  &figures[2], &figures[3], &figures[4], &figures[5], &figures[6], &figures[7], &figures[8],
+                  &figures[9], &figures[10], &figures[11], &figures[12]) != 13)
     return {};
   return figures;
 }
@@ -446,19 +504,29 @@ double medianOf(std::vector<double> values) {
 // reference), new_pages (pages of memory new to the process the first sort
 // touched, dear on some machines), prepared_ms (the time the library's sort
 // orders were ready after the load, and prepared_MB, the memory they added),
-// medians over the iterations;
-// first_max_ms, the slowest first sort.
+// rss_MB (the process's resident memory after the load and the first
+// sort, beside file_MB, the size of database.xml), first_simple_ms and
+// first_advanced_ms (the process's first searches) beside
+// simple_reference_ms (the plain loop), search_ready_ms (when, after the
+// load, the search texts the load left to prepare were ready) and searched_rss_MB (the resident memory then),
+// medians over the iterations; first_max_ms, the slowest first sort.
 void firstSortInFreshProcess(benchmark::State& state, bool atOnce) {
   if (std::getenv(kChildEnvironment) != nullptr) {
     state.SkipWithError("only in the parent");
     return;
   }
-  static SavedLibraryFile file;
+  static std::unique_ptr<SavedLibraryFile> saved;
+  if (!saved || saved->size != sizeOf(state)) {
+    saved.reset();
+    saved = std::make_unique<SavedLibraryFile>(sizeOf(state));
+  }
+  SavedLibraryFile& file = *saved;
   if (file.path.empty()) {
     state.SkipWithError("could not save the library");
     return;
   }
-  std::vector<double> load, first, later, reference, pages, ready, prepared;
+  std::vector<double> load, first, later, reference, pages, ready, prepared, rss, simple, advanced,
+      simpleReference, searchReady, searchedRss;
   for (auto _ : state) {
     const std::vector<double> f = runFirstSortChild(file.path, atOnce);
     if (f.empty()) {
@@ -472,6 +540,12 @@ void firstSortInFreshProcess(benchmark::State& state, bool atOnce) {
     pages.push_back(f[4]);
     ready.push_back(f[5]);
     prepared.push_back(f[6]);
+    rss.push_back(f[7]);
+    simple.push_back(f[8]);
+    advanced.push_back(f[9]);
+    simpleReference.push_back(f[10]);
+    searchReady.push_back(f[11]);
+    searchedRss.push_back(f[12]);
     state.SetIterationTime(f[1] / 1000);
   }
   state.counters["load_ms"] = medianOf(load);
@@ -480,20 +554,49 @@ void firstSortInFreshProcess(benchmark::State& state, bool atOnce) {
   state.counters["ratio"] = medianOf(first) / medianOf(reference);
   state.counters["first_max_ms"] = *std::max_element(first.begin(), first.end());
   state.counters["new_pages"] = medianOf(pages);
+  const char* const figure = atOnce ? "first_sort_at_once" : "first_sort";
+  bench_library::noteGrowth(state, figure, sizeOf(state), medianOf(first));
   if (!atOnce) {
     state.counters["prepared_ms"] = medianOf(ready);
     state.counters["prepared_MB"] = medianOf(prepared);
+    state.counters["rss_MB"] = medianOf(rss);
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file.path)) / 1e6;
+    state.counters["first_simple_ms"] = medianOf(simple);
+    state.counters["first_advanced_ms"] = medianOf(advanced);
+    state.counters["simple_reference_ms"] = medianOf(simpleReference);
+    state.counters["search_ready_ms"] = medianOf(searchReady);
+    state.counters["searched_rss_MB"] = medianOf(searchedRss);
+    bench_library::noteGrowth(state, "load", sizeOf(state), medianOf(load));
+    bench_library::noteGrowth(state, "first_simple", sizeOf(state), medianOf(simple));
+    bench_library::noteGrowth(state, "first_advanced", sizeOf(state), medianOf(advanced));
+    bench_library::noteGrowth(state, "rss", sizeOf(state), medianOf(rss));
   }
 }
 
 void BM_FirstTitleSortAfterLoad(benchmark::State& state) {
   firstSortInFreshProcess(state, false);
 }
-BENCHMARK(BM_FirstTitleSortAfterLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FirstTitleSortAtOnce(benchmark::State& state) {
   firstSortInFreshProcess(state, true);
 }
-BENCHMARK(BM_FirstTitleSortAtOnce)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every benchmark at the first size, then every one at the next (in the
+// parent only).
+const bool kRegistered = [] {
+  if (std::getenv(kChildEnvironment) != nullptr) return false;
+  bench_library::registerAtEachSize({
+      {"BM_SortListByTitle", BM_SortListByTitle, 5},
+      {"BM_PrepareSortOrders", BM_PrepareSortOrders, 5},
+      {"BM_SortListByTempo", BM_SortListByTempo, 5},
+      {"BM_SimpleSearchCommonWord", BM_SimpleSearchCommonWord, 20},
+      {"BM_SimpleSearchAfterChange", BM_SimpleSearchAfterChange, 20},
+      {"BM_AdvancedSearchFirst", BM_AdvancedSearchFirst, 1},
+      {"BM_AdvancedSearch", BM_AdvancedSearch, 20},
+      {"BM_FirstTitleSortAfterLoad", BM_FirstTitleSortAfterLoad, 5},
+      {"BM_FirstTitleSortAtOnce", BM_FirstTitleSortAtOnce, 3},
+  });
+  return true;
+}();
 
 }  // namespace
