@@ -33,6 +33,7 @@
 #include "database/zr_database.h"
 #include "database/zr_list.h"
 #include "library_generator.h"
+#include "library_sizes.h"
 #include "tags/zr_tag.h"
 
 namespace {

@@ -48,6 +48,7 @@
 #include "database/zr_list.h"
 #include "database/zr_list_custom_sort.h"
 #include "library_generator.h"
+#include "library_sizes.h"
 
 namespace {
 
