@@ -12,9 +12,11 @@
 #include "actions_dj/action_controls.h"
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/action_support.h"
+#include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/deck_cues.h"
 #include "actions_dj/deck_pads.h"
+#include "actions_dj/deck_tempo.h"
 #include "actions_dj/engine_globals.h"
 #include "codecs/zr_codec_base.h"
 #include "common/action_ids.h"
@@ -56,7 +58,7 @@ bool acceptedPath(const ZRString& path) {
 void resetTransport(int deck, CSoundSource& d) {
   ZRActionControls& controls = actionControls();
   FDeck_CuePoint(0, 0, deck, nullptr);
-  controls.setPos(ACT_deck_pitch, deck, 0, false);
+  if (isPlayerDeck(deck)) deckPitchControl(deck).set(0, ZRControlSide::Action);
   controls.setSwitched(ACT_deck_reverse, deck, false, false);
   controls.setSwitched(ACT_deck_brake, deck, false, false);
   d.SetDirection(1);
@@ -92,7 +94,8 @@ void openOnDeck(const ZRString& path, ZRString videoPath, const std::optional<TZ
   controls.setCaption(ACT_deck_songname, deck, loading);
   controls.setCaption(ACT_deck_titlename, deck, loading);
   controls.setCaption(ACT_deck_artistname, deck, ZRString());
-  controls.setPos(ACT_deck_pitch_key, deck, static_cast<int>(std::lround(keyShift * 4.0f)), false);
+  if (isPlayerDeck(deck))
+    deckKeyControl(deck).set(static_cast<int>(std::lround(keyShift * 4.0f)), ZRControlSide::Action);
   resetTransport(deck, *d);
 
   if (settingOn("ResetDeckAfterLoad")) {

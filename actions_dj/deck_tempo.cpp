@@ -22,6 +22,8 @@ std::atomic<bool> keyWarningShown{false};
 
 // The binding's pitch range until the "PitchRange" setting gives its own.
 constexpr int kDefaultPitchRange = 1600;
+// The key slider's range in quarter semitones (an octave each way).
+constexpr int kKeyRange = 48;
 constexpr int kGlideStep = 10;
 
 void showPitchText(int deck, int pitch) {
@@ -70,7 +72,41 @@ void connectPitchViews(ZRControlValue& pitch, int deck) {
   });
 }
 
+void connectKeyViews(ZRControlValue& key, int deck) {
+  key.setRange(-kKeyRange, kKeyRange, ZRControlSide::Action);
+  key.watch(ZRControlSide::Engine, [deck](const ZRControlValue& control, int changes) {
+    if ((changes & ZRControlChangeValue) == 0) return;
+    if (CSoundSource* d = playerDeckAt(deck))
+      d->SetPitchKey(keyShiftCents(control.value(), settingInt("KeyStepperSemitone", 1)));
+  });
+  skinControl(ACT_deck_pitch_key, deck);
+  key.watch(ZRControlSide::Text, [deck](const ZRControlValue&, int changes) {
+    if ((changes & ZRControlChangeValue) != 0) UpdatePitchKeyLabel(deck);
+  });
+}
+
 }  // namespace
+
+ZRControlValue& deckKeyControl(int deck) {
+  static std::once_flag connected[2];
+  ZRControlValue& key = *controlValue(ACT_deck_pitch_key, deck);
+  std::call_once(connected[deck], [&key, deck] { connectKeyViews(key, deck); });
+  return key;
+}
+
+bool moveDeckControlAsController(int action, int deck, int data, ZRControlSide from) {
+  if (!isPlayerDeck(deck)) return false;
+  if (action == ACT_deck_pitch) {
+    moveDeckPitchAsController(deck, data, from);
+    return true;
+  }
+  if (action != ACT_deck_pitch_key) return false;
+  ZRControlValue& key = deckKeyControl(deck);
+  key.set(key.positionOfControllerValue(data), from);
+  // As a user's move of the key slider.
+  FDeck_PitchKey_Track(0, -1, deck, nullptr);
+  return true;
+}
 
 ZRControlValue& deckPitchControl(int deck) {
   static std::once_flag connected[2];
@@ -131,11 +167,9 @@ int keyShiftCents(int position, int stepSetting) {
   return position * 25;
 }
 
-void FDeck_PitchKey(int value, int, int deck, ZRDrawNode*) {
-  CSoundSource* d = playerDeckAt(deck);
-  if (d == nullptr) return;
-  d->SetPitchKey(keyShiftCents(value, settingInt("KeyStepperSemitone", 1)));
-  UpdatePitchKeyLabel(deck);
+void FDeck_PitchKey(int value, int, int deck, ZRDrawNode* node) {
+  if (playerDeckAt(deck) == nullptr) return;
+  deckKeyControl(deck).set(value, node != nullptr ? ZRControlSide::Slider : ZRControlSide::Action);
 }
 
 void FDeck_PitchKey_Track(int, int, int, ZRDrawNode*) {
@@ -148,9 +182,8 @@ void FDeck_PitchKey_StepAdjust(int, int param, int deck, ZRDrawNode*) {
   const int setting = settingInt("KeyStepperSemitone", 0);
   const int step = setting == 3 ? 1 : setting == 2 ? 2 : setting == 1 ? 4 : 0;
   if (step == 0) return;
-  ZRActionControls& controls = actionControls();
-  controls.setPos(ACT_deck_pitch_key, deck, controls.getPos(ACT_deck_pitch_key, deck, 0) + param * step,
-                  false);
+  ZRControlValue& key = deckKeyControl(deck);
+  key.set(key.clamped(key.value() + param * step), ZRControlSide::Action);
 }
 
 void formatKeyText(int cents, const char* keyName, char* out) {

@@ -20,6 +20,13 @@ ZRControlValue& deckPitchControl(int deck);
 // A controller's move of the pitch (0..127 over the range) from learned MIDI or a script: a user's move,
 // so a glide in progress stops where it is.
 void moveDeckPitchAsController(int deck, int data, ZRControlSide from);
+// The key shift control of deck 0 or 1: its value is the key slider position (-48..48 quarter semitones).
+// The engine applies every change made on another side in the current step size and the key text shows
+// it; the slider shows every change it did not make.
+ZRControlValue& deckKeyControl(int deck);
+// A controller's move (0..127) of a deck's pitch or key slider, from learned MIDI or a script, made on its
+// control; false for any other action or deck (its node takes the move).
+bool moveDeckControlAsController(int action, int deck, int data, ZRControlSide from);
 // One step of the slow pitch reset (the GUI tick's, while the deck glides): 10 units toward 0, and in the
 // band around 0 the reset itself.
 void glideDeckPitchReset(int deck);
@@ -38,9 +45,11 @@ void FDeck_KeyLock(int value, int param, int deck, ZRDrawNode* node);
 // The key shift in cents of a key slider position for the step setting "KeyStepperSemitone" (1 whole
 // semitones, 2 half, 3 quarter).
 int keyShiftCents(int position, int stepSetting);
+// The key slider's change: the key control takes the position (from the slider when node is set, else from
+// the program).
 void FDeck_PitchKey(int value, int param, int deck, ZRDrawNode* node);
 void FDeck_PitchKey_Track(int value, int param, int deck, ZRDrawNode* node);
-// Moves the key slider by param steps of the current step size.
+// Moves the key control by param steps of the current step size, within its range.
 void FDeck_PitchKey_StepAdjust(int value, int param, int deck, ZRDrawNode* node);
 // The key text: shift in semitones with two decimals and the current key, e.g. "-1.50 (08m/Am)", "=
 // (08m/Am)", or "=" for no shift and no key. out holds at least 64 bytes.

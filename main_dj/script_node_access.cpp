@@ -82,12 +82,10 @@ void controllerCallFunctionCallback(int type, int action, int deck, int value, i
       actionControls().setSwitched(action, deck, value != 0, true);
       break;
     case 4:
-      // The pitch lives in its control; other sliders still take the move as their node's message.
-      if (action == ACT_deck_pitch) {
-        moveDeckPitchAsController(deck, value, ZRControlSide::Script);
-      } else if (ZRDrawNode* node = engineNode(action, deck)) {
-        sendControlChange(node, value, deck);
-      }
+      // A deck's pitch and key live in their controls; other sliders still take the move as their node's
+      // message.
+      if (moveDeckControlAsController(action, deck, value, ZRControlSide::Script)) break;
+      if (ZRDrawNode* node = engineNode(action, deck)) sendControlChange(node, value, deck);
       break;
     case 5:
       ZRLOG("TODO: IMPLEMENT ME");

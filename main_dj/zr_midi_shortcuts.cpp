@@ -86,11 +86,10 @@ void handleShortcutMidi(ZRNodeManager& manager, int status, int channel, int num
     if (entry.action > 0) node = shortcutNode(manager, entry.action, entry.deck);
   }
   if (node == nullptr) return;
-  // A learned control change of the pitch moves its control, which the slider shows.
-  if (status == kControlChange && entry.action == ACT_deck_pitch && (entry.deck == 0 || entry.deck == 1)) {
-    moveDeckPitchAsController(entry.deck, value, ZRControlSide::Midi);
+  // A learned control change of a deck's pitch or key moves its control, which the slider shows.
+  if (status == kControlChange &&
+      moveDeckControlAsController(entry.action, entry.deck, value, ZRControlSide::Midi))
     return;
-  }
   if (status == kControlChange || !entry.toggleMode) {
     sendMidi(node, status, channel, number, value, extra, entry.deck);
   } else {

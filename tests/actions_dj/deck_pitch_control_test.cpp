@@ -1,6 +1,6 @@
-// A deck's pitch held in its control with its real views (the deck, the slider and the pitch text), moved
-// from the slider, learned MIDI, a script and the engine: each move reaches every other view once and
-// never comes back to the side that made it.
+// A deck's pitch and key shift held in their controls with their real views (the deck, the slider and the
+// text), moved from the slider, learned MIDI, a script and the engine: each move reaches every other view
+// once and never comes back to the side that made it.
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,15 @@
 
 namespace {
 
-// The skin's controls counting the pitch slider's moves (the user's own included).
+// The skin's controls counting the pitch and key sliders' moves on deck A (the user's own included).
 class CountingTable : public orvel_test::TestNodeTable {
  public:
   void setPos(int action, int deck, int position, bool notify) override {
     if (action == ACT_deck_pitch && deck == 0) ++sliderMoves;
+    if (action == ACT_deck_pitch_key && deck == 0) ++keyMoves;
     TestNodeTable::setPos(action, deck, position, notify);
   }
-  int sliderMoves = 0;
+  int sliderMoves = 0, keyMoves = 0;
 };
 
 class DeckPitchControl : public ::testing::Test {
@@ -119,6 +120,43 @@ TEST_F(DeckPitchControl, TheGlideStepsTheControlAndAControllerMoveStopsIt) {
   moveDeckPitchAsController(0, 64, ZRControlSide::Midi);
   EXPECT_EQ(slow_reset_pitch[0].load(), 0);
   EXPECT_EQ(deckA->GetPitch(), 0);
+}
+
+// The key shift from each side (whole semitones without settings): the deck, the slider and the key text
+// follow once, the side that moved is not written again.
+TEST_F(DeckPitchControl, TheKeyShiftFromEachSideReachesTheOtherViewsOnce) {
+  struct Row {
+    const char* side;
+    void (*move)(CountingTable&);
+    int slider, cents, keyMoves;
+    const char* text;
+  } rows[] = {
+      {"slider", [](CountingTable& t) { t.userMoves(ACT_deck_pitch_key, 0, 8); }, 8, 200, 1, "+2.00"},
+      {"midi",
+       [](CountingTable&) {
+         EXPECT_TRUE(moveDeckControlAsController(ACT_deck_pitch_key, 0, 127, ZRControlSide::Midi));
+       },
+       48, 1200, 1, "+12.00"},
+      {"script",
+       [](CountingTable&) {
+         EXPECT_TRUE(moveDeckControlAsController(ACT_deck_pitch_key, 0, 0, ZRControlSide::Script));
+       },
+       -48, -1200, 1, "-12.00"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.side);
+    table->keyMoves = 0;
+    const int labelsBefore = table->get(ACT_deck_pitch_key_label, 0).captionWrites;
+    r.move(*table);
+    EXPECT_EQ(deckKeyControl(0).value(), r.slider);
+    EXPECT_EQ(table->getPos(ACT_deck_pitch_key, 0, 0), r.slider);
+    EXPECT_EQ(table->keyMoves, r.keyMoves);
+    EXPECT_EQ(deckA->GetPitchKey(), r.cents);
+    EXPECT_EQ(table->caption(ACT_deck_pitch_key_label, 0), r.text);
+    EXPECT_EQ(table->get(ACT_deck_pitch_key_label, 0).captionWrites - labelsBefore, 1);
+  }
+  EXPECT_FALSE(moveDeckControlAsController(ACT_deck_volume, 0, 0, ZRControlSide::Midi));
+  EXPECT_FALSE(moveDeckControlAsController(ACT_deck_pitch_key, 2, 0, ZRControlSide::Midi));
 }
 
 }  // namespace
