@@ -64,6 +64,7 @@
 #include "main_dj/shell_state.h"
 #include "main_dj/skin_choice.h"
 #include "main_dj/startup_problems.h"
+#include "main_dj/main_window_place.h"
 #include "main_dj/video_actions.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_main_frame.h"
@@ -333,6 +334,7 @@ void InitializeApplication() {
   analyzeThread = startAnalyzeThread(&theStripesDir);
   ZRLOG("dbg12");
   loadVideoWindowSettings();
+  loadMainWindowSettings();
   fillVideoChoiceLists();
   loadOverlaysAtStart();
   startLoads.overlays = true;

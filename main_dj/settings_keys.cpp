@@ -135,6 +135,9 @@ const TZRSettingKey kSettingKeys[] = {
   {"VideoY", D::Int, 100, nullptr, kUnbound, PREF_GUI_NONE, 0, 0},
   {"VideoW", D::Int, 400, nullptr, kUnbound, PREF_GUI_NONE, 0, 0},
   {"VideoH", D::Int, 295, nullptr, kUnbound, PREF_GUI_NONE, 0, 0},
+  {"MainWindowW", D::Int, 0, nullptr, kUnbound, PREF_GUI_NONE, 0, 0},
+  {"MainWindowH", D::Int, 0, nullptr, kUnbound, PREF_GUI_NONE, 0, 0},
+  {"MainWindowFullScreen", D::Int, 0, nullptr, kUnbound, PREF_GUI_NONE, 0, 0},
   {"AutoMixOn", D::Int, 0, nullptr, kUnbound, PREF_GUI_NONE, 0, 0},
   {"Limiter", D::Int, 0, nullptr, kUnbound, PREF_GUI_NONE, 0, 0},
   // Shown in the dialog, absent until set.

@@ -97,6 +97,8 @@ ZRMainFrame::ZRMainFrame(const wxString& title, const wxPoint& position, const w
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(false); }, wxID_EXIT);
   Bind(wxEVT_CLOSE_WINDOW, &ZRMainFrame::OnClose, this);
   Bind(wxEVT_SIZE, &ZRMainFrame::OnSize, this);
+  clientSizeTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, &ZRMainFrame::OnClientSizeTimer, this, clientSizeTimer.GetId());
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
   for (const wxEventType type :
        {wxEVT_LEFT_DOWN,     wxEVT_LEFT_UP,      wxEVT_LEFT_DCLICK,  wxEVT_MIDDLE_DOWN,  wxEVT_MIDDLE_UP,
@@ -172,21 +174,23 @@ bool ZRMainFrame::loadSkin(const ZRString& xmlPath, const ZRString& imagePath, i
   lastSkinParts = partCount;
   ZRLOG("skinWidth=%d, skinHeight=%d", manager->skinWidth, manager->skinHeight);
   const wxSize client = GetClientSize();
-  if (manager->useConstraints) {
-    int w = -1, h = -1;
-    manager->getOptimalWindowSize(w, h);
-    if (client.x != w || client.y != h) {
-      ZRLOG("* setting new size for main window (constraints) w=%d, h=%d", w, h);
-      SetClientSize(w, h);
-    }
-  } else if (client.x != manager->skinWidth || client.y != manager->skinHeight) {
-    ZRLOG("* setting new size for main window (normal) w=%d, h=%d", manager->skinWidth, manager->skinHeight);
-    SetClientSize(manager->skinWidth, manager->skinHeight);
+  const wxSize wanted = skinClientSize();
+  if (client != wanted) {
+    ZRLOG("* setting new size for main window (%s) w=%d, h=%d",
+          manager->useConstraints ? "constraints" : "normal", wanted.x, wanted.y);
+    SetClientSize(wanted);
   }
   ZRLOG("* pos2 is x=%d, y=%d", GetPosition().x, GetPosition().y);
   if (IsFullScreen()) ShowFullScreen(false);
   ZRLOG("* pos3 is x=%d, y=%d", GetPosition().x, GetPosition().y);
   return true;
+}
+
+wxSize ZRMainFrame::skinClientSize() const {
+  if (!manager->useConstraints) return wxSize(manager->skinWidth, manager->skinHeight);
+  int w = -1, h = -1;
+  manager->getOptimalWindowSize(w, h);
+  return wxSize(w, h);
 }
 
 bool ZRMainFrame::reloadLastSkin() {
@@ -396,20 +400,25 @@ void ZRMainFrame::OnChar(wxKeyEvent& event) {
   manager->actionRouteKeyboard(key, modifiersOf(event));
 }
 
+wxRect ZRMainFrame::workArea() const {
+  const int display = wxDisplay::GetFromWindow(this);
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
 wxSize ZRMainFrame::sizeOutOfFullScreen() const {
   // A window that opened full screen has no windowed size of its own: the toolkit would bring it back as
   // the sliver it was created at, which shows nothing of the skin. It comes back at the skin's size.
   wxSize size = windowedClient;
   if (size.x < manager->skinWidth / 2 || size.y < manager->skinHeight / 2)
     size = wxSize(manager->skinWidth, manager->skinHeight);
-  const int display = wxDisplay::GetFromWindow(this);
-  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect area = workArea();
   return wxSize(std::min(size.x, area.width * 9 / 10), std::min(size.y, area.height * 9 / 10));
 }
 
 void ZRMainFrame::showFullScreen(bool on, long style) {
   if (on) {
-    windowedClient = GetClientSize();
+    // A size still being asked for is the window's own; the toolkit may not have it yet.
+    windowedClient = askedClientLeft > 0 ? askedClient : GetClientSize();
     ShowFullScreen(true, style);
     return;
   }
@@ -419,7 +428,31 @@ void ZRMainFrame::showFullScreen(bool on, long style) {
   // (a new size also waits for the render thread's frame under the tree lock): a sliver all that time.
   const wxSize wanted = sizeOutOfFullScreen();
   ZRLOG("* leaving full screen at %d x %d", wanted.x, wanted.y);
-  SetClientSize(wanted);
+  // A window that opened full screen is new to the window manager outside it: its first answer may take
+  // the size for the frame's, as at a start.
+  askClientSize(wanted);
+}
+
+void ZRMainFrame::askClientSize(const wxSize& size) {
+  const wxRect area = workArea();
+  askedClient = wxSize(std::min(size.x, area.width), std::min(size.y, area.height));
+  askedClientLeft = kClientSizeAsks;
+  ZRLOG("* asking for a client of %d x %d", askedClient.x, askedClient.y);
+  SetClientSize(askedClient);
+  clientSizeTimer.StartOnce(kClientSizeAskMs);
+}
+
+void ZRMainFrame::OnClientSizeTimer(wxTimerEvent&) {
+  if (askedClientLeft <= 0) return;
+  const wxSize now = GetClientSize();
+  if (closing || IsFullScreen() || IsMaximized() || IsIconized() || now == askedClient) {
+    askedClientLeft = 0;
+    return;
+  }
+  --askedClientLeft;
+  ZRLOG("* the window is %d x %d: asking for %d x %d again", now.x, now.y, askedClient.x, askedClient.y);
+  SetClientSize(askedClient);
+  clientSizeTimer.StartOnce(kClientSizeAskMs);
 }
 
 void ZRMainFrame::OnSize(wxSizeEvent& event) {
@@ -435,7 +468,11 @@ void ZRMainFrame::OnSize(wxSizeEvent& event) {
   }
   if (IsMaximized() && !leavingFullScreen) {
     ZRLOG("ZRMainFrame::OnSize -- ShowFullScreen(true)");
+    // The size before the window manager maximized it is the one full screen is left at (and kept).
+    windowedClient = lastWindowedClient;
     ShowFullScreen(true, wxFULLSCREEN_ALL);
+  } else if (!IsFullScreen() && !IsMaximized() && !IsIconized()) {
+    lastWindowedClient = GetClientSize();
   }
   const wxSize client = GetClientSize();
   manager->setNewWindowSize(client.x, client.y);

@@ -28,6 +28,7 @@
 // callAsyncInMainThreadFunction (any thread). The close state is the one field both threads write.
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <map>
@@ -62,6 +63,8 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   // and the process's exit status when that thread has not ended by then either.
   static constexpr int kRenderEndTimeoutMs = 20000;
   static constexpr int kRenderThreadStuckExitCode = 70;
+  static constexpr int kClientSizeAsks = 3;
+  static constexpr int kClientSizeAskMs = 500;
 
   // Close states.
   enum : int { closeRunning = 0, closeExitRequested = 1, closeGraphicsReleased = 2 };
@@ -76,6 +79,16 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   // optimal size of a constraint skin; leaves full screen. False (the previous skin stays) when the load
   // fails.
   bool loadSkin(const ZRString& xmlPath, const ZRString& imagePath, int width, int height, int partCount);
+  // The client size the skin asks for: its size for a scaled skin, the optimal size of a constraint skin.
+  wxSize skinClientSize() const;
+  // Asks for a client size, within the screen's work area, and asks again (at most kClientSizeAsks times,
+  // kClientSizeAskMs apart) while the window has another size outside full screen: a window manager's
+  // first answers to a new window may take the size asked for as the frame's, decorations and menu bar
+  // included, or pass through the toolkit's smallest size, which the constraint layout then holds at its
+  // minimum.
+  void askClientSize(const wxSize& size);
+  // The client size the window has outside full screen (the size it leaves full screen at, when in it).
+  wxSize windowedClientSize() const { return IsFullScreen() ? sizeOutOfFullScreen() : GetClientSize(); }
   // Loads the last skin again through the node manager, keeping the window's size (a change of the
   // content scale); logs "reloading skin OK" or "error reloading skin".
   bool reloadLastSkin();
@@ -139,6 +152,7 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
 
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
+  void OnClientSizeTimer(wxTimerEvent& event);
   void OnMouseEvent(wxMouseEvent& event);
   void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
   void OnChar(wxKeyEvent& event);
@@ -149,6 +163,8 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   // The client size the window takes out of full screen, within the screen: the size it had before, or the
   // skin's size for a window that opened full screen.
   wxSize sizeOutOfFullScreen() const;
+  // The work area of the screen that shows the window (the first screen's when none does).
+  wxRect workArea() const;
   [[noreturn]] void endProcessWithRenderThreadStuck();
 
   std::atomic<GuiTickCallback> guiTickCallback{nullptr};
@@ -158,6 +174,10 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   bool leavingFullScreen = false;
   bool backFromFullScreen = false;  // the next size outside full screen is checked for a usable window
   wxSize windowedClient{0, 0};      // the client size when full screen was last entered
+  wxSize lastWindowedClient{0, 0};  // the client size of the latest size event outside full screen
+  wxSize askedClient{0, 0};         // the client size askClientSize asks for, while askedClientLeft > 0
+  int askedClientLeft = 0;
+  wxTimer clientSizeTimer;
   ZRFileDropCallbacks dropCallbacks;
   std::map<int, TZRMenuItemData> menuItems;  // key: toolkit id - 5999
   std::set<int> freeMenuIds;                 // given back, handed out again first (lowest first)

@@ -219,6 +219,12 @@ class EndToEnd : public ::testing::Test {
   bool quit(const SkinLayout& layout, const Rect& window) {
     const Rect close = layout.node("close", -1);
     desktop->click(window.x + close.centerX(), window.y + close.centerY());
+    return answerCloseQuestion();
+  }
+
+  // Answers the close question with Return (yes is the default); true when the program ended by itself
+  // within the bound.
+  bool answerCloseQuestion() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
     bool answered = false;
     while (std::chrono::steady_clock::now() < deadline) {

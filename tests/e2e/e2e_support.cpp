@@ -278,6 +278,10 @@ void Desktop::moveWindow(unsigned long window, int x, int y) const {
   xdotool({"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
 }
 
+void Desktop::resizeWindow(unsigned long window, int width, int height) const {
+  xdotool({"windowsize", std::to_string(window), std::to_string(width), std::to_string(height)});
+}
+
 void Desktop::moveTo(int x, int y) const {
   // Not --sync: that waits for the pointer to change place, which never comes when it is there already.
   xdotool({"mousemove", std::to_string(x), std::to_string(y)});

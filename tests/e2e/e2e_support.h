@@ -72,6 +72,8 @@ class Desktop {
   std::optional<unsigned long> waitForWindow(const std::string& namePattern, int minWidth, int minHeight,
                                              int timeoutMs) const;
   void moveWindow(unsigned long window, int x, int y) const;
+  // Asks for a window's new size, as a window manager's resize does (the manager decides).
+  void resizeWindow(unsigned long window, int width, int height) const;
   void moveTo(int x, int y) const;
   // A click of a button (1 left, 3 right) at (x, y).
   void click(int x, int y, int button = 1) const;

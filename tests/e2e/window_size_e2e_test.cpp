@@ -1,0 +1,122 @@
+// The main window's size across starts, under a window manager that decorates it, as a user has one: the
+// first start opens at the skin's size; a size the user gave the window comes back
+// at the next start; a window the user maximized (which the program shows full screen) comes back full
+// screen, and leaves it at the user's size. The manager's first answer to a new window takes the size
+// asked for as the frame's, decorations and menu bar included: each start used to open smaller than the
+// one before, down to the constraint layout's minimum, and never maximized.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "e2e_fixture.h"
+#include "e2e_support.h"
+
+using namespace orvel_e2e;
+
+namespace {
+
+// A screen no image set of the shipped skin matches exactly, so the window opens as a window, not full
+// screen.
+constexpr int kWideScreenWidth = 1440;
+constexpr int kWideScreenHeight = 900;
+
+class WindowSize : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(findOnPath("openbox").empty()) << "openbox is missing: run scripts/install-deps.sh";
+    desktop.reset();
+    display = std::make_unique<PrivateDisplay>(kWideScreenWidth, kWideScreenHeight);
+    ASSERT_TRUE(display->ok()) << "Xvfb did not start";
+    desktop = std::make_unique<Desktop>(display->name());
+    windowManager =
+        startProgram({findOnPath("openbox")}, {{"DISPLAY", display->name()}, {"HOME", home->path()}},
+                     home->path() + "/openbox.log");
+    ASSERT_GT(windowManager, 0) << "openbox did not start";
+    sleepMs(1000);
+  }
+
+  void TearDown() override {
+    EndToEnd::TearDown();
+    if (windowManager > 0) killProgram(windowManager);
+  }
+
+  // Starts the program and waits until its skin shows and its window stands still; the main window, or
+  // nothing with the test failed.
+  std::optional<unsigned long> startSettled() {
+    const std::optional<unsigned long> main = start();
+    const std::optional<Rect> shown = main ? desktop->geometry(*main) : std::nullopt;
+    if (!shown || !waitForSkin(*shown)) return std::nullopt;
+    settledGeometry(*main);
+    return main;
+  }
+
+  // The skin's canvas, the window's client below its menu bar.
+  Rect client(unsigned long main) {
+    const std::optional<Rect> canvas = desktop->largestChild(main);
+    EXPECT_TRUE(canvas) << "the main window has no canvas";
+    return canvas.value_or(Rect{});
+  }
+
+  // Closes the window through the window manager's close (WM_DELETE_WINDOW) and answers the question.
+  bool close(unsigned long main) {
+    EXPECT_TRUE(desktop->closeWindow(main));
+    return answerCloseQuestion();
+  }
+
+  pid_t windowManager = -1;
+};
+
+TEST_F(WindowSize, TheUsersSizeAndMaximizedStateComeBackAtTheNextStart) {
+  // First start: the skin's size (1280 x 720 here).
+  std::optional<unsigned long> main = startSettled();
+  ASSERT_TRUE(main);
+  Rect canvas = client(*main);
+  EXPECT_EQ(canvas.width, 1280);
+  EXPECT_EQ(canvas.height, 720);
+  // The user gives the window a size of their own, 50 pixels narrower and 30 lower (above the layout's
+  // smallest).
+  const Rect frame = desktop->geometry(*main).value_or(Rect{});
+  desktop->resizeWindow(*main, frame.width - 50, frame.height - 30);
+  settledGeometry(*main);
+  const Rect users = client(*main);
+  EXPECT_LT(users.width, 1260);
+  EXPECT_LT(users.height, 710);
+  ASSERT_TRUE(close(*main));
+
+  // Second start: the user's size. A double click on the title bar maximizes, which shows full screen.
+  main = startSettled();
+  ASSERT_TRUE(main);
+  canvas = client(*main);
+  EXPECT_EQ(canvas.width, users.width);
+  EXPECT_EQ(canvas.height, users.height);
+  const Rect placed = desktop->geometry(*main).value_or(Rect{});
+  desktop->doubleClick(placed.centerX(), placed.y - 8);
+  settledGeometry(*main);
+  canvas = client(*main);
+  EXPECT_EQ(canvas.width, kWideScreenWidth);
+  EXPECT_EQ(canvas.height, kWideScreenHeight);
+  ASSERT_TRUE(close(*main));
+
+  // Third start: full screen again; the skin's maximize control brings back the user's size.
+  main = startSettled();
+  ASSERT_TRUE(main);
+  canvas = client(*main);
+  EXPECT_EQ(canvas.width, kWideScreenWidth);
+  EXPECT_EQ(canvas.height, kWideScreenHeight);
+  SkinLayout layout;
+  ASSERT_TRUE(layoutFor(canvas, "", layout));
+  const Rect maximize = layout.node("maximize", -1);
+  desktop->click(canvas.x + maximize.centerX(), canvas.y + maximize.centerY());
+  settledGeometry(*main);
+  canvas = client(*main);
+  EXPECT_EQ(canvas.width, users.width);
+  EXPECT_EQ(canvas.height, users.height);
+  ASSERT_TRUE(close(*main));
+}
+
+}  // namespace
