@@ -99,9 +99,9 @@ class EndToEnd : public ::testing::Test {
         ADD_FAILURE() << "the application ended during its start";
         return std::nullopt;
       }
+      if (!logged.empty() && logOfLatestStart().find(logged) != std::string::npos) return 0;
       if (!desktop->findWindows("^No sound device$").empty() && !escapeWindow("^No sound device$", 15000))
         return std::nullopt;
-      if (!logged.empty() && logOfLatestStart().find(logged) != std::string::npos) return 0;
       for (unsigned long w : desktop->findWindows("^Orvel$")) {
         const std::optional<Rect> r = desktop->geometry(w);
         if (!r) continue;

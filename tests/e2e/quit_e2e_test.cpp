@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "e2e_fixture.h"
@@ -122,5 +123,72 @@ TEST_F(QuitSignal, AHangUpWhileTheDamagedLibraryBoxIsUpKeepsTheRecoveredTracks) 
   quitBySignal(SIGHUP);
   EXPECT_TRUE(saved()) << readText(data + "Database/database.xml");
 }
+
+// The other kinds of modal box, each opened as a user opens it, then the quit signal.
+struct DialogCase {
+  const char* name;
+  const char* title;  // the box's window name, a regular expression
+  int signal;
+  friend void PrintTo(const DialogCase& kind, std::ostream* out) { *out << kind.name; }
+};
+
+class QuitSignalWithDialog : public QuitSignal, public ::testing::WithParamInterface<DialogCase> {
+ protected:
+  // Opens the case's box with real input; true once it shows.
+  bool openDialog(const DialogCase& kind) {
+    const std::string name = kind.name;
+    if (name == "no sound device") return startUntilLogged("No sound device was found");
+    Rect window;
+    SkinLayout layout;
+    if (!layoutStart(window, layout, name == "singer" ? data + "DemoSongs" : "")) return false;
+    if (name == "recording") {
+      const Rect rec = layout.node("recording_audio", -1);
+      desktop->click(window.x + rec.centerX(), window.y + rec.centerY());
+      return true;
+    }
+    // The singer dialog: the demo songs in the track table, the rotation in the side table, a double
+    // click on a song asks who sings it (again when the table was not ready for the first).
+    desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
+    for (const std::string& key : layout.browseKeys) desktop->key(key);
+    if (!waitForRows(layout, window, 2, 15000)) return false;
+    const Rect rotation = layout.node("sidelist_rotation_list", -1);
+    desktop->click(window.x + rotation.centerX(), window.y + rotation.centerY());
+    sleepMs(500);
+    const auto [x, y] = rowPoint(layout, "playlist", window, 0);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      desktop->doubleClick(x, y);
+      if (desktop->waitForWindow(kind.title, 100, 40, 5000)) return true;
+    }
+    return false;
+  }
+
+  bool layoutStart(Rect& window, SkinLayout& layout, const std::string& browseTo) {
+    const std::optional<unsigned long> main = start();
+    const std::optional<Rect> shown = main ? desktop->geometry(*main) : std::nullopt;
+    if (!shown || !waitForSkin(*shown)) return false;
+    const std::optional<Rect> settled = settledGeometry(*main);
+    if (!settled) return false;
+    window = *settled;
+    return layoutFor(window, browseTo, layout);
+  }
+};
+
+TEST_P(QuitSignalWithDialog, EndsTheBoxAndTheProgram) {
+  const DialogCase kind = GetParam();
+  ASSERT_TRUE(openDialog(kind)) << kind.name;
+  ASSERT_TRUE(desktop->waitForWindow(kind.title, 100, 40, 30000)) << "no " << kind.name << " box";
+  quitBySignal(kind.signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, QuitSignalWithDialog,
+                         ::testing::Values(DialogCase{"singer", "^Please enter the singer's name$", SIGTERM},
+                                           DialogCase{"recording", "^Save the recording$", SIGTERM},
+                                           DialogCase{"no sound device", "^No sound device$", SIGINT}),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param.name))
+                             if (c != ' ') name += c;
+                           return name;
+                         });
 
 }  // namespace
