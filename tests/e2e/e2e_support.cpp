@@ -19,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/x_close_request.h"
+
 // Last: its macros (None, Status, Bool) would clash with names of the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -400,14 +402,7 @@ bool Desktop::closeWindow(unsigned long window) const {
   // What a window manager sends for a click on the close box.
   Display* x = XOpenDisplay(display_.c_str());
   if (x == nullptr) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const bool sent = XSendEvent(x, window, False, NoEventMask, &event) != 0;
+  const bool sent = orvel_test::sendCloseRequest(x, window);
   XSync(x, False);
   XCloseDisplay(x);
   return sent;

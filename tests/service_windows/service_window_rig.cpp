@@ -15,6 +15,7 @@
 #include "support/display_wait.h"
 #include "support/test_support.h"
 #include "support/toolkit_events.h"
+#include "support/x_close_request.h"
 #include "wx_test_app.h"
 
 namespace service_windows {
@@ -104,14 +105,7 @@ void clickAt(int x, int y) {
 
 void requestClose(unsigned long xWindow) {
   Display* d = display();
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = xWindow;
-  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, xWindow, False, NoEventMask, &event);
+  orvel_test::sendCloseRequest(d, xWindow);
   XFlush(d);
 }
 
