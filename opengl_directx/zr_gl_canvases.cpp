@@ -262,7 +262,7 @@ void ZRVideoPreviewControl_GL::Render(double dt, ZRRenderClient* client) {
     // A whole frame is swapped in: the swap also has the driver follow a new window size.
     if (request.presentsParts && !redraw_.drewWhole()) {
       for (const ZRSkinRedraw::PixelRect& r : redraw_.drawnParts()) surface_.presentPart(r.x, r.y, r.w, r.h);
-      surface_.finishPresenting();
+      surface_.finishPresenting(pixelWidth(), pixelHeight());
     } else {
       surface_.swapBuffers();
     }

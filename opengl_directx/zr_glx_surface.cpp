@@ -45,6 +45,16 @@ GLXFBConfig sameConfigOn(Display* render, Display* toolkit, GLXFBConfig config) 
   return same;
 }
 
+// Mesa's renderers that draw on the CPU: their driver copies each part to the window with a round trip.
+bool isSoftwareRenderer() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer == nullptr) return false;
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (std::strstr(renderer, name) != nullptr) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ZRGLXSurface::~ZRGLXSurface() {
@@ -66,6 +76,11 @@ bool ZRGLXSurface::create(wxGLCanvas& canvas, const ZRGLXSurface* shareWith) {
     return false;
   }
   GLXContext share = shareWith != nullptr ? asContext(shareWith->context_) : nullptr;
+  if (XVisualInfo* info = glXGetVisualFromFBConfig(asDisplay(display_), own)) {
+    visual_ = info->visual;
+    depth_ = info->depth;
+    XFree(info);
+  }
   context_ = glXCreateNewContext(asDisplay(display_), own, GLX_RGBA_TYPE, share, True);
   if (context_ == nullptr) {
     ZRLOG("error: cannot create an OpenGL context");
@@ -95,6 +110,14 @@ void ZRGLXSurface::swapBuffers() {
 }
 
 bool ZRGLXSurface::canPresentParts() {
+  const unsigned long window = window_.load();
+  if (!presenterKnown_ || presenterWindow_ != window) {
+    presenterKnown_ = true;
+    presenterWindow_ = window;
+    presenter_.release();
+    if (window != 0 && isSoftwareRenderer()) presenter_.start(display_, window, visual_, depth_);
+  }
+  if (presenter_.started()) return true;
   if (!copySubBufferKnown_ && display_ != nullptr) {
     copySubBufferKnown_ = true;
     if (hasExtension(asDisplay(display_), "GLX_MESA_copy_sub_buffer")) {
@@ -106,13 +129,26 @@ bool ZRGLXSurface::canPresentParts() {
 }
 
 void ZRGLXSurface::presentPart(int x, int y, int width, int height) {
+  if (presenter_.started()) {
+    if (width > 0 && height > 0) parts_.push_back({x, y, width, height});
+    return;
+  }
   const unsigned long window = window_.load();
   if (window == 0 || copySubBuffer_ == nullptr || width <= 0 || height <= 0) return;
   reinterpret_cast<void (*)(Display*, GLXDrawable, int, int, int, int)>(copySubBuffer_)(
       asDisplay(display_), window, x, y, width, height);
 }
 
-void ZRGLXSurface::finishPresenting() {
+void ZRGLXSurface::finishPresenting(int width, int height) {
+  if (presenter_.started()) {
+    if (!presenter_.present(parts_, width, height)) {
+      // Presented another way from now on: this frame whole, later ones by the driver's copies.
+      presenter_.release();
+      swapBuffers();
+    }
+    parts_.clear();
+    return;
+  }
   if (display_ != nullptr) XFlush(asDisplay(display_));
 }
 
@@ -141,6 +177,8 @@ void ZRGLXSurface::setSwapInterval(int interval) {
 }
 
 void ZRGLXSurface::destroy() {
+  presenter_.release();
+  parts_.clear();
   if (context_ == nullptr) return;
   if (glXGetCurrentContext() == asContext(context_))
     glXMakeContextCurrent(asDisplay(display_), None, None, nullptr);

@@ -8,6 +8,9 @@
 // calls XInitThreads before the toolkit starts, so both threads may use it.
 
 #include <atomic>
+#include <vector>
+
+#include "opengl_directx/zr_shm_presenter.h"
 
 class wxGLCanvas;
 
@@ -29,13 +32,15 @@ class ZRGLXSurface {
   // Render thread.
   bool makeCurrent();
   void swapBuffers();
-  // Whether the window can be presented in parts (GLX_MESA_copy_sub_buffer): a part of the back buffer is
-  // copied to the window, which keeps the rest of its picture.
+  // Whether the window can be presented in parts: a part of the back buffer is copied to the window, which
+  // keeps the rest of its picture. Under a software renderer the parts go through images shared with the
+  // X server (ZRShmPresenter), without a round trip per part; otherwise through GLX_MESA_copy_sub_buffer.
   bool canPresentParts();
   // Copies the rectangle (window pixels, origin at the bottom left) of the back buffer to the window;
-  // finishPresenting sends the copies on to the X server (a swap does that by itself).
+  // finishPresenting (given the window's size in pixels) sends the copies on to the X server (a swap does
+  // that by itself).
   void presentPart(int x, int y, int width, int height);
-  void finishPresenting();
+  void finishPresenting(int width, int height);
   // The size of the X window as the X server has it now (it follows the toolkit's size a little later);
   // false without a window.
   bool windowSize(unsigned& width, unsigned& height);
@@ -48,6 +53,12 @@ class ZRGLXSurface {
   void* display_ = nullptr;  // Display*
   void* context_ = nullptr;  // GLXContext
   std::atomic<unsigned long> window_{0};
+  void* visual_ = nullptr;  // Visual* of the context's configuration
+  int depth_ = 0;
   void* copySubBuffer_ = nullptr;  // glXCopySubBufferMESA, render thread
   bool copySubBufferKnown_ = false;
+  ZRShmPresenter presenter_;  // render thread
+  bool presenterKnown_ = false;
+  unsigned long presenterWindow_ = 0;
+  std::vector<ZRShmPresenter::Part> parts_;
 };

@@ -51,3 +51,7 @@ void* renderThreadDisplay(void* toolkitDisplay) {
 bool isRenderThreadOwnDisplay(void* display) {
   return display != nullptr && display == ownDisplay.load();
 }
+
+int renderThreadDisplayErrors() {
+  return errorsSeen.load();
+}

@@ -19,3 +19,6 @@
 void* renderThreadDisplay(void* toolkitDisplay);
 // Whether display is the render thread's own connection (not the toolkit's).
 bool isRenderThreadOwnDisplay(void* display);
+// X errors the render thread's own connection has had so far (a request's failure shows as a change
+// once the server answered it).
+int renderThreadDisplayErrors();
