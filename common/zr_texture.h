@@ -123,6 +123,18 @@ class ZRTexture {
   // Reads width x height RGBA pixels of what is being drawn into (rows bottom first, as GL reads them).
   // False, and the destination zero-filled, when the size is not the texture's allocated size.
   virtual bool getContentToBuffer(void* destination, int width, int height) = 0;
+  // Uploads a part of the picture the last initWithOrRefreshData allocated: width x height pixels in its
+  // format from data, whose rows are rowPixels pixels apart, to (x, y) of the picture. False (nothing
+  // changed) where the engine cannot, or the part is not within the picture.
+  virtual bool refreshPart(const void* data, int rowPixels, int x, int y, int width, int height) {
+    static_cast<void>(data), static_cast<void>(rowPixels), static_cast<void>(x), static_cast<void>(y);
+    static_cast<void>(width), static_cast<void>(height);
+    return false;
+  }
+  // Has draws of parts reaching past the picture's edges continue at the opposite edge (a picture kept as
+  // a ring), until the picture is allocated again. False where the engine cannot (the texture is larger
+  // than the picture, or holds none).
+  virtual bool repeatPastEdges() { return false; }
   // Hands over a fragment shader source, compiled at the next drawFull on the render thread; the entry
   // name must be given but GLSL always starts at main. False (the previous shader stays) when either is
   // null or the source is empty.

@@ -300,6 +300,24 @@ void ZRDrawContext::measureTextStatic(const ZRString& text, const ZRString& font
   measureText(text, font, size, style, width, height);
 }
 
+uint8_t* ZRDrawContext::pixelsForWriting() {
+  canvas_.flush();
+  return canvas_.pixels();
+}
+
+void ZRDrawContext::markPixelsChanged() {
+  canvas_.markDirty();
+}
+
+void ZRDrawContext::clipToPixels(int x, int y, int w, int h) {
+  canvas_.saveState();
+  canvas_.clipToRect(x, y, w, h);
+}
+
+void ZRDrawContext::unclip() {
+  canvas_.restoreState();
+}
+
 uint8_t* ZRDrawContext::getDataAlwaysInRGBA(bool raw) {
   if (canvas_.pixels() == nullptr) return nullptr;
   canvas_.flush();

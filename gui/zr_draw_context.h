@@ -106,6 +106,13 @@ class ZRDrawContext {
   static std::optional<PlatformFont> getOrCreateFont(const ZRString& name, float size, textStyle style,
                                                      int* boldApplied);
 
+  // The bitmap itself, for writing pixels directly (B, G, R, A premultiplied, rows of getPixelWidth()
+  // pixels; null for a context without pixels); markPixelsChanged tells the drawing side afterwards.
+  uint8_t* pixelsForWriting();
+  void markPixelsChanged();
+  // Limits drawing to the rectangle of whole pixels until unclip.
+  void clipToPixels(int x, int y, int w, int h);
+  void unclip();
   // raw true: R, G, B, A per pixel (premultiplied), converted into a buffer kept by the context (null when
   // it cannot be had); raw false: B, G, R, A, the bitmap itself, as pixel format 1 uploads expect. Valid
   // until the next call on the context; null for a context without pixels.

@@ -35,12 +35,9 @@ void resetWaveformPrivateData(ZRWaveformPrivateData* d) {
   if (d != nullptr) *d = ZRWaveformPrivateData();
 }
 
-void updateWaveformDisplay(ZRDrawContext* dc, ZRWaveformPrivateData* d) {
-  if (dc == nullptr || d == nullptr) return;
-  const int N = d->vertical ? d->height : d->width;
-  const int C = d->vertical ? d->width : d->height;
-  const int half = C / 2;
-  const float ampScale = static_cast<float>(half - 2);
+void layoutWaveformColumns(ZRWaveformPrivateData* d, std::vector<float>& columns) {
+  if (d == nullptr) return;
+  const int N = std::max(0, d->vertical ? d->height : d->width);
   if (d->data == nullptr) {
     d->position = 0;
     d->length = 0;
@@ -49,40 +46,22 @@ void updateWaveformDisplay(ZRDrawContext* dc, ZRWaveformPrivateData* d) {
   const int z = d->zoom < 2 ? 1 : d->zoom;
   const double speed = usableSpeed(d->speed);
   const double raw = static_cast<double>(d->position) / z - d->cursorColumn * speed;
-  const double start = std::floor(raw / speed) * speed;
+  const double startColumn = std::floor(raw / speed);
+  const double start = startColumn * speed;
   d->position = static_cast<int>(std::lrint(start));
   d->drawnRemainder = raw - start;
   if (d->length != d->previousLength) d->previousValue = -1.0f;
   d->previousLength = d->length;
   d->drawnSpeed = speed;
-
-  ZRAdaptiveDrawingContext front(dc, static_cast<float>(d->x), static_cast<float>(d->y),
-                                 static_cast<float>(d->width), static_cast<float>(d->height), d->vertical);
-  dc->beginPath();
-  front.setPenWidth(1);
-  front.setColor(d->dataColor.r, d->dataColor.g, d->dataColor.b, d->dataColor.a);
-
-  auto emptyColumn = [&](float i) {
-    if (d->mode == 1) {
-      front.addBulkLine(i, static_cast<float>(C - 1), i, static_cast<float>(C));
-    } else if (d->mode == 2) {
-      front.addBulkLine(i, 0, i, 1);
-    } else {
-      front.addBulkLine(i, static_cast<float>(half - 1), i, static_cast<float>(half));
-    }
-  };
-
+  columns.assign(static_cast<size_t>(N), kWaveformEmptyColumn);
   for (int i = 0; i < N; ++i) {
     const long a = std::lrint((i * speed + start) * z);
     const long b = std::lrint(((i + 1) * speed + start) * z);
-    const float column = static_cast<float>(i);
     if (a < 0) {
-      emptyColumn(column);
       d->previousValue = 0;
       continue;
     }
     if (b >= d->length) {
-      for (int j = i; j < N; ++j) emptyColumn(static_cast<float>(j));
       d->previousValue = 0;
       break;
     }
@@ -91,8 +70,40 @@ void updateWaveformDisplay(ZRDrawContext* dc, ZRWaveformPrivateData* d) {
     // Two marked columns in a row show as one.
     if (p > 50 && d->previousValue > 50) p = 0;
     const float v = std::max(p, 0.0f);
-    float drawn = v > 1 ? (v <= 60 ? 1.0f : 0.75f) : std::min(1.0f, v * d->gain);
+    columns[static_cast<size_t>(i)] = v > 1 ? (v <= 60 ? 1.0f : 0.75f) : std::min(1.0f, v * d->gain);
     d->previousValue = v;
+  }
+  d->lastColumn = N - 1;
+  d->drawnStart = start;
+  d->drawnStartInt = d->position;
+  d->drawnColumn =
+      std::isfinite(startColumn) ? static_cast<long long>(std::clamp(startColumn, -9.0e18, 9.0e18)) : 0;
+}
+
+void drawWaveformColumns(ZRDrawContext* dc, const ZRWaveformPrivateData* d, const float* columns, int from,
+                         int to) {
+  if (dc == nullptr || d == nullptr || columns == nullptr) return;
+  const int C = d->vertical ? d->width : d->height;
+  const int half = C / 2;
+  const float ampScale = static_cast<float>(half - 2);
+  ZRAdaptiveDrawingContext front(dc, static_cast<float>(d->x), static_cast<float>(d->y),
+                                 static_cast<float>(d->width), static_cast<float>(d->height), d->vertical);
+  dc->beginPath();
+  front.setPenWidth(1);
+  front.setColor(d->dataColor.r, d->dataColor.g, d->dataColor.b, d->dataColor.a);
+  for (int i = from; i < to; ++i) {
+    const float column = static_cast<float>(i);
+    const float drawn = columns[i];
+    if (drawn == kWaveformEmptyColumn) {
+      if (d->mode == 1) {
+        front.addBulkLine(column, static_cast<float>(C - 1), column, static_cast<float>(C));
+      } else if (d->mode == 2) {
+        front.addBulkLine(column, 0, column, 1);
+      } else {
+        front.addBulkLine(column, static_cast<float>(half - 1), column, static_cast<float>(half));
+      }
+      continue;
+    }
     const float amp = drawn * ampScale;
     if (d->mode == 1) {
       front.addBulkLine(column, C - (2 * amp + 1), column, static_cast<float>(C));
@@ -102,15 +113,19 @@ void updateWaveformDisplay(ZRDrawContext* dc, ZRWaveformPrivateData* d) {
       front.addBulkLine(column, half - amp - 1, column, half + amp);
     }
   }
-  d->lastColumn = N - 1;
   dc->endPath();
   // The columns are whole pixels wide; smoothing would only soften their ends, and a thousand smoothed
   // columns in one path cost several times more to fill than the rest of the frame's drawing.
   dc->setAntialias(false);
   dc->stroke();
   dc->setAntialias(true);
-  d->drawnStart = start;
-  d->drawnStartInt = d->position;
+}
+
+void updateWaveformDisplay(ZRDrawContext* dc, ZRWaveformPrivateData* d) {
+  if (dc == nullptr || d == nullptr) return;
+  std::vector<float> columns;
+  layoutWaveformColumns(d, columns);
+  drawWaveformColumns(dc, d, columns.data(), 0, static_cast<int>(columns.size()));
 }
 
 void updateWaveformDisplayExtras(ZRDrawContext* dc, ZRWaveformPrivateData* d) {

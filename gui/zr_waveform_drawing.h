@@ -5,6 +5,9 @@
 // holding the deck's display lock (the values are the deck's display arrays, one value per 100 frames).
 // Coordinates are skin points of the display; a vertical display runs its time axis downwards.
 
+#include <limits>
+#include <vector>
+
 #include "gui/zr_draw_context.h"
 
 struct ZRWaveformColor {
@@ -44,6 +47,7 @@ struct ZRWaveformPrivateData {
   double drawnRemainder = 0;
   double drawnSpeed = 1.0;
   int lastColumn = 0;
+  long long drawnColumn = 0;  // the window's first column, counted in columns from the track's start
   float previousValue = -1.0f;
   int previousLength = 0;
 };
@@ -51,7 +55,20 @@ struct ZRWaveformPrivateData {
 void resetWaveformPrivateData(ZRWaveformPrivateData* d);
 
 // Draws one layer of the scrolling waveform. A speed of 0 or less (or not a number) is drawn as 1.
+// The same as layoutWaveformColumns followed by drawWaveformColumns of every column.
 void updateWaveformDisplay(ZRDrawContext* dc, ZRWaveformPrivateData* d);
+// What updateWaveformDisplay draws in each column along the time axis, with the same results left in d:
+// the column's height as a share of the half height (0..1), or kWaveformEmptyColumn for the short line of
+// a column before the track's start or past its end. A column's pixels depend on this value, the layer's
+// colour, mode and size only: equal values draw equal columns wherever they stand.
+constexpr float kWaveformEmptyColumn = -std::numeric_limits<float>::infinity();
+void layoutWaveformColumns(ZRWaveformPrivateData* d, std::vector<float>& columns);
+// Strokes the columns [from, to) of a layer laid out by layoutWaveformColumns, in the layer's colour. A
+// column covers only its own pixels along the time axis (the scale's whole pixels from
+// ceil(scale x (column - 1/2)) on, for a whole-numbered scale), so a range drawn alone comes out as it
+// does within the whole.
+void drawWaveformColumns(ZRDrawContext* dc, const ZRWaveformPrivateData* d, const float* columns, int from,
+                         int to);
 // Draws the cue, loop and cursor markers of the last updateWaveformDisplay over it.
 void updateWaveformDisplayExtras(ZRDrawContext* dc, ZRWaveformPrivateData* d);
 // Clears the context and draws a whole-track overview of count peaks; displays wider than high go to

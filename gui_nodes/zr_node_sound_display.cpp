@@ -11,6 +11,7 @@
 #include "common/zr_texture.h"
 #include "dsp/engine/sound_source.h"
 #include "gui/zr_draw_context.h"
+#include "gui/zr_waveform_strip.h"
 #include "gui_nodes/zr_control_classes.h"
 
 namespace {
@@ -281,22 +282,40 @@ void ZRNodeSoundDisplay::render(double dt, float atX, float atY) {
   if (front.isUsingDrawContext()) {
     createDrawContext(-1, -1);
     if ((redraw_ != 0 || contentInvalid) && drawContext) {
-      drawContext->clear();
-      updateWaveformDisplay(drawContext.get(), &layers_[0]);
+      const std::vector<float>* shown[3] = {nullptr, nullptr, nullptr};
+      layoutWaveformColumns(&layers_[0], columns_[0]);
+      shown[0] = &columns_[0];
       lastDrawnLayers_ = 1;
       if (f.low != nullptr) {
-        updateWaveformDisplay(drawContext.get(), &layers_[1]);
+        layoutWaveformColumns(&layers_[1], columns_[1]);
+        shown[1] = &columns_[1];
         lastDrawnLayers_ |= 2;
       }
       if (f.high != nullptr) {
-        updateWaveformDisplay(drawContext.get(), &layers_[2]);
+        layoutWaveformColumns(&layers_[2], columns_[2]);
+        shown[2] = &columns_[2];
         lastDrawnLayers_ |= 4;
       }
+      const long long shift = layers_[0].drawnColumn - drawnColumn_;
+      drawnColumn_ = layers_[0].drawnColumn;
+      strip_.draw(*drawContext, layers_, shown, shift);
       updateWaveformDisplayExtras(drawContext.get(), &layers_[0]);
-      updateTextureFromDrawContext();
+      if (!texture) texture.reset(ZRTexture::createTextureWithDefaultDevice(true, scale));
+      if (texture) {
+        if (contentInvalid) ring_.forget();
+        // The picture moved by whole pixels only at a whole-numbered scale.
+        const float k = drawContext->getScale();
+        const long long pixels = std::round(k) == k ? shift * static_cast<long long>(k) : 0;
+        ring_.update(*texture, drawContext->getDataAlwaysInRGBA(false), drawContext->getPixelWidth(),
+                     drawContext->getPixelHeight(), layers_[0].vertical, pixels);
+      }
       ++redraws_;
     }
-    drawNodeTexture(*this, atX, atY);
+    if (texture && drawContext) {
+      const float k = drawContext->getScale();
+      ring_.draw(*texture, atX, atY, static_cast<float>(drawContext->getPixelWidth()) / k,
+                 static_cast<float>(drawContext->getPixelHeight()) / k);
+    }
   }
   redraw_ = 0;
   source->endRead();

@@ -7,7 +7,9 @@
 // marker, loop brackets and play cursor, a zoom, and an end-of-track warning that flashes the waveform
 // colour during the last 30 seconds. Horizontal or vertical by its shape. Dragging on it scratches the deck
 // (the pointer slots). Its picture is drawn again only when something it shows changed (a position, a
-// marker, the zoom, a colour, a value in view): a paused or empty deck costs no drawing.
+// marker, the zoom, a colour, a value in view): a paused or empty deck costs no drawing. While the deck
+// plays, the columns are stroked once and moved along (ZRWaveformStrip), and only the columns that changed
+// reach the texture, which holds the picture as a ring (ZRScrollingTexture).
 //
 // ZRNodeWaveform (element tag "waveform", element type 23; action "deck_waveform"): a whole-track overview
 // drawn from a peak array in one colour. Nothing hands it data in this system, so it shows only its children.
@@ -26,7 +28,9 @@
 
 #include "common/zr_value_codecs.h"
 #include "gui/zr_draw_node.h"
+#include "gui/zr_scrolling_texture.h"
 #include "gui/zr_waveform_drawing.h"
+#include "gui/zr_waveform_strip.h"
 
 class CSoundSource;
 
@@ -103,6 +107,8 @@ class ZRNodeSoundDisplay : public ZRDrawNode {
   int getRedrawCount() const { return redraws_; }
   // Which layers the last redraw drew (bit per layer).
   int getLastDrawnLayers() const { return lastDrawnLayers_; }
+  // The texture's ring: where the picture starts in it and what the last redraw uploaded.
+  const ZRScrollingTexture& getTextureRing() const { return ring_; }
 
  private:
   void updateFlash(int rawLength, int lengthPoints, int positionPoints, float dt);
@@ -128,6 +134,12 @@ class ZRNodeSoundDisplay : public ZRDrawNode {
   bool flashPhase_ = false;
   int redraws_ = 0;
   int lastDrawnLayers_ = 0;
+  // The layers' columns as last laid out, drawn once and moved along while the deck plays, and kept in
+  // the texture as a ring (render thread).
+  std::vector<float> columns_[3];
+  long long drawnColumn_ = 0;
+  ZRWaveformStrip strip_;
+  ZRScrollingTexture ring_;
 };
 
 class ZRNodeWaveform : public ZRDrawNode {

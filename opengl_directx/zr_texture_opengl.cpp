@@ -165,7 +165,7 @@ bool ZRTextureOpenGL::opaqueTexels(long x0, long y0, long x1, long y1) const {
   if (opacity_ == Opacity::opaque) return true;
   // The texels beside the part that filtering blends in at its edges too: past the picture's edge the
   // texture repeats the edge, unless it is a larger square holding the picture (whatever lies beyond).
-  const bool edgesRepeat = allocatedWidth_ == dataWidth_ && allocatedHeight_ == dataHeight_;
+  const bool edgesRepeat = allocatedWidth_ == dataWidth_ && allocatedHeight_ == dataHeight_ && !wraps_;
   const long width = dataWidth_, height = dataHeight_;
   x0 = x0 > 0 ? x0 - 1 : (edgesRepeat ? 0 : -1);
   y0 = y0 > 0 ? y0 - 1 : (edgesRepeat ? 0 : -1);
@@ -297,6 +297,7 @@ bool ZRTextureOpenGL::initWithOrRefreshData(const void* data, int width, int hei
     }
     allocatedWidth_ = allocW;
     allocatedHeight_ = allocH;
+    wraps_ = false;
     noteNewContent();
   }
   if (texture_ == 0) return false;
@@ -319,6 +320,40 @@ bool ZRTextureOpenGL::initWithOrRefreshData(const void* data, int width, int hei
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   noteNewContent();
   learnOpacity(data, format);
+  return true;
+}
+
+bool ZRTextureOpenGL::refreshPart(const void* data, int rowPixels, int x, int y, int width, int height) {
+  if (texture_ == 0 || data == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+      x + width > dataWidth_ || y + height > dataHeight_ || rowPixels < width)
+    return false;
+  const FormatInfo info = formatInfo(format_);
+  GLint alignment = 4, rowLength = 0, unpackBuffer = 0;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+  glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+  if (unpackBuffer != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, info.upload, GL_UNSIGNED_BYTE, data);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  if (unpackBuffer != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+  // What is opaque is no longer known: the render loop draws what lies under the picture.
+  noteNewContent();
+  translucent_.clear();
+  shows_.clear();
+  reaches_.clear();
+  return true;
+}
+
+bool ZRTextureOpenGL::repeatPastEdges() {
+  if (texture_ == 0 || allocatedWidth_ != dataWidth_ || allocatedHeight_ != dataHeight_) return false;
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  wraps_ = true;
   return true;
 }
 

@@ -56,6 +56,8 @@ class ZRTextureOpenGL : public ZRTexture {
   void drawRectInRectWithMask(float srcX, float srcY, float width, float height, float dstX, float dstY,
                               ZRTexture* mask1, float mask1X, float mask1Y, ZRTexture* mask2, float mask2X,
                               float mask2Y, float scaleX, float scaleY, float rotation) override;
+  bool refreshPart(const void* data, int rowPixels, int x, int y, int width, int height) override;
+  bool repeatPastEdges() override;
   void drawToTexture(bool begin) override;
   bool getContentToBuffer(void* destination, int width, int height) override;
   bool applyPixelShader(const char* fragmentSource, const char* entryName) override;
@@ -118,6 +120,7 @@ class ZRTextureOpenGL : public ZRTexture {
   std::vector<uint8_t> shows_;
   mutable std::vector<Reach> reaches_;
   unsigned long long generation_ = 0;
+  bool wraps_ = false;  // repeatPastEdges: filtering at an edge reads the opposite one
   unsigned pixelBuffer_ = 0;
   unsigned texture_ = 0;
   unsigned framebuffer_ = 0;

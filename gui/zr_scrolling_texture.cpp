@@ -1,0 +1,107 @@
+#include "gui/zr_scrolling_texture.h"
+
+#include <cstring>
+
+#include "common/zr_texture.h"
+
+void ZRScrollingTexture::uploadWhole(ZRTexture& texture, const uint8_t* pixels) {
+  texture.initWithOrRefreshData(pixels, width_, height_, ZRPixelFormatBGRA);
+  repeats_ = texture.repeatPastEdges();
+  offset_ = 0;
+  uploaded_ = static_cast<long long>(width_) * height_;
+  valid_ = texture.getWidth() == width_ && texture.getHeight() == height_;
+  if (repeats_ && valid_) {
+    ring_.assign(pixels, pixels + static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+  } else {
+    ring_.clear();
+  }
+}
+
+void ZRScrollingTexture::update(ZRTexture& texture, const uint8_t* pixels, int width, int height,
+                                bool vertical, long long shift) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return;
+  const bool same = valid_ && &texture == texture_ && width == width_ && height == height_ &&
+                    vertical == vertical_ && texture.getWidth() == width && texture.getHeight() == height;
+  texture_ = &texture;
+  width_ = width;
+  height_ = height;
+  vertical_ = vertical;
+  if (!same || !repeats_ || ring_.empty()) {
+    uploadWhole(texture, pixels);
+    return;
+  }
+  const int along = vertical ? height : width;
+  const long long moved = ((offset_ + shift) % along + along) % along;
+  const int offset = static_cast<int>(moved);
+  // Which ring columns (rows) differ from the picture's at the new position.
+  dirty_.assign(static_cast<size_t>(along), 0);
+  int changed = 0;
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  if (vertical) {
+    for (int y = 0; y < height; ++y) {
+      const int at = (offset + y) % along;
+      if (std::memcmp(pixels + static_cast<size_t>(y) * rowBytes,
+                      ring_.data() + static_cast<size_t>(at) * rowBytes, rowBytes) != 0) {
+        dirty_[static_cast<size_t>(at)] = 1;
+        ++changed;
+      }
+    }
+  } else {
+    for (int y = 0; y < height; ++y) {
+      const auto* picture = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * rowBytes);
+      const auto* ring = reinterpret_cast<const uint32_t*>(ring_.data() + static_cast<size_t>(y) * rowBytes);
+      for (int x = 0; x < width; ++x) {
+        int at = offset + x;
+        if (at >= along) at -= along;
+        if (picture[x] != ring[at] && dirty_[static_cast<size_t>(at)] == 0) {
+          dirty_[static_cast<size_t>(at)] = 1;
+          ++changed;
+        }
+      }
+    }
+  }
+  // Most of it changed: one upload from position 0 draws the picture in one piece.
+  if (2 * changed > along) {
+    uploadWhole(texture, pixels);
+    return;
+  }
+  offset_ = offset;
+  uploaded_ = 0;
+  for (int at = 0; at < along;) {
+    if (dirty_[static_cast<size_t>(at)] == 0) {
+      ++at;
+      continue;
+    }
+    int end = at;
+    while (end < along && dirty_[static_cast<size_t>(end)] != 0) ++end;
+    // The picture's lines for ring lines [at, end), into the ring copy, then to the texture.
+    for (int line = at; line < end; ++line) {
+      const int source = (line - offset + along) % along;
+      if (vertical) {
+        std::memcpy(ring_.data() + static_cast<size_t>(line) * rowBytes,
+                    pixels + static_cast<size_t>(source) * rowBytes, rowBytes);
+      } else {
+        for (int y = 0; y < height; ++y) {
+          std::memcpy(ring_.data() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(line) * 4,
+                      pixels + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(source) * 4, 4);
+        }
+      }
+    }
+    const bool sent = vertical ? texture.refreshPart(ring_.data() + static_cast<size_t>(at) * rowBytes, width,
+                                                     0, at, width, end - at)
+                               : texture.refreshPart(ring_.data() + static_cast<size_t>(at) * 4, width, at, 0,
+                                                     end - at, height);
+    if (!sent) {
+      uploadWhole(texture, pixels);
+      return;
+    }
+    uploaded_ += static_cast<long long>(end - at) * (vertical ? width : height);
+    at = end;
+  }
+}
+
+void ZRScrollingTexture::draw(ZRTexture& texture, float x, float y, float w, float h) const {
+  const float k = texture.getScale() > 0 ? texture.getScale() : 1;
+  const float along = static_cast<float>(offset_) / k;
+  texture.drawRectInRect(vertical_ ? 0 : along, vertical_ ? along : 0, w, h, x, y, -1, -1, 1, false, false);
+}
