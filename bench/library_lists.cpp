@@ -568,8 +568,8 @@ void firstSortInFreshProcess(benchmark::State& state, bool atOnce) {
     state.counters["search_ready_ms"] = medianOf(searchReady);
     state.counters["searched_rss_MB"] = medianOf(searchedRss);
     bench_library::noteGrowth(state, "load", sizeOf(state), medianOf(load));
-    bench_library::noteGrowth(state, "first_simple", sizeOf(state), medianOf(simple));
-    bench_library::noteGrowth(state, "first_advanced", sizeOf(state), medianOf(advanced));
+    bench_library::noteGrowth(state, "first_simple_after_load", sizeOf(state), medianOf(simple));
+    bench_library::noteGrowth(state, "first_advanced_after_load", sizeOf(state), medianOf(advanced));
     bench_library::noteGrowth(state, "rss", sizeOf(state), medianOf(rss));
   }
 }
