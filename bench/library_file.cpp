@@ -208,6 +208,9 @@ void BM_LoadLibrary(benchmark::State& state) {
     state.SetIterationTime(ms / 1000);
     state.counters["tracks"] = db->getTrackCount();
     state.counters["lists"] = static_cast<double>(lists.owned.size());
+    // The search texts the load left to prepare take processors the
+    // reference would be measured beside.
+    db->waitForSearchTexts(600000);
     referenceEach.push_back(plainParseMs(lib.path));
     reference += referenceEach.back();
   }
