@@ -7,9 +7,11 @@
 #include <wx/glcanvas.h>
 
 #include <cstring>
+#include <vector>
 
 #include "common/zr_logging.h"
 #include "opengl_directx/zr_render_display.h"
+#include "platform/thread_name.h"
 
 namespace {
 
@@ -81,7 +83,10 @@ bool ZRGLXSurface::create(wxGLCanvas& canvas, const ZRGLXSurface* shareWith) {
     depth_ = info->depth;
     XFree(info);
   }
+  // The software renderer starts its worker threads with the first context and names only some of them.
+  const std::vector<int> threadsBefore = platformProcessThreadIds();
   context_ = glXCreateNewContext(asDisplay(display_), own, GLX_RGBA_TYPE, share, True);
+  platformNameThreadsStartedSince(threadsBefore, "gl-driver");
   if (context_ == nullptr) {
     ZRLOG("error: cannot create an OpenGL context");
     return false;

@@ -1,8 +1,15 @@
 #include "platform/thread_name.h"
 
+#include <dirent.h>
+#include <errno.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -41,4 +48,56 @@ bool platformSetCurrentThreadName(const char* fullName) {
 
 const char* platformCurrentThreadName() {
   return storedName[0] != '\0' ? storedName : nullptr;
+}
+
+namespace {
+
+std::string taskFile(int tid) {
+  return "/proc/self/task/" + std::to_string(tid) + "/comm";
+}
+
+std::string kernelNameOf(int tid) {
+  char name[kKernelNameBytes + 2] = {0};
+  FILE* file = std::fopen(taskFile(tid).c_str(), "r");
+  if (file == nullptr) return {};
+  if (std::fgets(name, sizeof name, file) == nullptr) name[0] = '\0';
+  std::fclose(file);
+  name[std::strcspn(name, "\n")] = '\0';
+  return name;
+}
+
+}  // namespace
+
+std::vector<int> platformProcessThreadIds() {
+  std::vector<int> ids;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return ids;
+  while (const dirent* entry = readdir(tasks)) {
+    const int tid = std::atoi(entry->d_name);
+    if (tid > 0) ids.push_back(tid);
+  }
+  closedir(tasks);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+int platformNameThreadsStartedSince(const std::vector<int>& before, const char* label) {
+  char own[kKernelNameBytes + 2] = {0};
+  prctl(PR_GET_NAME, own);
+  const std::string program = std::string(program_invocation_short_name).substr(0, kKernelNameBytes);
+  char kernelName[kKernelNameBytes + 1];
+  const std::size_t kernel = utf8Prefix(label, std::strlen(label), kKernelNameBytes);
+  std::memcpy(kernelName, label, kernel);
+  kernelName[kernel] = '\0';
+  int named = 0;
+  for (const int tid : platformProcessThreadIds()) {
+    if (std::binary_search(before.begin(), before.end(), tid)) continue;
+    const std::string name = kernelNameOf(tid);
+    if (name != own && name != program) continue;
+    FILE* file = std::fopen(taskFile(tid).c_str(), "w");
+    if (file == nullptr) continue;
+    if (std::fputs(kernelName, file) >= 0) ++named;
+    std::fclose(file);
+  }
+  return named;
 }

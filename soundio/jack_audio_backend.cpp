@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/zr_logging.h"
+#include "soundio/jack_thread_names.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ class JackStream : public ZRAudioBackendStream {
   bool open(const TCAdevice& row) {
     owner_ = row.name != nullptr ? row.name : "";
     jack_status_t status;
-    jack_ = jack_client_open(kClientName, JackNoStartServer, &status);
+    {
+      ZRJackThreadLabel label("jack-audio");
+      jack_ = jack_client_open(kClientName, JackNoStartServer, &status);
+    }
     if (jack_ == nullptr) {
       ZRLOG("error: sound device '%s': the JACK server can not be reached (status 0x%x)", owner_.c_str(),
             static_cast<unsigned>(status));
@@ -92,6 +96,7 @@ class JackStream : public ZRAudioBackendStream {
 
   bool start() override {
     if (jack_ == nullptr || lost()) return false;
+    ZRJackThreadLabel label("jack-audio-rt");
     if (jack_activate(jack_) != 0) {
       ZRLOG("error: sound device '%s': the JACK server does not start our client", owner_.c_str());
       return false;

@@ -13,6 +13,7 @@
 #include "soundio/alsa_messages.h"
 #include "soundio/audio_backend.h"
 #include "soundio/jack_audio_backend.h"
+#include "soundio/jack_thread_names.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ char* copyText(const char* text) {
 // Whether the JACK server this process reaches (JACK_DEFAULT_SERVER, as the session reached it) is gone.
 bool jackServerGone() {
   jack_status_t status;
+  ZRJackThreadLabel label("jack-check");
   jack_client_t* probe = jack_client_open("orvel-check", JackNoStartServer, &status);
   if (probe == nullptr) return true;
   jack_client_close(probe);
@@ -73,6 +75,7 @@ void watchedServerShutdown(jack_status_t, const char*, void*) {
 void watchJackServer() {
   if (Pa_HostApiTypeIdToHostApiIndex(paJACK) < 0) return;
   jack_status_t status;
+  ZRJackThreadLabel label("jack-watch");
   sessionWatch = jack_client_open("orvel-watch", JackNoStartServer, &status);
   if (sessionWatch != nullptr) jack_on_info_shutdown(sessionWatch, &watchedServerShutdown, nullptr);
 }
@@ -181,7 +184,11 @@ bool audioSystemAcquire() {
     quietAlsaErrorMessages();
     jack_set_error_function(&quietJackMessages);
     jack_set_info_function(&quietJackMessages);
-    if (Pa_Initialize() != paNoError) return false;
+    {
+      // The sound system's own JACK client: its threads, the process thread included, start here.
+      ZRJackThreadLabel label("jack-portaudio");
+      if (Pa_Initialize() != paNoError) return false;
+    }
     watchJackServer();
   }
   ++sessionUsers;

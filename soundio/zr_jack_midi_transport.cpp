@@ -4,6 +4,7 @@
 #include <jack/midiport.h>
 #include <semaphore.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -11,11 +12,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/zr_audio_hand_over.h"
 #include "common/zr_logging.h"
 #include "common/zr_spsc_byte_ring.h"
 #include "platform/thread_name.h"
+#include "soundio/jack_thread_names.h"
 
 namespace {
 
@@ -86,8 +89,9 @@ class JackMidiTransport : public ZRMidiTransport {
     for (auto& s : outs_) s.store(nullptr);
   }
 
+  // Active without a process callback: the server then runs no thread of ours every period until a port
+  // is opened, while other clients' ports are still announced.
   bool activate() {
-    jack_set_process_callback(client_, &JackMidiTransport::processThunk, this);
     jack_set_port_registration_callback(client_, &JackMidiTransport::registrationThunk, this);
     jack_on_shutdown(client_, &JackMidiTransport::shutdownThunk, this);
     if (jack_activate(client_) != 0) return false;
@@ -121,13 +125,18 @@ class JackMidiTransport : public ZRMidiTransport {
             slot < 0 ? "too many ports" : "no server");
       return nullptr;
     }
+    if (!carryPorts(true)) return nullptr;
     auto in = std::make_unique<InSlot>();
     in->bytes = std::move(bytes);
     in->port = registerPort(JackPortIsInput);
-    if (in->port == nullptr) return nullptr;
+    if (in->port == nullptr) {
+      carryPortsWhileAnyOpen();
+      return nullptr;
+    }
     if (jack_connect(client_, source.address.c_str(), jack_port_name(in->port)) != 0) {
       ZRLOG("JACK MIDI: cannot connect to '%s'", source.address.c_str());
       jack_port_unregister(client_, in->port);
+      carryPortsWhileAnyOpen();
       return nullptr;
     }
     ins_[slot].store(in.release(), std::memory_order_seq_cst);
@@ -142,12 +151,17 @@ class JackMidiTransport : public ZRMidiTransport {
             slot < 0 ? "too many ports" : "no server");
       return nullptr;
     }
+    if (!carryPorts(true)) return nullptr;
     auto out = std::make_unique<OutSlot>();
     out->port = registerPort(JackPortIsOutput);
-    if (out->port == nullptr) return nullptr;
+    if (out->port == nullptr) {
+      carryPortsWhileAnyOpen();
+      return nullptr;
+    }
     if (jack_connect(client_, jack_port_name(out->port), destination.address.c_str()) != 0) {
       ZRLOG("JACK MIDI: cannot connect to '%s'", destination.address.c_str());
       jack_port_unregister(client_, out->port);
+      carryPortsWhileAnyOpen();
       return nullptr;
     }
     outs_[slot].store(out.release(), std::memory_order_seq_cst);
@@ -168,6 +182,7 @@ class JackMidiTransport : public ZRMidiTransport {
     { std::lock_guard<std::mutex> reading(readLock_); }
     if (!gone_.load()) jack_port_unregister(client_, in->port);
     if (released) delete in;
+    carryPortsWhileAnyOpen();
   }
 
   void closeOutput(int slot) {
@@ -177,6 +192,7 @@ class JackMidiTransport : public ZRMidiTransport {
     const bool released = gate_.waitForReaders("a JACK MIDI output");
     if (!gone_.load()) jack_port_unregister(client_, out->port);
     if (released) delete out;
+    carryPortsWhileAnyOpen();
   }
 
   bool send(int slot, const unsigned char* bytes, int size) {
@@ -193,6 +209,54 @@ class JackMidiTransport : public ZRMidiTransport {
   }
 
  private:
+  // Under openLock_. A process callback can be set or taken away only while the client is inactive, and
+  // deactivating disconnects the client's ports: so this switches only while no port of ours exists.
+  // Another client's port that comes or goes while the client is inactive is announced by no one: the
+  // lists before and after are compared, and a difference is announced from the reader thread.
+  bool carryPorts(bool carry) {
+    if (carrying_ == carry || gone_.load()) return true;
+    const std::vector<ZRMidiEndpoint> before = listAll();
+    jack_deactivate(client_);
+    jack_set_process_callback(client_, carry ? &JackMidiTransport::processThunk : nullptr, this);
+    bool active = false;
+    {
+      ZRJackThreadLabel label("jack-midi-rt");
+      active = jack_activate(client_) == 0;
+    }
+    if (!active) {
+      ZRLOG("JACK MIDI: the client does not start again; no JACK MIDI");
+      gone_.store(true);
+      return false;
+    }
+    carrying_ = carry;
+    const std::vector<ZRMidiEndpoint> after = listAll();
+    const bool same = std::equal(before.begin(), before.end(), after.begin(), after.end(),
+                                 [](const ZRMidiEndpoint& a, const ZRMidiEndpoint& b) {
+                                   return a.address == b.address;
+                                 });
+    if (!same) {
+      announce_.store(true);
+      sem_post(&wake_);
+    }
+    return true;
+  }
+
+  // Under openLock_: back to no process callback once the last port of ours is closed.
+  void carryPortsWhileAnyOpen() {
+    for (auto& s : ins_)
+      if (s.load() != nullptr) return;
+    for (auto& s : outs_)
+      if (s.load() != nullptr) return;
+    carryPorts(false);
+  }
+
+  std::vector<ZRMidiEndpoint> listAll() {
+    std::vector<ZRMidiEndpoint> all = list(JackPortIsOutput);
+    std::vector<ZRMidiEndpoint> destinations = list(JackPortIsInput);
+    all.insert(all.end(), destinations.begin(), destinations.end());
+    return all;
+  }
+
   template <typename Slots>
   static int freeSlot(Slots& slots) {
     for (int i = 0; i < kSlots; ++i) {
@@ -298,6 +362,10 @@ class JackMidiTransport : public ZRMidiTransport {
       const char* type = jack_port_type(port);
       if (type != nullptr && std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) != 0) return;
     }
+    announceChange();
+  }
+
+  void announceChange() {
     std::function<void()> changed;
     {
       std::lock_guard<std::mutex> guard(changedLock_);
@@ -308,10 +376,24 @@ class JackMidiTransport : public ZRMidiTransport {
 
   static void shutdownThunk(void* self) { static_cast<JackMidiTransport*>(self)->gone_.store(true); }
 
+  bool anyInputOpen() {
+    for (auto& s : ins_)
+      if (s.load() != nullptr) return true;
+    return false;
+  }
+
+  // Sleeps until the process thread posts arrivals (or closing, or an announcement, posts), and looks
+  // again every 100 ms only while an input is open (for drops the process thread does not post).
   void readLoop() {
     platformSetCurrentThreadName("MIDI-jack");
     unsigned char data[kMaxEventBytes];
     while (!stopping_.load()) {
+      if (announce_.exchange(false)) announceChange();
+      if (!anyInputOpen()) {
+        while (sem_wait(&wake_) != 0 && errno == EINTR) {
+        }
+        continue;
+      }
       timespec until{};
       clock_gettime(CLOCK_REALTIME, &until);
       until.tv_nsec += 100 * 1000 * 1000;
@@ -348,6 +430,9 @@ class JackMidiTransport : public ZRMidiTransport {
   std::thread reader_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> gone_{false};
+  // Another client's port may have come or gone unannounced: the reader thread announces it.
+  std::atomic<bool> announce_{false};
+  bool carrying_ = false;  // under openLock_: whether the process callback is set
   int portCounter_ = 0;
 };
 
@@ -369,6 +454,7 @@ std::shared_ptr<ZRMidiTransport> openJackMidiTransport() {
   jack_set_error_function(&quietJack);
   jack_set_info_function(&quietJack);
   jack_status_t status;
+  ZRJackThreadLabel label("jack-midi");
   jack_client_t* client = jack_client_open("Orvel MIDI", JackNoStartServer, &status);
   if (client == nullptr) return nullptr;
   auto transport = std::make_shared<JackMidiTransport>(client);

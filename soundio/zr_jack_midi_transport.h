@@ -6,9 +6,12 @@
 // until it does, so that a message sent at once after opening is not lost.
 //
 // Threads: JACK's process thread moves the bytes between the ports and two lock-free rings per port (no
-// allocation, lock or log there); a reader thread of the transport hands the bytes that arrived to the
-// inputs' byte functions. Closing an input waits for the process thread and the reader to let go of it.
-// Port changes of other clients are announced on JACK's notification thread.
+// allocation, lock or log there); it runs only while a port of ours is open, so that an idle program with
+// no controller attached is not woken every period. A reader thread of the transport hands the bytes that
+// arrived to the inputs' byte functions; it sleeps until woken while no input is open. Closing an input
+// waits for the process thread and the reader to let go of it. Port changes of other clients are
+// announced on JACK's notification thread, or on the reader thread for a change made while the client
+// was switching its process thread on or off.
 
 #include <memory>
 

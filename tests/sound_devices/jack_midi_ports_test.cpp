@@ -1,10 +1,12 @@
 // JACK MIDI through the port tables on the private dummy server: another client's ports are listed, its
 // notes and SysEx reach our input parsed, and what our output sends arrives at the client; ports appearing
-// later are announced.
+// later are announced. With no port of ours open the client runs no thread every period.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +38,18 @@ void onSysex(void*, const unsigned char*, int size) {
 
 void onChange(int code) {
   if (code == kMidiSetupChanged) ++setupChanges;
+}
+
+// Threads of this process the system knows by `name`.
+int threadsNamed(const std::string& name) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) ++count;
+  }
+  return count;
 }
 
 int rowNamed(const std::vector<ZRMidiPortRow>& rows, const std::string& name) {
@@ -144,6 +158,40 @@ TEST(JackMidiPorts, WhatAnOutputSendsAtOnceAfterOpeningReachesTheClient) {
     busy.delayEachCycle(0);
   }
   MIDI_deinit(true);
+  transport.reset();
+}
+
+// An idle program with a JACK server and no controller attached is not woken every period by the MIDI
+// client: its process thread runs only while a port of ours is open, and a port opened again after the
+// last one closed carries notes again.
+TEST(JackMidiPorts, TheProcessThreadRunsOnlyWhileAPortOfOursIsOpen) {
+  orvel_test::JackDummyServer server(48000, 256);
+  if (!server.running()) GTEST_SKIP() << "no JACK server can run here: " << server.failure();
+  orvel_test::JackMidiPeer pad;
+  ASSERT_TRUE(pad.open(server.name(), "pad", "pad out", "pad in"));
+  auto transport = openJackMidiTransport();
+  ASSERT_NE(transport, nullptr);
+  EXPECT_EQ(threadsNamed("jack-midi-rt"), 0);
+  ZRMidiEndpoint source;
+  for (const ZRMidiEndpoint& e : transport->listSources()) {
+    if (e.name == "pad out") source = e;
+  }
+  ASSERT_FALSE(source.address.empty());
+  for (int round = 0; round < 2; ++round) {
+    std::atomic<int> notes{0};
+    auto input = transport->openInput(source, [&](const unsigned char* bytes, int size, int) {
+      if (size == 3 && bytes[0] == 0x90) ++notes;
+    });
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(threadsNamed("jack-midi-rt"), 1) << "round " << round;
+    // The server takes the new connection into its graph a cycle or two later: send until one arrives.
+    EXPECT_TRUE(orvel_test::waitFor(20000, [&] {
+      if (notes.load() == 0) pad.send({0x90, 0x3C, 0x7F});
+      return notes.load() > 0;
+    })) << "round " << round;
+    input.reset();
+    EXPECT_TRUE(orvel_test::waitFor(20000, [] { return threadsNamed("jack-midi-rt") == 0; })) << "round " << round;
+  }
   transport.reset();
 }
 
