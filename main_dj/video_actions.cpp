@@ -100,7 +100,11 @@ void refreshVideoWindowButton() {
   if (!shown) storeProgramSetting("VideoEnabled", 0);
   ZRNodeManager* manager = MainFrame != nullptr ? MainFrame->getNodeManager() : nullptr;
   if (manager == nullptr) return;
-  if (ZRDrawNode* button = manager->getNode("enable_video", -1)) button->show(shown ? 0 : 1, false);
+  ZRDrawNode* button = manager->getNode("enable_video", -1);
+  if (button == nullptr) return;
+  // The render thread reads the state while it draws the tree, under the tree lock.
+  ZRNodeManager::TreeLock hold(*manager);
+  button->show(shown ? 0 : 1, false);
 }
 
 void showVideoWindow(bool show) {

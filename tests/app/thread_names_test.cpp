@@ -53,8 +53,19 @@ TEST(ProgramThreads, EveryThreadHasANameOtherThanTheProgramsWithAJackServerRunni
   const std::string program = std::filesystem::path(ORVEL_BINARY).filename().string().substr(0, 15);
   const auto unnamedIn = [&](const std::vector<std::string>& names) {
     std::string unnamed;
+#if defined(ORVEL_TEST_UNDER_TSAN)
+    // ThreadSanitizer's own background thread starts with the program's first thread, under its name.
+    bool sanitizers = true;
+#else
+    bool sanitizers = false;
+#endif
     for (const std::string& name : names) {
-      if (name == program) unnamed += " " + name;
+      if (name != program) continue;
+      if (sanitizers) {
+        sanitizers = false;
+        continue;
+      }
+      unnamed += " " + name;
     }
     return unnamed;
   };

@@ -242,6 +242,9 @@ std::vector<std::string> threadIds() {
 // A bounded stop that succeeds leaves no thread of its own running: a thread still ending while the
 // process goes on to its own end (the shut-down makes this stop) races the C library's release of it.
 TEST_F(ArtworkCache, ABoundedStopLeavesNoThreadBehindWhenTheWorkerStopped) {
+  // A runtime's own helper starts with the process's first thread (ThreadSanitizer's background thread
+  // does): one thread started and joined first, so that only the cache's threads are counted.
+  std::thread([] {}).join();
   for (int round = 0; round < 100; ++round) {
     SCOPED_TRACE(round);
     const std::vector<std::string> before = threadIds();
