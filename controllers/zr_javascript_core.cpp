@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "common/zr_logging.h"
 #include "common/zr_saturate.h"
 #include "common/zr_utf8_cut.h"
+#include "platform/thread_name.h"
 
 // Exported by JavaScriptCore but left out of its public headers: the watchdog that ends a script running
 // longer than limit seconds (the callback answering true ends it).
@@ -309,7 +311,10 @@ void ZRJavaScript::printParam(const TJSParam& param, int indent, int index) {
 
 ZRJavaScript_Core::ZRJavaScript_Core(const std::string& text) {
   if (text.empty()) return;
+  // The engine starts its own threads with the first group (its memory scavenger among them, unnamed).
+  const std::vector<int> threadsBefore = platformProcessThreadIds();
   JSContextGroupRef group = JSContextGroupCreate();
+  platformNameThreadsStartedSince(threadsBefore, "js-engine");
   group_ = const_cast<OpaqueJSContextGroup*>(group);
   rearmWatchdog();
   JSGlobalContextRef context = JSGlobalContextCreateInGroup(group, nullptr);
