@@ -21,11 +21,13 @@ Run it through scripts/make-resources.sh.
 
 import math
 import os
+import re
 import sys
 from xml.sax.saxutils import quoteattr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import cairo  # noqa: E402
 import skin_art as art  # noqa: E402
 from skin_sheet import Coord, Sheet  # noqa: E402
 
@@ -182,6 +184,34 @@ def button(action, deck, w, h, lit=art.BLUE, switch=False, size=11, lamp=None, c
               transparent=True, fontcolor=colour, fontcolorpressed="#ffffff", fontcolorswitched="#ffffff",
               fontname=FONT, fontsize=size, fontstyle="bold", fontalign="center", caption=caption,
               zorder=zorder, **attrs, **priorities(FIXED, FIXED))
+
+
+def _english_labels():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "languages",
+                        "english.xml")
+    labels = {}
+    with open(path, encoding="utf-8") as f:
+        for action, value in re.findall(r'<label action="([^"]+)" value="([^"]*)"', f.read()):
+            labels[action] = value
+    return labels
+
+
+LABELS = _english_labels()
+
+
+def caption_width(words, size):
+    """The width a bold caption needs, measured with the font the skin names, plus the plate's margins."""
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 8, 8)
+    ctx = cairo.Context(surface)
+    ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.set_font_size(size)
+    return math.ceil(ctx.text_extents(words).x_advance) + 12
+
+
+def fit(action, deck, h=22, size=9, least=26, **kw):
+    """A button as wide as its English caption needs."""
+    w = max(least, caption_width(LABELS.get(action, ""), size))
+    return button(action, deck, w, h, size=size, **kw)
 
 
 def fader(action, deck, w, h, cursor, lit, centre=False, ticks=10, fill=True):
@@ -403,17 +433,18 @@ def mixer_panel():
     return panel("mixer", content, art.PANEL)
 
 
-def browser_panel():
+def browser_panel(with_commands=False):
     icons = sheet.add("icons", 240, 20, lambda ctx, w, h: art.icon_strip(ctx, w, h, 20, 11))
-    search = El("editarea", "et_search", width=212, height=24, backcolor="#0b0d10", fontcolor=art.TEXT,
+    search = El("editarea", "et_search", width=204, height=24, backcolor="#0b0d10", fontcolor=art.TEXT,
                 fontname=FONT, fontsize=12, fontalign="left", **priorities(FLEX, FIXED))
-    tree = El("browser", "browser", width=212, height=120, fontcolor=art.TEXT, cursorcolor="#4a5261",
+    tree = El("browser", "browser", width=204, height=120, fontcolor=art.TEXT, cursorcolor="#4a5261",
               cursorcoloractive=art.BLUE, linecolor1=art.PANEL, linecolor2="#1a1e24", fontname=FONT,
               fontsize=12, linesize=24, iconx=icons[0], icony=icons[1], iconsize=20, iconspace=0,
               **priorities(FLEX, FLEX))
     constraints.append({"action1": "browser", "deck1": -1, "attr1": "Height", "relation": "ge",
                         "constant": 40})
-    content = vstack("browser_in", [search, tree], spacing=4, h=FIXED, v=FLEX)
+    content = vstack("browser_in", [search, tree] + ([list_commands()] if with_commands else []), spacing=4,
+                     h=FIXED, v=FLEX)
     return panel("browserpanel", content, art.PANEL, pad=4)
 
 
@@ -426,7 +457,7 @@ def sampler_panel():
     for i in range(1, 9):
         rows.append(hstack("sampler%d" % i, [
             button("sampler%d_play" % i, None, 26, 22, lit=art.GREEN, size=11),
-            text("sampler%d_name" % i, None, 92, 11, art.TEXT),
+            text("sampler%d_name" % i, None, 80, 11, art.TEXT),
             button("sampler%d_loop" % i, None, 40, 22, lit=art.BLUE, switch=True, size=9),
             fader("sampler%d_vol" % i, None, 56, 22, 8, art.GREEN, ticks=4),
         ], h=FIXED))
@@ -477,9 +508,9 @@ def caption(name, words, w, size=10, colour=art.TEXT_DIM, align="left", flex=Fal
     return text("_" + name, None, w, size, colour, align, bold=True, flex=flex, caption=words)
 
 
-def button_row(name, title, controls, title_w=62, spacing=3):
+def button_row(name, title, controls, title_w=56, spacing=3):
     """A row of controls after its title, ending in a spacer so that the row takes any width."""
-    head = [caption(name + "_t", title, title_w)] if title else []
+    head = [caption(name + "_t", title, title_w, size=9)] if title else []
     return hstack(name, head + controls + [spacer(name + "_end")], spacing=spacing)
 
 
@@ -490,6 +521,10 @@ def button_row(name, title, controls, title_w=62, spacing=3):
 PAGES = [
     ("Orvel", "orvel", "LIBRARY"),
     ("Orvel Pads", "orvel-pads", "PADS"),
+    ("Orvel Effects", "orvel-effects", "EFFECTS"),
+    ("Orvel Sampler", "orvel-sampler", "SAMPLER"),
+    ("Orvel Mixer", "orvel-mixer", "MIXER"),
+    ("Orvel Video", "orvel-video", "VIDEO MIX"),
 ]
 
 
@@ -509,9 +544,48 @@ def page_tabs(current):
                   spacing=4, align="Center", h=FIXED, v=FLEX)
 
 
+def splitter(action):
+    """The gap between two panels, which the user drags to share the width between them; it draws nothing
+    (the pointer turns into the resize arrows over it)."""
+    return El("image", action, width=6, height=40, issplitter=True, **priorities(FIXED, FLEX))
+
+
+def list_tools():
+    """The track table's tools: adding, editing and removing tracks, the list's order, moving the cursor
+    row, the media filter and the row colours."""
+    rows = [
+        [fit(a, None) for a in ("add", "add_dir", "remove", "clear", "list_tag_edit", "show_info_window", "list_sort",
+                                "shuffle")],
+        [fit(a, None) for a in ("drag_top", "drag_up", "drag_down", "drag_bottom")]
+        + [fit("search_stop", None, least=22)]
+        + [fit(a, None, switch=True, lit=art.GREEN) for a in ("list_filter_all", "list_filter_audio",
+                                                              "list_filter_video", "list_filter_karaoke")],
+        [fit("list_color_clear", None)]
+        + [fit("list_color_%d" % i, None, lit=art.CUE_COLOURS[i - 1], lamp=art.CUE_COLOURS[i - 1])
+           for i in range(1, 8)],
+    ]
+    return vstack("listtools", [hstack("tools%d" % i, r + [spacer("tools%d_end" % i)], spacing=2)
+                                for i, r in enumerate(rows)], spacing=3)
+
+
+def list_commands():
+    """The browser's list commands under its tree, the preview of the cursor row, the random pick, and the
+    skin and controller reloads."""
+    rows = [
+        [fit(a, None) for a in ("list_new", "list_delete", "list_import")],
+        [fit(a, None) for a in ("list_export", "recording", "reload_skin", "reload_midi")],
+        [fit("ss_preview", None, switch=True, lit=art.AMBER), fader("preview", None, 70, 22, 8, art.AMBER, ticks=4),
+         fit("random", None)],
+    ]
+    return vstack("listcmds", [hstack("listcmds%d" % i, r + [spacer("listcmds%d_end" % i)], spacing=3)
+                               for i, r in enumerate(rows)], spacing=3)
+
+
 def library_page():
-    return hstack("library", [browser_panel(), track_table("playlist", 500, FLEX), side_panel(),
-                              sampler_panel()], spacing=4, align="Fill", v=FLEX)
+    table = vstack("tablecol", [list_tools(), track_table("playlist", 460, FLEX)], spacing=4, v=FLEX)
+    return hstack("library", [browser_panel(with_commands=True), splitter("img_splitter_browser"), table,
+                              splitter("img_splitter_list"), side_panel(), sampler_panel()],
+                  spacing=2, align="Fill", v=FLEX)
 
 
 def pads_panel(deck):
@@ -529,7 +603,7 @@ def pads_panel(deck):
         button_row("pinout" + d, "CUE", [b("deck_setcue", 56), b("deck_cuepos_clear", 56, lit=art.RED),
                                          b("deck_cue_in", 52), b("deck_clearcuein", 48, lit=art.RED),
                                          b("deck_cue_out", 56), b("deck_clearcueout", 48, lit=art.RED)]),
-        button_row("ploops" + d, "LOOPS", [b("deck_loop%d" % i, lit=art.GREEN) for i in range(1, 9)]),
+        button_row("ploops" + d, "LOOPS", [b("deck_loop%d" % i, 44, lit=art.GREEN, size=9) for i in range(1, 9)]),
         button_row("ploopsc" + d, "CLEAR", [b("deck_loop%d_clear" % i, lit=art.RED) for i in range(1, 9)]),
         button_row("psize" + d, "LOOP", [b(a, 36, switch=a.startswith("deck_loop_") and a[10:] in
                                            ("sixteenth", "eighth", "quarter", "32"))
@@ -549,23 +623,23 @@ def pads_panel(deck):
                                            text("deck_edit_bpm_value", deck, 40, 11, art.TEXT, "center", flex=False),
                                            b("deck_unload", 44, lit=art.RED)]),
     ]
-    art_pos = sheet.add("cover:64", 64, 64, art.cover_frame)
-    cover = El("image", "img_album_art", deck, width=64, height=64, upx=art_pos[0], upy=art_pos[1],
+    art_pos = sheet.add("cover:56", 56, 56, art.cover_frame)
+    cover = El("image", "img_album_art", deck, width=56, height=56, upx=art_pos[0], upy=art_pos[1],
                **priorities(FIXED, FIXED))
-    ring_up = sheet.add("ring:64:%s:up" % accent, 64, 64, lambda ctx, w, h: art.progress_ring(ctx, w, h, False, accent))
-    ring_on = sheet.add("ring:64:%s:on" % accent, 64, 64, lambda ctx, w, h: art.progress_ring(ctx, w, h, True, accent))
-    ring = El("rounded_progress", "deck_progress", deck, width=64, height=64, upx=ring_up[0], upy=ring_up[1],
-              overx=ring_up[0], overy=ring_up[1], selx=ring_on[0], sely=ring_on[1], innerradius=26,
+    ring_up = sheet.add("ring:56:%s:up" % accent, 56, 56, lambda ctx, w, h: art.progress_ring(ctx, w, h, False, accent))
+    ring_on = sheet.add("ring:56:%s:on" % accent, 56, 56, lambda ctx, w, h: art.progress_ring(ctx, w, h, True, accent))
+    ring = El("rounded_progress", "deck_progress", deck, width=56, height=56, upx=ring_up[0], upy=ring_up[1],
+              overx=ring_up[0], overy=ring_up[1], selx=ring_on[0], sely=ring_on[1], innerradius=22,
               **priorities(FIXED, FIXED))
-    beat_up = sheet.add("beats:64:up", 64, 12, lambda ctx, w, h: art.beat_cells(ctx, w, h, False))
-    beat_on = sheet.add("beats:64:on", 64, 12, lambda ctx, w, h: art.beat_cells(ctx, w, h, True))
-    beats = El("beatpos", "deck_beatpos", deck, width=64, height=12, upx=beat_up[0], upy=beat_up[1],
+    beat_up = sheet.add("beats:56:up", 56, 12, lambda ctx, w, h: art.beat_cells(ctx, w, h, False))
+    beat_on = sheet.add("beats:56:on", 56, 12, lambda ctx, w, h: art.beat_cells(ctx, w, h, True))
+    beats = El("beatpos", "deck_beatpos", deck, width=56, height=12, upx=beat_up[0], upy=beat_up[1],
                onx=beat_on[0], ony=beat_on[1], **priorities(FIXED, FIXED))
-    diff_up = sheet.add("beatdiff:64:up", 64, 8, lambda ctx, w, h: art.beat_diff_bar(ctx, w, h, False))
-    diff_on = sheet.add("beatdiff:64:on", 64, 8, lambda ctx, w, h: art.beat_diff_bar(ctx, w, h, True))
-    diff = El("beatdiff", "deck_beatdiff", deck, width=64, height=8, upx=diff_up[0], upy=diff_up[1],
+    diff_up = sheet.add("beatdiff:56:up", 56, 8, lambda ctx, w, h: art.beat_diff_bar(ctx, w, h, False))
+    diff_on = sheet.add("beatdiff:56:on", 56, 8, lambda ctx, w, h: art.beat_diff_bar(ctx, w, h, True))
+    diff = El("beatdiff", "deck_beatdiff", deck, width=56, height=8, upx=diff_up[0], upy=diff_up[1],
               onx=diff_on[0], ony=diff_on[1], **priorities(FIXED, FIXED))
-    side = vstack("pside" + d, [caption("pdeck" + d, "DECK " + d, 64, 11, accent, "center"),
+    side = vstack("pside" + d, [caption("pdeck" + d, "DECK " + d, 56, 11, accent, "center"),
                                 cover, ring, beats, diff, spacer("psideend" + d)],
                   spacing=4, align="Center", h=FIXED, v=FLEX)
     grid = vstack("prows" + d, rows + [spacer("prowsend" + d)], spacing=2, v=FLEX)
@@ -579,7 +653,221 @@ def pads_page():
     return hstack("padspage", [a, b], spacing=4, align="Fill", v=FLEX)
 
 
-PAGE_CONTENT = {"orvel": library_page, "orvel-pads": pads_page}
+def effects_panel(deck):
+    d = "AB"[deck]
+    accent = art.DECK_COLOURS[deck]
+    field = sheet.add("xypad:%s" % accent, 120, 120, lambda ctx, w, h: art.xy_pad(ctx, w, h, accent))
+    cur_up = sheet.add("xycursor:%s:up" % accent, 20, 20, lambda ctx, w, h: art.xy_cursor(ctx, w, h, accent, False))
+    cur_over = sheet.add("xycursor:%s:over" % accent, 20, 20,
+                         lambda ctx, w, h: art.xy_cursor(ctx, w, h, accent, True))
+    pad = El("xypad", "deck_padfx", deck, width=120, height=120, upx=field[0], upy=field[1], cursorwidth=20,
+             cursorheight=20, cursorupx=cur_up[0], cursorupy=cur_up[1], cursoroverx=cur_over[0],
+             cursorovery=cur_over[1], **priorities(FIXED, FIXED))
+
+    def b(action, w=None, **kw):
+        if w is None:
+            return fit(action, deck, lit=kw.pop("lit", accent), size=kw.pop("size", 9), **kw)
+        return button(action, deck, w, 22, lit=kw.pop("lit", accent), size=kw.pop("size", 10), **kw)
+
+    axes = vstack("fxaxes" + d, [
+        caption("fxpadt" + d, "PAD  X / Y", 120, colour=accent),
+        pad,
+        hstack("fxx" + d, [caption("fxxt" + d, "X", 12), b("deck_audio_fx_x_prev", 22),
+                           dropdown("deck_padfx_choose_px", deck, 70), b("deck_audio_fx_x_next", 22)], spacing=2,
+               h=FIXED),
+        hstack("fxy" + d, [caption("fxyt" + d, "Y", 12), b("deck_audio_fx_y_prev", 22),
+                           dropdown("deck_padfx_choose_py", deck, 70), b("deck_audio_fx_y_next", 22)], spacing=2,
+               h=FIXED),
+        spacer("fxaxesend" + d),
+    ], spacing=3, align="Leading", h=FIXED, v=FLEX)
+    names = ("deck_fx_cutofflp", "deck_fx_cutoffhp", "deck_fx_flanger", "deck_fx_echo", "deck_fx_beatwaw",
+             "deck_fx_reverb", "deck_fx_bitcrusher", "deck_fx_pan", "deck_fx_delay", "deck_fx_tremolo")
+    switches = [button(a, deck, 74, 24, lit=accent, switch=True, size=9) for a in names]
+    grid = vstack("fxgrid" + d, [caption("fxgridt" + d, "EFFECTS ON / OFF", 150, colour=accent)] + [
+        hstack("fxg%d%s" % (i, d), switches[2 * i:2 * i + 2], spacing=3, h=FIXED) for i in range(5)
+    ] + [spacer("fxgridend" + d)], spacing=3, align="Leading", h=FIXED, v=FLEX)
+    slots = [caption("fxslott" + d, "SLOTS", 150, colour=accent)]
+    for unit in (1, 2):
+        slots.append(hstack("fxslot%d%s" % (unit, d), [
+            caption("fxslot%dn%s" % (unit, d), "SLOT %d" % unit, 40),
+            b("deck_fx%d_prev" % unit, 24), b("deck_fx%d_next" % unit, 24),
+        ], spacing=3, h=FIXED))
+    slots.append(spacer("fxslotsend" + d))
+    column = vstack("fxslots" + d, slots, spacing=3, align="Leading", h=FIXED, v=FLEX)
+    content = hstack("fx_in" + d, [axes, grid, column, spacer("fxend" + d)], spacing=12, align="Fill", v=FLEX)
+    return panel("fxpanel" + d, content, art.PANEL, pad=6)
+
+
+def effects_page():
+    a, b = effects_panel(0), effects_panel(1)
+    constrain(a, "Width", b, "Width")
+    return hstack("fxpage", [a, b], spacing=4, align="Fill", v=FLEX)
+
+
+def sampler_page():
+    head = hstack("spagehead", [
+        text("label_sampler", None, 80, 11, art.TEXT_DIM, bold=True, flex=False),
+        fader("sampler_master_volume", None, 100, 20, 8, art.GREEN, ticks=4),
+        spacer("spagehead_gap"),
+    ] + sum([[caption("sendt%d" % deck, "SEND LOOP " + "AB"[deck], 80, colour=art.DECK_COLOURS[deck], align="right"),
+              dropdown("dropdown_send_loop_to", deck, 84), dropdown("dropdown_send_loop_to2", deck, 84)]
+             for deck in (0, 1)], []) + [strut("spageheads", 22)], spacing=6)
+    rows = [head]
+    for i in range(1, 9):
+        n = "sampler%d" % i
+
+        def b(action, w=None, **kw):
+            return fit(action, None, lit=kw.pop("lit", art.GREEN), **kw) if w is None else button(
+                action, None, w, 22, lit=kw.pop("lit", art.GREEN), size=10, **kw)
+
+        rows.append(hstack("sp%d" % i, [
+            b(n + "_play", 26),
+            text(n + "_name", None, 120, 11, art.TEXT, flex=False),
+            b(n + "_instant", 24, lit=art.BLUE),
+            b(n + "_stop", lit=art.RED),
+            b(n + "_loop", lit=art.BLUE, switch=True),
+            b(n + "_sync", lit=art.BLUE, switch=True),
+            b(n + "_monitor", lit=art.AMBER, switch=True),
+            b(n + "_rec", lit=art.RED, switch=True),
+            b(n + "_load"),
+            dropdown("dropdown_%s_beats" % n, None, 64),
+            text(n + "_bpm_val", None, 52, 11, art.TEXT_DIM, "right", flex=False),
+            caption(n + "_post", "POS", 26),
+            fader(n + "_pos", None, 90, 22, 6, art.GREEN, ticks=4),
+            caption(n + "_volt", "VOL", 26),
+            fader(n + "_vol", None, 80, 22, 8, art.GREEN, ticks=4),
+            caption(n + "_pitcht", "PITCH", 34),
+            knob(n + "_pitch", None, 22, art.BLUE),
+            caption(n + "_filtert", "FILTER", 38),
+            knob(n + "_filter", None, 22, art.AMBER),
+            strut(n + "_s", 22),
+            spacer(n + "_end"),
+        ], spacing=5))
+    return panel("samplerpage", vstack("spage_in", rows + [spacer("spage_end")], spacing=2, v=FLEX), art.PANEL,
+                 pad=6)
+
+
+def knob_block(name, title, action, size, lit, kill=None):
+    parts = [caption(name + "_t", title, 50, align="center"), knob(action, None, size, lit)]
+    if kill:
+        parts.append(button(kill, None, 34, 18, lit=art.RED, switch=True, size=9))
+    return vstack(name, parts, spacing=2, align="Center", h=FIXED)
+
+
+def mixer_page():
+    mic = vstack("micin", [
+        text("label_microphone", None, 120, 11, art.TEXT_DIM, bold=True, flex=False),
+        hstack("microw", [
+            knob_block("micgain", "GAIN", "mic_gain", 32, art.GREEN),
+            knob_block("michigh", "HIGH", "mic_eq_high", 32, art.GREEN, "mic_kill_high"),
+            knob_block("micmid", "MID", "mic_eq_mid", 32, art.GREEN, "mic_kill_mid"),
+            knob_block("miclow", "LOW", "mic_eq_low", 32, art.GREEN, "mic_kill_low"),
+            meter("vm_microphone", None, 6, 110),
+            fader("microphone_volume", None, 28, 110, 16, art.GREEN),
+        ], spacing=8, align="Top", h=FIXED),
+        spacer("micend"),
+    ], spacing=6, align="Leading", h=FIXED, v=FLEX)
+    master = vstack("masterin", [
+        caption("mastert", "MASTER AND PHONES", 160),
+        hstack("masterrow", [
+            knob_block("mgain", "GAIN", "master_gain", 32, art.GREEN),
+            knob_block("mbal", "BALANCE", "master_balance", 32, art.GREEN),
+            knob_block("mon1", "PHONES 1", "monitor_gain", 32, art.AMBER),
+            knob_block("mon2", "PHONES 2", "monitor_gain2", 32, art.AMBER),
+        ], spacing=8, align="Top", h=FIXED),
+        hstack("masterbtns", [fit("phones_split", None, switch=True, lit=art.AMBER),
+                              fit("onair", None, switch=True, lit=art.RED)], spacing=4, h=FIXED),
+        hstack("mastermode", [caption("mmodet", "OUTPUT", 48), fader("master_mode", None, 90, 22, 8, art.BLUE, ticks=4),
+                              text("master_mode_text", None, 90, 11, art.TEXT, flex=False)], spacing=4, h=FIXED),
+        hstack("masterkmode", [caption("mkmodet", "VOCALS", 48),
+                               fader("master_karaoke_mode", None, 90, 22, 8, art.VIOLET, centre=True, ticks=2),
+                               text("master_karaoke_mode_text", None, 90, 11, art.TEXT, flex=False)], spacing=4,
+               h=FIXED),
+        spacer("masterend"),
+    ], spacing=5, align="Leading", h=FIXED, v=FLEX)
+    curve = El("cfcurve", "cfcurve", width=120, height=72, leftcolor=art.BLUE, rightcolor=art.AMBER, linewidth=2,
+               **priorities(FIXED, FIXED))
+    xf = vstack("xfin", [
+        caption("xft", "CROSSFADERS", 120),
+        hstack("xfrow", [curve, vstack("xfcurve", [
+            caption("xfcurvet", "CURVE", 40),
+            knob("cf_curve", None, 32, art.TEXT_DIM),
+            text("cf_curve_val", None, 40, 11, art.TEXT, "center", flex=False),
+        ], spacing=2, align="Center", h=FIXED)], spacing=8, align="Top", h=FIXED),
+        hstack("xfaudio", [caption("xfat", "AUDIO", 44), fader("cf_audio", None, 120, 22, 12, art.TEXT_DIM,
+                                                                centre=True, fill=False)], spacing=4, h=FIXED),
+        hstack("xfvideo", [caption("xfvt", "VIDEO", 44), fader("cf_video", None, 120, 22, 12, art.VIOLET,
+                                                                centre=True, fill=False)], spacing=4, h=FIXED),
+        fit("lock_crossfaders", None, switch=True),
+        spacer("xfend"),
+    ], spacing=5, align="Leading", h=FIXED, v=FLEX)
+    decks = []
+    for deck in (0, 1):
+        d = "AB"[deck]
+        accent = art.DECK_COLOURS[deck]
+        decks.append(vstack("deckin" + d, [
+            caption("deckint" + d, "DECK " + d, 80, colour=accent),
+            hstack("cfa" + d, [caption("cfat" + d, "FADER", 40)] + [
+                fit(a, deck, switch=True, lit=accent, least=30)
+                for a in ("deck_cfassign_left", "deck_cfassign_thru", "deck_cfassign_right")], spacing=3, h=FIXED),
+            hstack("input" + d, [caption("inputt" + d, "INPUT", 40)] + [
+                fit(a, deck, switch=True, lit=accent)
+                for a in ("deck_analogin", "deck_timecodein", "deck_timecode_relative")], spacing=3, h=FIXED),
+            spacer("deckinend" + d),
+        ], spacing=5, align="Leading", h=FIXED, v=FLEX))
+    content = hstack("mixpage_in", [mic, master, xf] + decks + [spacer("mixpage_end")], spacing=12, align="Fill",
+                     v=FLEX)
+    return panel("mixpage", content, art.PANEL, pad=6)
+
+
+def screen(name, video):
+    """A video picture on a dark ground, which shows while there is no picture."""
+    return panel(name, video, art.INSET, pad=0, radius=2)
+
+
+def video_page():
+    previews = []
+    for deck in (0, 1):
+        d = "AB"[deck]
+        previews.append(vstack("vdeck" + d, [
+            caption("vdeckt" + d, "DECK " + d, 80, colour=art.DECK_COLOURS[deck]),
+            screen("vdeckscreen" + d, El("video", "deck_video", deck, width=160, height=90, **priorities(FIXED, FIXED))),
+            dropdown("dropdown_video_fx", deck, 160),
+            spacer("vdeckend" + d),
+        ], spacing=4, align="Leading", h=FIXED, v=FLEX))
+    output = vstack("vout", [
+        caption("voutt", "OUTPUT", 80),
+        screen("voutscreen", El("video", "video_preview", width=192, height=108, **priorities(FIXED, FIXED))),
+        hstack("vxf", [caption("vxft", "VIDEO XF", 56), fader("cf_video", None, 130, 22, 12, art.VIOLET, centre=True,
+                                                              fill=False)], spacing=4, h=FIXED),
+        spacer("voutend"),
+    ], spacing=4, align="Leading", h=FIXED, v=FLEX)
+    show = vstack("vshow", [
+        caption("vshowt", "SHOW", 80),
+        hstack("vtrans", [caption("vtranst", "TRANSITION", 66), dropdown("dropdown_video_transition", None, 130)],
+               spacing=4, h=FIXED),
+        hstack("vover", [caption("vovert", "OVERLAY", 66), dropdown("dropdown_video_overlay", None, 130)],
+               spacing=4, h=FIXED),
+        hstack("vshader", [caption("vshadert", "VISUALS", 66), dropdown("dropdown_video_shader", None, 130)],
+               spacing=4, h=FIXED),
+        hstack("vbtns", [fit("enable_video_overlays", None, switch=True, lit=art.VIOLET),
+                         fit("show_video_overlays", None, lit=art.VIOLET), fit("enable_karaoke", None, lit=art.VIOLET)],
+               spacing=4, h=FIXED),
+        hstack("vkmode", [caption("vkmodet", "VOCALS", 48),
+                          fader("master_karaoke_mode", None, 90, 22, 8, art.VIOLET, centre=True, ticks=2),
+                          text("master_karaoke_mode_text", None, 80, 11, art.TEXT, flex=False)], spacing=4, h=FIXED),
+        hstack("vfiller", [caption("vfillert", "FILLER", 48),
+                           fader("filler_player_volume", None, 90, 22, 8, art.GREEN, ticks=4)], spacing=4, h=FIXED),
+        spacer("vshowend"),
+    ], spacing=4, align="Leading", h=FIXED, v=FLEX)
+    content = hstack("vpage_in", [previews[0], output, previews[1], show, spacer("vpage_end")], spacing=14,
+                     align="Fill", v=FLEX)
+    return hstack("videopage", [panel("vpage", content, art.PANEL, pad=6), side_panel()], spacing=4, align="Fill",
+                  v=FLEX)
+
+
+PAGE_CONTENT = {"orvel": library_page, "orvel-pads": pads_page, "orvel-effects": effects_page,
+                "orvel-sampler": sampler_page, "orvel-mixer": mixer_page, "orvel-video": video_page}
 
 
 def skin(page):

@@ -603,35 +603,3 @@ def cover_frame(ctx, w, h):
     ctx.fill()
     ctx.rectangle(w / 2 - s * 0.02, h / 2 - s * 0.22, s * 0.04, s * 0.38)
     ctx.fill()
-
-
-def splitter(ctx, w, h):
-    """A splitter's grip: three dots along its length."""
-    vertical = h >= w
-    for i in (-1, 0, 1):
-        x = w / 2 + (0 if vertical else i * 5)
-        y = h / 2 + (i * 5 if vertical else 0)
-        ctx.arc(x, y, 1.2, 0, 2 * math.pi)
-    source(ctx, TEXT_FAINT)
-    ctx.fill()
-
-
-def seq_cell(ctx, w, h, on):
-    """One cell of the sequencer strip: its cursor frame, or a lit cell."""
-    rounded_rect(ctx, 1.5, 1.5, w - 3, h - 3, 2)
-    if on:
-        source(ctx, VIOLET)
-        ctx.fill()
-    else:
-        ctx.set_line_width(1)
-        source(ctx, TEXT)
-        ctx.stroke()
-
-
-def seq_strip(ctx, w, h, cells):
-    """The sequencer strip's unlit cells."""
-    cw = w / cells
-    for i in range(cells):
-        rounded_rect(ctx, i * cw + 1.5, 1.5, cw - 3, h - 3, 2)
-        source(ctx, "#2b3039" if i % 4 else "#353b46")
-        ctx.fill()

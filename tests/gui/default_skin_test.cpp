@@ -8,18 +8,20 @@
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/action_vocabulary.h"
-#include "common/zr_texture.h"
-#include "common/zr_xml_utils.h"
 #include "common/language_tables.h"
 #include "common/zr_files_platform.h"
+#include "common/zr_texture.h"
+#include "common/zr_xml_utils.h"
 #include "gui/skin_engine_hooks.h"
 #include "gui/zr_draw_context.h"
 #include "gui/zr_image_raw_data.h"
@@ -32,6 +34,16 @@ namespace {
 
 const std::string kSkinFolder = orvel_test::sourceFile("resources/skins");
 const std::string kSkinXml = kSkinFolder + "/orvel.xml";
+
+// The default skin and its pages: whole skins of their own that differ in the area their page tabs switch.
+std::vector<std::string> shippedSkinFiles() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(kSkinFolder)) {
+    if (entry.path().extension() == ".xml") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
 
 // One element of the skin file, with its attributes and the chain of groups it sits in.
 struct Element {
@@ -77,11 +89,11 @@ void collect(xmlNode* first, SkinFile& skin) {
   }
 }
 
-SkinFile readSkin() {
+SkinFile readSkin(const std::string& path = kSkinXml) {
   SkinFile skin;
   xmlDoc* document = nullptr;
   xmlNode* root = nullptr;
-  if (!openXMLFile(kSkinXml.c_str(), "skin", &document, &root, 0, 0)) return skin;
+  if (!openXMLFile(path.c_str(), "skin", &document, &root, 0, 0)) return skin;
   for (xmlAttr* a = root->properties; a != nullptr; a = a->next) {
     xmlChar* v = xmlNodeListGetString(root->doc, a->children, 1);
     skin.root[reinterpret_cast<const char*>(a->name)] = v != nullptr ? reinterpret_cast<const char*>(v) : "";
@@ -159,8 +171,8 @@ TEST(DefaultSkin, TheCatalogueListsItAndFindsAnImageSetForEveryDisplay) {
   EXPECT_EQ(names, (std::set<std::string>{"16:9", "16:10", "4:3"}));
 
   // The displays a user may have, the smallest the application accepts first.
-  const int displays[][2] = {{900, 600},   {1024, 576},  {1024, 768},  {1280, 720},  {1280, 800},
-                             {1280, 1024}, {1366, 768},  {1440, 900},  {1600, 900},  {1680, 1050},
+  const int displays[][2] = {{900, 600},   {1024, 576},  {1024, 768},  {1280, 720}, {1280, 800},
+                             {1280, 1024}, {1366, 768},  {1440, 900},  {1600, 900}, {1680, 1050},
                              {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160}};
   std::set<int> widths;
   for (const auto& d : displays) {
@@ -179,94 +191,115 @@ TEST(DefaultSkin, TheCatalogueListsItAndFindsAnImageSetForEveryDisplay) {
 }
 
 TEST(DefaultSkin, EveryElementNamesAnActionOfItsType) {
-  const SkinFile skin = readSkin();
-  ASSERT_FALSE(skin.elements.empty());
-  EXPECT_EQ(skin.root.at("targetversion"), "3");
-  EXPECT_EQ(skin.root.at("skinname"), "Orvel");
-
-  std::set<std::pair<std::string, int>> seen;
-  std::set<std::string> scriptNames;
-  for (const Element& e : skin.elements) {
-    const std::string action = e.str("action");
-    ASSERT_FALSE(action.empty()) << e.where();
-    const int tag = GetActionTypeTagIndex(e.tag.c_str());
-    EXPECT_NE(tag, ELEMENT_none) << e.where();
-    if (action[0] == '_') {
-      EXPECT_TRUE(scriptNames.insert(action).second) << "two elements named " << e.where();
-      continue;
+  const std::vector<std::string> files = shippedSkinFiles();
+  ASSERT_GE(files.size(), 2u);
+  std::set<std::string> skinNames;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const SkinFile skin = readSkin(file);
+    ASSERT_FALSE(skin.elements.empty());
+    EXPECT_EQ(skin.root.at("targetversion"), "3");
+    EXPECT_TRUE(skinNames.insert(skin.root.at("skinname")).second)
+        << "two skins named " << skin.root.at("skinname");
+    const bool main = file == kSkinXml;
+    if (main) {
+      EXPECT_EQ(skin.root.at("skinname"), "Orvel");
     }
-    const int index = GetActionIndex(action.c_str());
-    ASSERT_GE(index, 1) << e.where();
-    ASSERT_LE(index, CACTION_COUNT - 2) << e.where();
-    EXPECT_EQ(GetActionType(index), tag) << e.where() << ": the action's element is "
-                                         << CACTIONTYPES_TAGNAMES[GetActionType(index)];
-    if (GetActionGlobal(index) != 0) {
-      EXPECT_EQ(e.deck(), -1) << e.where();
-    } else {
-      EXPECT_TRUE(e.deck() == 0 || e.deck() == 1) << e.where();
-    }
-    EXPECT_TRUE(seen.insert({action, e.deck()}).second) << "placed twice: " << e.where();
-  }
-  // What the skin must show.
-  for (const char* action :
-       {"deck_titlename", "deck_artistname", "deck_elapsed", "deck_remained", "deck_bpm", "deck_pitch_key_label",
-        "deck_pitch", "deck_pitch_tempo", "sd_deck", "deck_pos", "deck_wheel", "deck_playlive", "deck_cue",
-        "deck_sync", "deck_load", "deck_loop_in_end", "deck_loop_out", "deck_cuepos_1", "deck_cuepos_8",
-        "deck_gain", "deck_eq_low", "deck_eq_mid", "deck_eq_high", "deck_kill_low", "deck_kill_mid",
-        "deck_kill_high", "deck_cutoff_filter", "deck_volume", "deck_monitor", "vm_deck", "deck_fx1_choose_fx",
-        "deck_fx2_choose_fx", "deck_fx1_toggle", "label_deck"}) {
-    for (int deck : {0, 1}) EXPECT_TRUE(seen.count({action, deck})) << action << " of deck " << deck;
-  }
-  for (const char* action : {"crossfader", "master_volume", "monitor_volume", "cue_pgm_mix", "vm_masterl",
-                             "vm_masterr", "browser", "et_search", "playlist", "sampler1_play", "sampler8_play",
-                             "sampler1_name", "sampler_master_volume"}) {
-    EXPECT_TRUE(seen.count({action, -1})) << action;
-  }
 
-  // Constraints name nodes of this skin.
-  for (const Element& c : skin.constraints) {
-    for (const char* which : {"1", "2"}) {
-      const std::string action = c.str(std::string("action") + which);
-      if (action.empty()) continue;
-      const int deck = std::atoi(c.str(std::string("deck") + which).c_str());
+    std::set<std::pair<std::string, int>> seen;
+    std::set<std::string> scriptNames;
+    for (const Element& e : skin.elements) {
+      const std::string action = e.str("action");
+      ASSERT_FALSE(action.empty()) << e.where();
+      const int tag = GetActionTypeTagIndex(e.tag.c_str());
+      EXPECT_NE(tag, ELEMENT_none) << e.where();
       if (action[0] == '_') {
-        EXPECT_EQ(deck, -2) << c.where();
-        EXPECT_TRUE(scriptNames.count(action)) << c.where() << " names " << action;
+        EXPECT_TRUE(scriptNames.insert(action).second) << "two elements named " << e.where();
+        continue;
+      }
+      const int index = GetActionIndex(action.c_str());
+      ASSERT_GE(index, 1) << e.where();
+      ASSERT_LE(index, CACTION_COUNT - 2) << e.where();
+      EXPECT_EQ(GetActionType(index), tag)
+          << e.where() << ": the action's element is " << CACTIONTYPES_TAGNAMES[GetActionType(index)];
+      if (GetActionGlobal(index) != 0) {
+        EXPECT_EQ(e.deck(), -1) << e.where();
       } else {
-        EXPECT_TRUE(seen.count({action, deck})) << c.where() << " names " << action;
+        EXPECT_TRUE(e.deck() == 0 || e.deck() == 1) << e.where();
+      }
+      EXPECT_TRUE(seen.insert({action, e.deck()}).second) << "placed twice: " << e.where();
+    }
+    // What the skin must show.
+    for (const char* action :
+         {"deck_titlename",       "deck_artistname",    "deck_elapsed",     "deck_remained", "deck_bpm",
+          "deck_pitch_key_label", "deck_pitch",         "deck_pitch_tempo", "sd_deck",       "deck_pos",
+          "deck_wheel",           "deck_playlive",      "deck_cue",         "deck_sync",     "deck_load",
+          "deck_loop_in_end",     "deck_loop_out",      "deck_cuepos_1",    "deck_cuepos_8", "deck_gain",
+          "deck_eq_low",          "deck_eq_mid",        "deck_eq_high",     "deck_kill_low", "deck_kill_mid",
+          "deck_kill_high",       "deck_cutoff_filter", "deck_volume",      "deck_monitor",  "vm_deck",
+          "deck_fx1_choose_fx",   "deck_fx2_choose_fx", "deck_fx1_toggle",  "label_deck"}) {
+      for (int deck : {0, 1}) EXPECT_TRUE(seen.count({action, deck})) << action << " of deck " << deck;
+    }
+    for (const char* action : {"crossfader", "master_volume", "monitor_volume", "cue_pgm_mix", "vm_masterl",
+                               "vm_masterr", "enable_video"}) {
+      EXPECT_TRUE(seen.count({action, -1})) << action;
+    }
+    // The default skin's own page: the library and the sampler.
+    for (const char* action : {"browser", "et_search", "playlist", "sampler1_play", "sampler8_play",
+                               "sampler1_name", "sampler_master_volume"}) {
+      if (main) {
+        EXPECT_TRUE(seen.count({action, -1})) << action;
+      }
+    }
+
+    // Constraints name nodes of this skin.
+    for (const Element& c : skin.constraints) {
+      for (const char* which : {"1", "2"}) {
+        const std::string action = c.str(std::string("action") + which);
+        if (action.empty()) continue;
+        const int deck = std::atoi(c.str(std::string("deck") + which).c_str());
+        if (action[0] == '_') {
+          EXPECT_EQ(deck, -2) << c.where();
+          EXPECT_TRUE(scriptNames.count(action)) << c.where() << " names " << action;
+        } else {
+          EXPECT_TRUE(seen.count({action, deck})) << c.where() << " names " << action;
+        }
       }
     }
   }
 }
 
 TEST(DefaultSkin, EveryPictureLiesInsideEveryImageSet) {
-  const SkinFile skin = readSkin();
-  ZRSkinManager catalogue;
-  catalogue.addSkinsFromFolder(ZRString(kSkinFolder), nullptr);
-  const ZRSkinManager::TSkinDetails* details = catalogue.findSkin("Orvel");
-  ASSERT_NE(details, nullptr);
-  std::vector<Picture> pictures;
-  for (const Element& e : skin.elements) {
-    for (const Picture& p : picturesOf(e)) pictures.push_back(p);
-  }
-  ASSERT_GT(pictures.size(), 100u);
-  const double designWidth = std::atof(skin.root.at("screenwidth").c_str());
-  std::set<std::string> checked;
-  for (const auto& ratio : details->aspectRatios) {
-    for (const auto& image : ratio.images) {
-      const std::string path = kSkinFolder + "/" + image.name.utf8();
-      const double factor = image.resolutionx / designWidth;
-      SCOPED_TRACE(path);
-      const Decoded d = decode(path);
-      ASSERT_TRUE(d.ok);
-      if (!checked.insert(path + std::to_string(factor)).second) continue;
-      for (const Picture& p : pictures) {
-        ASSERT_GT(p.w, 0) << p.what;
-        ASSERT_GT(p.h, 0) << p.what;
-        EXPECT_GE(scaled(p.x, factor), 0) << p.what;
-        EXPECT_GE(scaled(p.y, factor), 0) << p.what;
-        EXPECT_LE(scaled(p.x, factor) + scaled(p.w, factor), d.width) << p.what;
-        EXPECT_LE(scaled(p.y, factor) + scaled(p.h, factor), d.height) << p.what;
+  for (const std::string& file : shippedSkinFiles()) {
+    SCOPED_TRACE(file);
+    const SkinFile skin = readSkin(file);
+    ZRSkinManager catalogue;
+    catalogue.addSkinsFromFolder(ZRString(kSkinFolder), nullptr);
+    const ZRSkinManager::TSkinDetails* details = catalogue.findSkin("Orvel");
+    ASSERT_NE(details, nullptr);
+    std::vector<Picture> pictures;
+    for (const Element& e : skin.elements) {
+      for (const Picture& p : picturesOf(e)) pictures.push_back(p);
+    }
+    ASSERT_GT(pictures.size(), 100u);
+    const double designWidth = std::atof(skin.root.at("screenwidth").c_str());
+    std::set<std::string> checked;
+    for (const auto& ratio : details->aspectRatios) {
+      for (const auto& image : ratio.images) {
+        const std::string path = kSkinFolder + "/" + image.name.utf8();
+        const double factor = image.resolutionx / designWidth;
+        SCOPED_TRACE(path);
+        const Decoded d = decode(path);
+        ASSERT_TRUE(d.ok);
+        if (!checked.insert(path + std::to_string(factor)).second) continue;
+        for (const Picture& p : pictures) {
+          ASSERT_GT(p.w, 0) << p.what;
+          ASSERT_GT(p.h, 0) << p.what;
+          EXPECT_GE(scaled(p.x, factor), 0) << p.what;
+          EXPECT_GE(scaled(p.y, factor), 0) << p.what;
+          EXPECT_LE(scaled(p.x, factor) + scaled(p.w, factor), d.width) << p.what;
+          EXPECT_LE(scaled(p.y, factor) + scaled(p.h, factor), d.height) << p.what;
+        }
       }
     }
   }
@@ -275,21 +308,24 @@ TEST(DefaultSkin, EveryPictureLiesInsideEveryImageSet) {
 // Buttons show their action's label from the language file: each English label fits its button in the
 // button's font (a caption wider than its button is cut off at both ends).
 TEST(DefaultSkin, EnglishCaptionsFitTheirButtons) {
-  const SkinFile skin = readSkin();
   char resources[4096];
   ASSERT_TRUE(GetResourcesDir_Apple(resources, sizeof resources));
   ClearLanguageTables();
   ASSERT_TRUE(LoadLanguage(ZRString(resources) + ZRString("languages/english.xml")));
   int buttons = 0;
-  for (const Element& e : skin.elements) {
-    if (e.tag != "button" || e.str("action")[0] == '_') continue;
-    ++buttons;
-    const ZRString label = getLabelName(GetActionIndex(e.str("action").c_str()));
-    float w = 0, h = 0;
-    ZRDrawContext::measureTextStatic(label, ZRString(e.str("fontname")), static_cast<float>(e.num("fontsize", 12)),
-                                     decodeTextStyleStr(e.str("fontstyle").c_str()), w, h, 1);
-    EXPECT_LE(w, e.num("width") - 4) << e.where() << ": '" << label.utf8() << "'";
-    EXPECT_LE(h, e.num("height")) << e.where() << ": '" << label.utf8() << "'";
+  for (const std::string& file : shippedSkinFiles()) {
+    SCOPED_TRACE(file);
+    for (const Element& e : readSkin(file).elements) {
+      if (e.tag != "button" || e.str("action")[0] == '_') continue;
+      ++buttons;
+      const ZRString label = getLabelName(GetActionIndex(e.str("action").c_str()));
+      float w = 0, h = 0;
+      ZRDrawContext::measureTextStatic(label, ZRString(e.str("fontname")),
+                                       static_cast<float>(e.num("fontsize", 12)),
+                                       decodeTextStyleStr(e.str("fontstyle").c_str()), w, h, 1);
+      EXPECT_LE(w, e.num("width") - 4) << e.where() << ": '" << label.utf8() << "'";
+      EXPECT_LE(h, e.num("height")) << e.where() << ": '" << label.utf8() << "'";
+    }
   }
   EXPECT_GT(buttons, 50);
   ClearLanguageTables();
@@ -303,7 +339,6 @@ class DefaultSkinLayout : public ::testing::Test {
     installCallSkinInitHook([] {});
     installTestEnableVideoButtonHook([] {});
     catalogue.addSkinsFromFolder(ZRString(kSkinFolder), nullptr);
-    skin = readSkin();
   }
   void TearDown() override {
     installInitSkinScriptHook(nullptr);
@@ -315,7 +350,8 @@ class DefaultSkinLayout : public ::testing::Test {
   bool loadFor(ZRNodeManager& manager, int displayW, int displayH, int& w, int& h, double& factor) {
     ZRString xml, image;
     int parts = 0;
-    if (!catalogue.getBestSkinDetailsForResolution("Orvel", displayW, displayH, xml, image, w, h, parts))
+    if (!catalogue.getBestSkinDetailsForResolution(skin.root.at("skinname"), displayW, displayH, xml, image,
+                                                   w, h, parts))
       return false;
     factor = w / std::atof(skin.root.at("screenwidth").c_str());
     return manager.loadSkin(xml, image, w, h, parts);
@@ -378,21 +414,25 @@ TEST_F(DefaultSkinLayout, LaysOutAtTheSizesDisplaysPickAndAfterAResize) {
       {2560, 1600, 2560, 1600},
   };
   ZRNodeManager manager(nullptr);
-  for (const Case& c : cases) {
-    SCOPED_TRACE("display " + std::to_string(c.displayW) + "x" + std::to_string(c.displayH));
-    orvel_test::LogCapture log;
-    int w = 0, h = 0;
-    double factor = 1;
-    ASSERT_TRUE(loadFor(manager, c.displayW, c.displayH, w, h, factor));
-    // The loader lays the skin out at the set's size; a set as wide as the design keeps the design's
-    // height until the window reports its own size.
-    EXPECT_EQ(manager.skinWidth, w);
-    expectLaidOut(manager, static_cast<float>(w), static_cast<float>(manager.skinHeight), factor);
-    manager.setNewWindowSize(c.windowW, c.windowH);
-    expectLaidOut(manager, static_cast<float>(c.windowW), static_cast<float>(c.windowH), factor);
-    for (const std::string& line : log.lines()) {
-      EXPECT_EQ(line.find("error"), std::string::npos) << line;
-      EXPECT_EQ(line.find("contradict"), std::string::npos) << line;
+  for (const std::string& file : shippedSkinFiles()) {
+    SCOPED_TRACE(file);
+    skin = readSkin(file);
+    for (const Case& c : cases) {
+      SCOPED_TRACE("display " + std::to_string(c.displayW) + "x" + std::to_string(c.displayH));
+      orvel_test::LogCapture log;
+      int w = 0, h = 0;
+      double factor = 1;
+      ASSERT_TRUE(loadFor(manager, c.displayW, c.displayH, w, h, factor));
+      // The loader lays the skin out at the set's size; a set as wide as the design keeps the design's
+      // height until the window reports its own size.
+      EXPECT_EQ(manager.skinWidth, w);
+      expectLaidOut(manager, static_cast<float>(w), static_cast<float>(manager.skinHeight), factor);
+      manager.setNewWindowSize(c.windowW, c.windowH);
+      expectLaidOut(manager, static_cast<float>(c.windowW), static_cast<float>(c.windowH), factor);
+      for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("error"), std::string::npos) << line;
+        EXPECT_EQ(line.find("contradict"), std::string::npos) << line;
+      }
     }
   }
 }

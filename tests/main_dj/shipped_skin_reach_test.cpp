@@ -10,8 +10,8 @@
 #include <libxml/tree.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -85,30 +85,34 @@ const std::vector<std::vector<std::string>> kAlternatives = {
     {"cf_video", "cf_video_alt"},
     // An effect's amount and parameters: the knobs of the deck's effect slots, which drive whichever
     // effect the slot shows, or one knob per effect.
-    {"deck_fx1_drywet", "deck_fx2_drywet", "deck_fx_pan_drywet", "deck_fx_flanger_drywet", "deck_fx_reverb_drywet",
-     "deck_fx_echo_drywet", "deck_fx_delay_drywet", "deck_fx_beatwaw_drywet", "deck_fx_cutofflp_drywet",
-     "deck_fx_cutoffhp_drywet", "deck_fx_bitcrusher_drywet", "deck_fx_tremolo_drywet"},
-    {"deck_fx1_param1", "deck_fx2_param1", "deck_fx_pan_param1", "deck_fx_flanger_param1", "deck_fx_reverb_param1",
-     "deck_fx_echo_param1", "deck_fx_delay_param1", "deck_fx_beatwaw_param1", "deck_fx_cutofflp_param1",
-     "deck_fx_cutoffhp_param1", "deck_fx_bitcrusher_param1", "deck_fx_tremolo_param1"},
-    {"deck_fx1_param2", "deck_fx2_param2", "deck_fx_pan_param2", "deck_fx_flanger_param2", "deck_fx_reverb_param2",
-     "deck_fx_echo_param2", "deck_fx_delay_param2", "deck_fx_beatwaw_param2", "deck_fx_cutofflp_param2",
-     "deck_fx_cutoffhp_param2", "deck_fx_bitcrusher_param2", "deck_fx_tremolo_param2"},
+    {"deck_fx1_drywet", "deck_fx2_drywet", "deck_fx_pan_drywet", "deck_fx_flanger_drywet",
+     "deck_fx_reverb_drywet", "deck_fx_echo_drywet", "deck_fx_delay_drywet", "deck_fx_beatwaw_drywet",
+     "deck_fx_cutofflp_drywet", "deck_fx_cutoffhp_drywet", "deck_fx_bitcrusher_drywet",
+     "deck_fx_tremolo_drywet"},
+    {"deck_fx1_param1", "deck_fx2_param1", "deck_fx_pan_param1", "deck_fx_flanger_param1",
+     "deck_fx_reverb_param1", "deck_fx_echo_param1", "deck_fx_delay_param1", "deck_fx_beatwaw_param1",
+     "deck_fx_cutofflp_param1", "deck_fx_cutoffhp_param1", "deck_fx_bitcrusher_param1",
+     "deck_fx_tremolo_param1"},
+    {"deck_fx1_param2", "deck_fx2_param2", "deck_fx_pan_param2", "deck_fx_flanger_param2",
+     "deck_fx_reverb_param2", "deck_fx_echo_param2", "deck_fx_delay_param2", "deck_fx_beatwaw_param2",
+     "deck_fx_cutofflp_param2", "deck_fx_cutoffhp_param2", "deck_fx_bitcrusher_param2",
+     "deck_fx_tremolo_param2"},
 };
 
 // Bound rows that no skin of this style places, with the reason. A name without a deck stands for both
 // decks of a per-deck action.
 const std::map<std::string, std::vector<std::string>> kLeftOut = {
     {"pad modes that write a log line and do nothing else",
-     {"deck_slicecue_1", "deck_slicecue_2", "deck_slicecue_3", "deck_slicecue_4", "deck_slicecue_5",
-      "deck_slicecue_6", "deck_slicecue_7", "deck_slicecue_8", "deck_sliceloopcue_1", "deck_sliceloopcue_2",
-      "deck_sliceloopcue_3", "deck_sliceloopcue_4", "deck_sliceloopcue_5", "deck_sliceloopcue_6",
-      "deck_sliceloopcue_7", "deck_sliceloopcue_8", "deck_loopcue_1", "deck_loopcue_2", "deck_loopcue_3",
-      "deck_loopcue_4", "deck_loopcue_5", "deck_loopcue_6", "deck_loopcue_7", "deck_loopcue_8",
-      "deck_looproll_1", "deck_looproll_2", "deck_looproll_3", "deck_looproll_4", "deck_looproll_5",
-      "deck_looproll_6", "deck_looproll_7", "deck_looproll_8", "deck_pitchcue_1", "deck_pitchcue_2",
-      "deck_pitchcue_3", "deck_pitchcue_4", "deck_pitchcue_5", "deck_pitchcue_6", "deck_pitchcue_7",
-      "deck_pitchcue_8"}},
+     {"deck_slicecue_1",     "deck_slicecue_2",     "deck_slicecue_3",     "deck_slicecue_4",
+      "deck_slicecue_5",     "deck_slicecue_6",     "deck_slicecue_7",     "deck_slicecue_8",
+      "deck_sliceloopcue_1", "deck_sliceloopcue_2", "deck_sliceloopcue_3", "deck_sliceloopcue_4",
+      "deck_sliceloopcue_5", "deck_sliceloopcue_6", "deck_sliceloopcue_7", "deck_sliceloopcue_8",
+      "deck_loopcue_1",      "deck_loopcue_2",      "deck_loopcue_3",      "deck_loopcue_4",
+      "deck_loopcue_5",      "deck_loopcue_6",      "deck_loopcue_7",      "deck_loopcue_8",
+      "deck_looproll_1",     "deck_looproll_2",     "deck_looproll_3",     "deck_looproll_4",
+      "deck_looproll_5",     "deck_looproll_6",     "deck_looproll_7",     "deck_looproll_8",
+      "deck_pitchcue_1",     "deck_pitchcue_2",     "deck_pitchcue_3",     "deck_pitchcue_4",
+      "deck_pitchcue_5",     "deck_pitchcue_6",     "deck_pitchcue_7",     "deck_pitchcue_8"}},
     {"tab buttons of skins without an effects or sampler page: they only tell the user to change to the "
      "default skin",
      {"fx_sel", "fx_add", "fx_master_sel", "fx_master_add", "fx_mic_sel", "fx_mic_add", "fx_samples_sel"}},
@@ -133,7 +137,9 @@ const std::set<std::string> kNotPlacedYet = {
 };
 
 // "name deck" of a row, as the lists above name it.
-std::string nameOf(const Row& row) { return row.first + (row.second >= 0 ? " " + std::to_string(row.second) : ""); }
+std::string nameOf(const Row& row) {
+  return row.first + (row.second >= 0 ? " " + std::to_string(row.second) : "");
+}
 
 using ShippedSkinReach = EngineNodesTest;
 
@@ -164,7 +170,8 @@ TEST_F(ShippedSkinReach, EveryBoundRowHasAControlInTheShippedSkin) {
     const bool shown = placed.count(row) != 0 || groupPlaced(row);
     reached += shown ? 1 : 0;
     if (!shown && !listed && !excused) ADD_FAILURE() << "bound but not in a shipped skin: " << nameOf(row);
-    if (shown && listed) ADD_FAILURE() << "placed now, take it off the list of rows not placed yet: " << nameOf(row);
+    if (shown && listed)
+      ADD_FAILURE() << "placed now, take it off the list of rows not placed yet: " << nameOf(row);
     if (shown && excused) ADD_FAILURE() << "placed now, take it off the rows left out: " << nameOf(row);
   }
   for (const auto& [reason, rows] : kLeftOut) {
