@@ -111,8 +111,13 @@ void showVideoWindow(bool show) {
   cfg_enable_video_mixing_window.store(show ? 1 : 0);
   onMainThread([show] {
     if (MainFrame1 != nullptr) {
-      MainFrame1->Show(show);
-      if (show) MainFrame1->Raise();
+      // Shown without taking the keyboard: the DJ clicked its button in the main window and goes on
+      // working there (the window stays on top by its own style).
+      if (show) {
+        MainFrame1->ShowWithoutActivating();
+      } else {
+        MainFrame1->Hide();
+      }
     }
     refreshVideoWindowButton();
   });

@@ -21,6 +21,7 @@
 #include "gui/zr_menu.h"
 #include "gui/zr_message_dialogs.h"
 #include "main_dj/controllers_start.h"
+#include "main_dj/video_actions.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_main_frame.h"
 #include "main_dj/zr_midi_queue.h"
@@ -36,6 +37,9 @@
 #include "support/jack_dummy_server.h"
 #include "support/jack_midi_peer.h"
 #include "support/log_capture.h"
+
+// Xlib's macros (None, Status) clash with the test framework's names: included after it.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -672,6 +676,21 @@ TEST_F(MainWindow, CallsPostedFromAnyThreadRunOnTheMainThread) {
       },
       &dispatch->mainQueue);
   EXPECT_TRUE(pumpUntil([&] { return ran.load(); }, 2000));
+}
+
+TEST_F(MainWindow, TheVideoWindowShownByItsButtonLeavesTheKeysWithTheMainWindow) {
+  showVideoWindow(false);
+  ASSERT_TRUE(pumpUntil([] { return !MainFrame1->IsShown(); }, 5000));
+  focusSkin();
+  Display* display = wxGetX11Display();
+  Window before = 0, after = 0;
+  int revert = 0;
+  XGetInputFocus(display, &before, &revert);
+  showVideoWindow(true);
+  ASSERT_TRUE(pumpUntil([] { return MainFrame1->IsShown(); }, 5000));
+  pumpFor(500);
+  XGetInputFocus(display, &after, &revert);
+  EXPECT_EQ(after, before) << "the video window took the keyboard";
 }
 
 TEST_F(MainWindow, AContentScaleChangeReloadsTheSkinOnTheMainThread) {
