@@ -414,8 +414,9 @@ class EndToEnd : public ::testing::Test {
     for (int attempt = 0; attempt < 3; ++attempt) {
       desktop->click(window.x + button.centerX(), window.y + button.centerY());
       if (const std::optional<unsigned long> output = desktop->waitForWindow("^Karaoke$", 100, 100, 10000)) {
-        // The video window takes the focus once shown, which may come a moment after it is seen: the main
-        // window is raised and given it until it keeps it for half a second.
+        // The main window is raised and given the keyboard until it keeps it for half a second (the video
+        // window is mapped over it, and a window manager may hand it the focus a moment after it is seen).
+        desktop->focus(mainWindow);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         int kept = 0;
         while (kept < 2 && std::chrono::steady_clock::now() < deadline) {
