@@ -52,9 +52,8 @@ TEST_F(EndToEnd, AJackMidiControllerPlaysBothDecksAndCrossfadesThroughTheShipped
   ASSERT_TRUE(waitForRows(layout, *window, 2, 15000)) << "the demo songs' folder in the track table";
   for (int deck = 0; deck < 2; ++deck) {
     const auto [rowX, rowY] = rowPoint(layout, "playlist", *window, deck);
-    const Rect load = layout.node("deck_load", deck);
     desktop->click(rowX, rowY);
-    desktop->click(window->x + load.centerX(), window->y + load.centerY());
+    clickControl(*desktop, layout, *window, "deck_load", deck);
     ASSERT_TRUE(waitForText(*window, layout.node("deck_titlename", deck), 20, 15000, "the deck's title"))
         << "deck " << deck;
   }

@@ -223,16 +223,15 @@ class EveryControl : public EndToEnd {
     switch (c.press) {
       case Press::Click:
       case Press::Toggle:
-        desktop->click(cx, cy);
+        clickControl(*desktop, layout, window, c.action, c.deck);
         changed = waitForChange(before, watched, kWaitMs);
         if (c.press == Press::Toggle) {
           // Apart from the first by more than a double click's time, and awaited: a switch left on (learn
           // mode above all) would take the presses that follow.
           sleepMs(400);
-          desktop->click(cx, cy);
+          clickControl(*desktop, layout, window, c.action, c.deck);
           const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-          while (changedPixels(before, shot(), control) >= kEnough &&
-                 std::chrono::steady_clock::now() < back)
+          while (changedPixels(before, shot(), control) >= kEnough && std::chrono::steady_clock::now() < back)
             sleepMs(100);
         }
         break;
@@ -290,7 +289,8 @@ class EveryControl : public EndToEnd {
       case Press::Video: {
         desktop->click(cx, cy);
         desktop->moveTo(window.x + 2, window.y + 2);
-        const std::optional<unsigned long> output = desktop->waitForWindow("^Karaoke$", 100, 100, kWaitMs * 3);
+        const std::optional<unsigned long> output =
+            desktop->waitForWindow("^Karaoke$", 100, 100, kWaitMs * 3);
         ASSERT_TRUE(output) << "the video window did not open";
         changed = waitForChange(before, watched, kWaitMs);
         EXPECT_GE(changed, kEnough) << "the control still shows while the video window is open";
@@ -323,8 +323,7 @@ class EveryControl : public EndToEnd {
         if (visibleWindows().count(*opened)) {
           // A window that stays beside the main one (the preferences) closes when the user goes back to
           // the main window.
-          const Rect logo = onScreen(layout.node("_logo", -2));
-          desktop->click(logo.centerX(), logo.centerY());
+          clickControl(*desktop, layout, window, "_logo", -2);
           closeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs * 2);
           while (visibleWindows().count(*opened) && std::chrono::steady_clock::now() < closeBy) sleepMs(150);
         }
@@ -393,8 +392,7 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   for (int deck : {0, 1}) {
     const auto [rowX, rowY] = rowPoint(layout, "playlist", window, deck);
     desktop->click(rowX, rowY);
-    const Rect load = onScreen(layout.node("deck_load", deck));
-    desktop->click(load.centerX(), load.centerY());
+    clickControl(*desktop, layout, window, "deck_load", deck);
     ASSERT_TRUE(waitForText(window, layout.node("deck_titlename", deck), 20, 15000, "the deck's title"));
   }
   sleepMs(1500);  // the waveforms and times settle once the loads' analysis is in

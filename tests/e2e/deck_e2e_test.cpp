@@ -63,8 +63,7 @@ class DeckEndToEnd : public EndToEnd {
   }
 
   void press(const SkinLayout& layout, const Rect& window, const std::string& action, int deck) {
-    const Rect r = layout.node(action, deck);
-    desktop->click(window.x + r.centerX(), window.y + r.centerY());
+    clickControl(*desktop, layout, window, action, deck);
   }
 
   // Presses the control; the seconds of the master on disk just before and just after (what the press
@@ -82,7 +81,7 @@ class DeckEndToEnd : public EndToEnd {
                LightMeasure measure, int margin = 0) {
     const Rect r = layout.node(action, deck);
     return measure(shot(), Rect{window.x + r.x - margin, window.y + r.y - margin, r.width + 2 * margin,
-                                      r.height + 2 * margin});
+                                r.height + 2 * margin});
   }
 
   // Waits (at most 5 s) until the control's light is above `above`; the light seen last.

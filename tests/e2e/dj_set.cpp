@@ -139,10 +139,7 @@ class SetRun {
     const Rect r = layout_.node(action, deck);
     return Rect{window_.x + r.x, window_.y + r.y, r.width, r.height};
   }
-  void press(const std::string& action, int deck) {
-    const Rect r = onScreen(action, deck);
-    desktop().click(r.centerX(), r.centerY());
-  }
+  void press(const std::string& action, int deck) { clickControl(desktop(), layout_, window_, action, deck); }
   // Presses a control; the master's seconds heard just before and just after.
   std::pair<double, double> pressTimed(const std::string& action, int deck) {
     const double before = rig_.heardSoFar();
@@ -261,8 +258,7 @@ bool SetRun::search(const std::string& typed) {
     return crop(image, table.x, table.y, table.width, table.height).rgb;
   };
   const std::vector<uint8_t> before = tablePixels(f_.shot());
-  const Rect field = onScreen("et_search", -1);
-  desktop().click(field.centerX(), field.centerY());
+  clickControl(desktop(), layout_, window_, "et_search");
   for (int i = 0; i < 12; ++i) desktop().key("BackSpace");
   desktop().type(typed);
   // The table answers as the keys arrive; until then it shows what the last search found, one row too.
@@ -771,10 +767,7 @@ void SetRun::secondStart() {
   EXPECT_EQ(padName(3), padName(1)) << "two empty pads do not look alike";
   // The rotation is as the host left it: the singers tab shows it, and NEXT SINGER calls Ben with his
   // song (deck A is empty at a start, so nobody is taken for having sung).
-  const auto click = [&](const std::string& action) {
-    const Rect r = layout.node(action, -1);
-    desktop().click(settled->x + r.centerX(), settled->y + r.centerY());
-  };
+  const auto click = [&](const std::string& action) { clickControl(desktop(), layout, *settled, action); };
   const Rect side = layout.node("sidelist", -1);
   const Rect sideOnScreen{settled->x + side.x, settled->y + side.y, side.width, side.height};
   const auto sidePixels = [&] {

@@ -217,8 +217,7 @@ class EndToEnd : public ::testing::Test {
   // Quits through the skin's close control and answers the question with Return (yes is the default);
   // true when the program ended by itself within the bound.
   bool quit(const SkinLayout& layout, const Rect& window) {
-    const Rect close = layout.node("close", -1);
-    desktop->click(window.x + close.centerX(), window.y + close.centerY());
+    clickControl(*desktop, layout, window, "close");
     return answerCloseQuestion();
   }
 
@@ -335,9 +334,8 @@ class EndToEnd : public ::testing::Test {
   // presses.
   bool switchTo(const SkinLayout& layout, const Rect& window, const std::string& action, int deck, bool on,
                 double darkLevel) {
-    const Rect control = layout.node(action, deck);
     for (int attempt = 0; attempt < 3; ++attempt) {
-      desktop->click(window.x + control.centerX(), window.y + control.centerY());
+      clickControl(*desktop, layout, window, action, deck);
       // Away from the switch: a control under the pointer shows lighter than its switched light.
       desktop->moveTo(window.x + 2, window.y + 2);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
@@ -410,9 +408,8 @@ class EndToEnd : public ::testing::Test {
   // and the video window would cover the decks).
   std::optional<unsigned long> openVideoWindow(const SkinLayout& layout, const Rect& window,
                                                unsigned long mainWindow) {
-    const Rect button = layout.node("enable_video", -1);
     for (int attempt = 0; attempt < 3; ++attempt) {
-      desktop->click(window.x + button.centerX(), window.y + button.centerY());
+      clickControl(*desktop, layout, window, "enable_video");
       if (const std::optional<unsigned long> output = desktop->waitForWindow("^Karaoke$", 100, 100, 10000)) {
         // The main window is raised and given the keyboard until it keeps it for half a second (the video
         // window is mapped over it, and a window manager may hand it the focus a moment after it is seen).
@@ -465,9 +462,8 @@ class EndToEnd : public ::testing::Test {
     }
     for (int deck = 0; deck < 2; ++deck) {
       const auto [rowX, rowY] = rowPoint(layout, "playlist", window, deck);
-      const Rect load = layout.node("deck_load", deck);
       desktop->click(rowX, rowY);
-      desktop->click(window.x + load.centerX(), window.y + load.centerY());
+      clickControl(*desktop, layout, window, "deck_load", deck);
       if (!waitForText(window, layout.node("deck_titlename", deck), 20, 15000, "the deck's title"))
         return false;
     }

@@ -398,6 +398,12 @@ bool Desktop::screenshot(RgbImage& image, std::string* error) const {
   return ok;
 }
 
+void clickControl(const Desktop& desktop, const SkinLayout& layout, const Rect& window,
+                  const std::string& action, int deck) {
+  const Rect r = layout.node(action, deck);
+  desktop.click(window.x + r.centerX(), window.y + r.centerY());
+}
+
 bool Desktop::closeWindow(unsigned long window) const {
   // What a window manager sends for a click on the close box.
   Display* x = XOpenDisplay(display_.c_str());

@@ -130,6 +130,11 @@ struct SkinLayout {
   bool parse(const std::string& text, std::string* error);
 };
 
+// Clicks the middle of a skin control (action and deck as the layout names them) in the window whose
+// client area is at window, with real input.
+void clickControl(const Desktop& desktop, const SkinLayout& layout, const Rect& window,
+                  const std::string& action, int deck = -1);
+
 std::string readText(const std::string& path);
 bool writeText(const std::string& path, const std::string& text);
 void sleepMs(int ms);

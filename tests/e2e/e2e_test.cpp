@@ -61,9 +61,8 @@ TEST_F(EndToEnd, ADjLoadsTwoDemoSongsPlaysThemAndCrossfadesFromOneToTheOther) {
   const int leftEnd = window->x + fader.x + 1, rightEnd = window->x + fader.x + fader.width - 2;
   const int middle = window->x + fader.centerX();
   desktop->drag(middle, faderY, leftEnd, faderY);
-  const Rect play0 = layout.node("deck_playlive", 0), play1 = layout.node("deck_playlive", 1);
-  desktop->click(window->x + play0.centerX(), window->y + play0.centerY());
-  desktop->click(window->x + play1.centerX(), window->y + play1.centerY());
+  clickControl(*desktop, layout, *window, "deck_playlive", 0);
+  clickControl(*desktop, layout, *window, "deck_playlive", 1);
   sleepMs(kHoldMs);
   desktop->drag(leftEnd, faderY, middle, faderY);
   sleepMs(kHoldMs);
@@ -125,8 +124,7 @@ TEST_F(EndToEnd, ADjLoadsTwoDemoSongsPlaysThemAndCrossfadesFromOneToTheOther) {
   ASSERT_TRUE(waitForSkin(*window));
   SkinLayout second;
   ASSERT_TRUE(layoutFor(*window, "", second));
-  const Rect search = second.node("et_search", -1);
-  desktop->click(window->x + search.centerX(), window->y + search.centerY());
+  clickControl(*desktop, second, *window, "et_search");
   desktop->type("Night Drive");
   desktop->key("Return");
   EXPECT_TRUE(waitForRows(second, *window, 1, 15000)) << "the search in the library";
@@ -206,9 +204,9 @@ TEST_F(EndToEnd, AChosenShaderPlaysOnTheVideoOutput) {
   EXPECT_NE(readText(data + "Shaders/shaders.xml").find("currentShader=\"0\""), std::string::npos);
 }
 
-// A user starts the program and opens the video window with its button: the video output shows the shipped overlay,
-// the half-transparent white name in its bottom right corner, with no track playing; the list is saved
-// back to its file at the end.
+// A user starts the program and opens the video window with its button: the video output shows the shipped
+// overlay, the half-transparent white name in its bottom right corner, with no track playing; the list is
+// saved back to its file at the end.
 TEST_F(EndToEnd, TheVideoWindowShowsTheShippedOverlay) {
   unsigned long mainWindow = 0, video = 0;
   ASSERT_TRUE(startWithVideoWindow("", mainWindow, video));

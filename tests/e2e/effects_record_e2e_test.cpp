@@ -83,15 +83,13 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   ASSERT_TRUE(waitForRows(layout, *window, 2, 15000)) << "the demo songs' folder in the track table";
   const auto [rowX, rowY] = rowPoint(layout, "playlist", *window, 1);
   desktop->click(rowX, rowY);
-  const Rect load = layout.node("deck_load", 0);
-  desktop->click(window->x + load.centerX(), window->y + load.centerY());
+  clickControl(*desktop, layout, *window, "deck_load", 0);
   ASSERT_TRUE(waitForText(*window, layout.node("deck_titlename", 0), 20, 15000, "deck A's title"));
   phase("deck A is loaded");
 
   // ---- REC: the save dialog opens in the Recordings folder with a dated name; the DJ types a name over it
   //      and presses Return; Apple AIFF, the first type, is chosen
-  const Rect rec = layout.node("recording_audio", -1);
-  desktop->click(window->x + rec.centerX(), window->y + rec.centerY());
+  clickControl(*desktop, layout, *window, "recording_audio");
   const std::optional<unsigned long> dialog = desktop->waitForWindow("^Save the recording$", 200, 150, 20000);
   ASSERT_TRUE(dialog) << "no save dialog within 20 s of the REC press";
   const std::optional<Rect> dialogRect = desktop->geometry(*dialog);
@@ -109,8 +107,7 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   phase("recording");
 
   // ---- deck A plays dry, then with its first effect slot (Flanger at a first start) ON, then OFF again
-  const Rect play = layout.node("deck_playlive", 0);
-  desktop->click(window->x + play.centerX(), window->y + play.centerY());
+  clickControl(*desktop, layout, *window, "deck_playlive", 0);
   const double playedAt = outputSeconds();
   sleepMs(5000);
   // Each press is seen to take (the switch's light) before the sound is judged.
@@ -126,7 +123,7 @@ TEST_F(EffectsAndRecording, AFlangerSwitchedOnChangesTheMasterAndRecButtonRecord
   sleepMs(5000);
 
   // ---- REC again stops the recording
-  desktop->click(window->x + rec.centerX(), window->y + rec.centerY());
+  clickControl(*desktop, layout, *window, "recording_audio");
   const double recordingTo = outputSeconds();
   phase("recording stopped");
   sleepMs(1000);

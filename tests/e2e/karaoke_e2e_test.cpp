@@ -68,10 +68,7 @@ class KaraokeEndToEnd : public EndToEnd {
     return false;
   }
   void pressNextSinger() { click("load_next_singer", -1); }
-  void click(const std::string& action, int deck) {
-    const Rect r = layout.node(action, deck);
-    desktop->click(window.x + r.centerX(), window.y + r.centerY());
-  }
+  void click(const std::string& action, int deck) { clickControl(*desktop, layout, window, action, deck); }
   // Asks for a singer with a double click on the track table's row, as a host does: types the name,
   // steps the key field (keyUps up, or down when negative) and confirms from the name field.
   bool addSinger(int row, const std::string& name, int keyUps) {

@@ -95,8 +95,7 @@ TEST_F(EndToEnd, ADjFindsASongByTypingItsNameAndLoadsItWithADoubleClick) {
   phase("the collection shows");
 
   // ---- part of a name, typed as a DJ would, lower case
-  const Rect search = layout.node("et_search", -1);
-  desktop->click(window.x + search.centerX(), window.y + search.centerY());
+  clickControl(*desktop, layout, window, "et_search");
   desktop->type("harb");
   ASSERT_TRUE(waitForRows(layout, window, 1, 15000)) << "the search results";
   phase("the search found one song");
@@ -130,8 +129,7 @@ TEST_F(EndToEnd, ADjFindsASongByTypingItsNameAndLoadsItWithADoubleClick) {
   const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (!fs::exists(output) && std::chrono::steady_clock::now() < opened) sleepMs(200);
   ASSERT_TRUE(fs::exists(output)) << "the file device did not open";
-  const Rect play = layout.node("deck_playlive", 0);
-  desktop->click(window.x + play.centerX(), window.y + play.centerY());
+  clickControl(*desktop, layout, window, "deck_playlive", 0);
   sleepMs(4000);
   ASSERT_TRUE(quit(layout, window));
   phase("the application ended");

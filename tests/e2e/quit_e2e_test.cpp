@@ -50,7 +50,6 @@ TEST_F(QuitSignal, TheSystemsQuitWhileTheCloseQuestionIsUpEndsTheProgramOnce) {
   Rect window;
   SkinLayout layout;
   ASSERT_TRUE(startWithLayout(window, layout));
-  const Rect close = layout.node("close", -1);
   // The question: a small window of the program's name beside the main window. A busy program may lose
   // a click: the close is clicked again while no question shows (a close while the question is up asks
   // nothing more).
@@ -63,7 +62,7 @@ TEST_F(QuitSignal, TheSystemsQuitWhileTheCloseQuestionIsUpEndsTheProgramOnce) {
   };
   bool asked = false;
   for (int click = 0; click < 4 && !asked; ++click) {
-    desktop->click(window.x + close.centerX(), window.y + close.centerY());
+    clickControl(*desktop, layout, window, "close");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!(asked = questionShows()) && std::chrono::steady_clock::now() < deadline) sleepMs(250);
   }
@@ -142,8 +141,7 @@ class QuitSignalWithDialog : public QuitSignal, public ::testing::WithParamInter
     SkinLayout layout;
     if (!layoutStart(window, layout, name == "singer" ? data + "DemoSongs" : "")) return false;
     if (name == "recording") {
-      const Rect rec = layout.node("recording_audio", -1);
-      desktop->click(window.x + rec.centerX(), window.y + rec.centerY());
+      clickControl(*desktop, layout, window, "recording_audio");
       return true;
     }
     // The singer dialog: the demo songs in the track table, the rotation in the side table, a double
@@ -151,8 +149,7 @@ class QuitSignalWithDialog : public QuitSignal, public ::testing::WithParamInter
     desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
     for (const std::string& key : layout.browseKeys) desktop->key(key);
     if (!waitForRows(layout, window, 2, 15000)) return false;
-    const Rect rotation = layout.node("sidelist_rotation_list", -1);
-    desktop->click(window.x + rotation.centerX(), window.y + rotation.centerY());
+    clickControl(*desktop, layout, window, "sidelist_rotation_list");
     sleepMs(500);
     const auto [x, y] = rowPoint(layout, "playlist", window, 0);
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -1,9 +1,9 @@
 // The video output end to end: a user opens the video window with the skin's video button (which goes
 // while the window shows), closes it with its close box (the button comes back), opens it again, browses
-// to a folder with a video track and a karaoke song (an MP3 with its CDG graphics beside it), loads the video into deck A and the
-// karaoke song into deck B with real clicks, and plays both with the crossfader on deck A: the video window
-// shows the video, frame after frame as the deck plays. With the crossfader dragged across to deck B the
-// window shows the karaoke graphics, their colour changing with the song's position.
+// to a folder with a video track and a karaoke song (an MP3 with its CDG graphics beside it), loads the video
+// into deck A and the karaoke song into deck B with real clicks, and plays both with the crossfader on deck
+// A: the video window shows the video, frame after frame as the deck plays. With the crossfader dragged
+// across to deck B the window shows the karaoke graphics, their colour changing with the song's position.
 //
 // The media are made here: the video's frames show their own number as six black and white bars over a
 // grey lower half; the CDG fills the screen with one colour for each three seconds of the song.
@@ -66,7 +66,8 @@ TEST_F(EndToEnd, TheVideoWindowShowsAVideoTrackAndAKaraokeSongThroughTheCrossfad
   EXPECT_TRUE(buttonShows(false)) << "the video button shows while the video window is open";
   ASSERT_TRUE(desktop->closeWindow(video));
   const auto closing = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!desktop->findWindows("^Karaoke$").empty() && std::chrono::steady_clock::now() < closing) sleepMs(200);
+  while (!desktop->findWindows("^Karaoke$").empty() && std::chrono::steady_clock::now() < closing)
+    sleepMs(200);
   ASSERT_TRUE(desktop->findWindows("^Karaoke$").empty()) << "the video window stayed after its close box";
   EXPECT_TRUE(buttonShows(true)) << "the video button does not come back when the video window closed";
   const std::optional<unsigned long> reopened = openVideoWindow(layout, *window, mainWindow);
@@ -85,12 +86,11 @@ TEST_F(EndToEnd, TheVideoWindowShowsAVideoTrackAndAKaraokeSongThroughTheCrossfad
   const int faderY = window->y + fader.centerY();
   const int leftEnd = window->x + fader.x + 1, rightEnd = window->x + fader.x + fader.width - 2;
   desktop->drag(window->x + fader.centerX(), faderY, leftEnd, faderY);
-  const Rect play0 = layout.node("deck_playlive", 0), play1 = layout.node("deck_playlive", 1);
   // The clock starts before the first press: neither deck can be further into its track than it says,
   // however long the presses take to arrive on a loaded machine.
   const auto playing = std::chrono::steady_clock::now();
-  desktop->click(window->x + play0.centerX(), window->y + play0.centerY());
-  desktop->click(window->x + play1.centerX(), window->y + play1.centerY());
+  clickControl(*desktop, layout, *window, "deck_playlive", 0);
+  clickControl(*desktop, layout, *window, "deck_playlive", 1);
   const auto secondsPlayed = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - playing).count();
   };

@@ -110,8 +110,7 @@ TEST_F(WindowSize, TheUsersSizeAndMaximizedStateComeBackAtTheNextStart) {
   EXPECT_EQ(canvas.height, kWideScreenHeight);
   SkinLayout layout;
   ASSERT_TRUE(layoutFor(canvas, "", layout));
-  const Rect maximize = layout.node("maximize", -1);
-  desktop->click(canvas.x + maximize.centerX(), canvas.y + maximize.centerY());
+  clickControl(*desktop, layout, canvas, "maximize");
   settledGeometry(*main);
   canvas = client(*main);
   EXPECT_EQ(canvas.width, users.width);
