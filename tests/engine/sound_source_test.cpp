@@ -456,11 +456,14 @@ TEST_F(DeckTest, StripeStandsInForTheAnalysisUnlessMalformed) {
   const std::string good = orvel_test::readFile(stripePath);
   ASSERT_FALSE(good.empty());
 
+  // What the load's wait took from the deck: on a busy machine the open and the end of a short analysis
+  // can be taken in one look, so the analysis may already be among them.
+  std::vector<int> loadEvents;
   const auto load = [&] {
     ZRCodecBase::OpenStruct r;
     r.path = ZRString(path);
     ASSERT_TRUE(deck->OpenFileName(&r, &record));
-    collectEvents(
+    loadEvents = collectEvents(
         [](const std::vector<int>& v) { return contains(v, 2) || contains(v, 4) || contains(v, 32); });
     ASSERT_TRUE(deck->isTrackReady());
   };
@@ -475,7 +478,9 @@ TEST_F(DeckTest, StripeStandsInForTheAnalysisUnlessMalformed) {
   ASSERT_TRUE(orvel_test::writeFile(stripePath, bad));
   load();
   EXPECT_FALSE(deck->isStripeLoaded());
-  const std::vector<int> analysed = collectEvents([](const std::vector<int>& v) { return contains(v, 32); });
+  const std::vector<int> analysed =
+      contains(loadEvents, 32) ? loadEvents
+                               : collectEvents([](const std::vector<int>& v) { return contains(v, 32); });
   EXPECT_TRUE(contains(analysed, 32));
 }
 
