@@ -13,6 +13,7 @@
 #include "actions_dj/master_deck.h"
 #include "actions_dj/player_actions.h"
 #include "common/action_ids.h"
+#include "common/zr_engine_rate.h"
 #include "database/zr_list.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr float kCrossfaderMax = 127.0f;
 constexpr float kMinTickSeconds = 0.001f;
 constexpr int kDefaultFadeTenths = 60;
-constexpr long long kLimitUnitFrames = 1323000;  // 30 s
+constexpr long long kLimitUnitFrames = 30LL * kEngineFrameRate;  // 30 s
 constexpr long long kFramesPerFadeTenth = 4410;
 
 std::mutex fadeLock;

@@ -21,6 +21,7 @@
 #include "codecs/zr_codec_base.h"
 #include "common/action_ids.h"
 #include "common/text_ids.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
 #include "database/zr_database.h"
@@ -35,7 +36,7 @@ std::atomic<int> slow_reset_pitch[2] = {0, 0};
 namespace {
 
 // Frames before the end within which a playing track may be replaced without asking.
-constexpr int kAskBeforeEndFrames = 88200;
+constexpr int kAskBeforeEndFrames = 2 * kEngineFrameRate;
 // The path that empties a deck.
 constexpr const char* kUnloadPath = "---$";
 // The effect buttons a reset after loading switches off (the deck's ten built-in effects).

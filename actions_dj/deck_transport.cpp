@@ -5,6 +5,7 @@
 
 #include "actions_dj/action_support.h"
 #include "actions_dj/controller_notify.h"
+#include "common/zr_engine_rate.h"
 #include "dsp/engine/sound_source.h"
 
 namespace {
@@ -18,7 +19,9 @@ void withDeck(int deck, F&& f) {
   if (CSoundSource* d = deckAt(deck)) f(*d);
 }
 
-int nextCounter(int n) { return n < 20 ? n + 1 : n + n / 10; }
+int nextCounter(int n) {
+  return n < 20 ? n + 1 : n + n / 10;
+}
 
 }  // namespace
 
@@ -116,7 +119,7 @@ void FastSearchTick(int deck) {
   for (std::atomic<int>* counter : {&searchLeftDeck[deck], &searchRightDeck[deck]}) {
     int n = counter->load();
     if (n < 0) continue;
-    const double step = std::min(std::max(n, 1), 120) * 44100.0;
+    const double step = std::min(std::max(n, 1), 120) * static_cast<double>(kEngineFrameRate);
     const double position = d->GetCurrentPos();
     const double length = d->GetLength();
     if (counter == &searchLeftDeck[deck]) {

@@ -2,12 +2,13 @@
 
 #include "actions_dj/action_support.h"
 #include "actions_dj/engine_globals.h"
+#include "common/zr_engine_rate.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"
 
 namespace {
 
-constexpr int kMinFramesLeft = 44100;  // 1 s
+constexpr int kMinFramesLeft = kEngineFrameRate;  // 1 s
 
 bool qualifies(CSoundSource* deck) {
   return deckPlaysFreely(deck) && deck->GetDirection() >= 0 &&

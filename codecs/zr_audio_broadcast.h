@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "codecs/zr_encoder_delegate.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_string.h"
 
 class ZRRingBuffer;
@@ -56,7 +57,7 @@ class ZRAudioBroadcast : public ZREncoderDelegate {
   int protocol = 0;      // connection protocol in the server library's codes: 0 HTTP
   int bitrate = 128000;  // bits per second
   int channels = 2;
-  int sampleRate = 44100;
+  int sampleRate = kEngineFrameRate;
   ZRString host = "127.0.0.1";
   ZRString port = "8000";
   ZRString user = "source";

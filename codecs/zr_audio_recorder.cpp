@@ -6,6 +6,7 @@
 #include "codecs/zr_decoder_aiff.h"
 #include "codecs/zr_decoder_wav.h"
 #include "codecs/zr_encoder_lame.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
 #include "common/zr_spsc_byte_ring.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kRecordingRate = 44100;
+constexpr int kRecordingRate = kEngineFrameRate;
 constexpr int kRecordingBits = 16;
 constexpr ZRThreadPriority kRecordingPriority = 1;
 // Frames moved out of the queue per copy.

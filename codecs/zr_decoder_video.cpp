@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "common/zr_memory_istream.h"
 
@@ -145,8 +146,8 @@ bool ZRDecoderVideo::open(OpenStruct* request) {
   if (!audio_.openAudioStream(ZRString(audioPath), audioStream, &request->format)) {
     ZRLOG("video without an audio stream/track - generating silence");
     silent_ = true;
-    request->format =
-        TDSPAudioFormat{44100, 2, 16, 16, 0, static_cast<int32_t>(lrintf(video_.getSeconds() * 44100.0f))};
+    request->format = TDSPAudioFormat{
+        kEngineFrameRate, 2, 16, 16, 0, static_cast<int32_t>(lrintf(video_.getSeconds() * kEngineFrameRate))};
   }
   opened_.store(true, std::memory_order_release);
   state_.fetch_or(kStateOpened, std::memory_order_acq_rel);
@@ -184,7 +185,7 @@ int ZRDecoderVideo::getSamples(char* dst, int frames, int pos) {
 int64_t ZRDecoderVideo::getDecodedLength() {
   // Silence lasts exactly as long as the pictures: its length is known from the start (and reads past
   // it still deliver silence, so nothing else would ever tell its end).
-  if (silent_) return opened_.load() ? lrintf(video_.getSeconds() * 44100.0f) : -1;
+  if (silent_) return opened_.load() ? lrintf(video_.getSeconds() * kEngineFrameRate) : -1;
   return audio_.getDecodedLength();
 }
 
@@ -214,7 +215,7 @@ void ZRDecoderVideo::SetOnAnnounceSeekToSampleCallBack(SeekCallback callback, vo
 }
 
 int ZRDecoderVideo::GetSampleRate() {
-  return silent_ ? 44100 : audio_.getSampleRate();
+  return silent_ ? kEngineFrameRate : audio_.getSampleRate();
 }
 
 double ZRDecoderVideo::GetFrameRate() {
@@ -241,6 +242,6 @@ bool ZRDecoderVideo::GetNextFrame(void* dst, double* pts, int samplePos) {
   std::lock_guard<std::mutex> g(pictureLock_);
   if (!opened_.load(std::memory_order_acquire) || !video_.isOpened()) return false;
   const bool audioOpen = audio_.isOpened();
-  return video_.getNextFrame(dst, pts, samplePos, audioOpen ? audio_.getSampleRate() : 44100,
+  return video_.getNextFrame(dst, pts, samplePos, audioOpen ? audio_.getSampleRate() : kEngineFrameRate,
                              audioOpen ? audio_.getAudioPtsStart() : 0.0, false);
 }

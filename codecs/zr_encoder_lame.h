@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "codecs/zr_codec_base.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_ring_buffer.h"
 #include "common/zr_string.h"
 
 class ZREncoderLame : public ZRCodecBase {
  public:
   // Frames encoded at once: one second at 44100 Hz.
-  static constexpr int kBlockFrames = 44100;
+  static constexpr int kBlockFrames = kEngineFrameRate;
   // Bytes of the MP3 output buffer, enough for one block and the flush.
   static constexpr int kMp3BufferBytes = 244052;
   // Bytes of the VBR tag frame buffer.

@@ -6,6 +6,7 @@
 
 #include "codecs/zr_declared_length.h"
 #include "codecs/zr_ffmpeg_lib.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 
 extern "C" {
@@ -611,7 +612,7 @@ float ZRFFMpegAudio::getSeconds() const {
 }
 
 int ZRFFMpegAudio::getSampleRate() const {
-  return opened_ ? format_.sampleRate : 44100;
+  return opened_ ? format_.sampleRate : kEngineFrameRate;
 }
 
 double ZRFFMpegAudio::getAudioPtsStart() const {

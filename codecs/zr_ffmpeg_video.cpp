@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "codecs/zr_ffmpeg_lib.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "common/zr_texture.h"
 
@@ -265,7 +266,7 @@ void ZRFFMpegVideo::fastForwardTo(double t, double frameDuration) {
 bool ZRFFMpegVideo::getNextFrame(void* dst, double* pts, int samplePos, int sampleRate, double audioStart,
                                  bool backToTop) {
   if (!opened_ || (reinterpret_cast<uintptr_t>(dst) & 15) != 0 || !pts) return false;
-  if (sampleRate <= 0) sampleRate = 44100;
+  if (sampleRate <= 0) sampleRate = kEngineFrameRate;
   const double rate = getFrameRate();
   const double frameDuration = rate > 0.0 ? 1.0 / rate : 0.04;
 

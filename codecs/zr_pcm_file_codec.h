@@ -32,6 +32,7 @@
 #include <cstdio>
 
 #include "codecs/zr_codec_base.h"
+#include "common/zr_engine_rate.h"
 
 class ZRPcmFileCodec : public ZRCodecBase {
  public:
@@ -60,7 +61,7 @@ class ZRPcmFileCodec : public ZRCodecBase {
   void setMaxDataBytes(uint64_t bytes) { maxDataBytes_ = bytes; }
 
   // Frames written between two patches of a growing file's header: a twentieth of a second at 44100 Hz.
-  static constexpr int kPatchEveryFrames = 2205;
+  static constexpr int kPatchEveryFrames = kEngineFrameRate / 20;
 
  protected:
   // The largest header a derived class writes.

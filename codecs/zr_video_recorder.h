@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_lock_free_queue.h"
 #include "common/zr_string.h"
 #include "common/zr_time_counter.h"
@@ -33,7 +34,7 @@ class ZRVideoRecorder {
   // Pictures smaller than this in either direction are discarded.
   static constexpr int kMinSide = 100;
   // Bytes of the audio queue: one second of stereo floats at 44100 Hz.
-  static constexpr int kAudioQueueBytes = 352800;
+  static constexpr int kAudioQueueBytes = kEngineFrameRate * 2 * 4;
 
   ZRVideoRecorder();
   virtual ~ZRVideoRecorder();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/zr_engine_rate.h"
+
 // ---------------------------------------------------------------- Biquad
 
 namespace {
@@ -50,7 +52,7 @@ Biquad::Biquad() : a0(1), a1(0), a2(0), b0(1), b1(0), b2(0), x1(0), x2(0), y1(0)
 
 void Biquad::calcCoeffs(float freqHz, float gainDb, float q, int type) {
   if (type < kBiquadLowPass || type > kBiquadHighShelf) return;
-  const float w = 2.0f * static_cast<float>(M_PI) * freqHz / 44100.0f;
+  const float w = 2.0f * static_cast<float>(M_PI) * freqHz / static_cast<float>(kEngineFrameRate);
   const float sw = sinf(w);
   const float cw = cosf(w);
   const float alpha = sw / (2.0f * q);
@@ -184,7 +186,7 @@ void CIIRFilter::clearBpmFilterState() {
 }
 
 void CIIRFilter::computeChebyshev() {
-  const double fc = frequency / 44100.0;
+  const double fc = frequency / static_cast<double>(kEngineFrameRate);
   const double pr = q;
   const int np = 6;
   for (int p = 1; p <= 3; ++p) {

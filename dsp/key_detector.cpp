@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "common/zr_ring_buffer.h"
 #include "dsp/key.h"
@@ -278,7 +279,7 @@ bool KeyProbability::getDetectedKey(DetectedKey& out) const {
 KeyDetector::KeyDetector()
     : started(false),
       secondHalf(false),
-      sampleRate(44100),
+      sampleRate(kEngineFrameRate),
       keySeconds(0),
       segmentMs(0),
       analysedSeconds(0),
@@ -291,7 +292,7 @@ KeyDetector::~KeyDetector() = default;
 
 bool KeyDetector::startProcessing(int keyFrames, int rate) {
   started = false;
-  if (rate <= 0) rate = 44100;
+  if (rate <= 0) rate = kEngineFrameRate;
   keySeconds = static_cast<double>(keyFrames) / rate;
   sampleRate = rate;
   sampleBuffer->clear();

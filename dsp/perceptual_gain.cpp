@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/zr_engine_rate.h"
+
 namespace {
 
 // Equal-loudness filter coefficients of the ReplayGain 1.0 analysis,
@@ -60,10 +62,10 @@ float analyzeResult(const uint32_t* histogram, int length) {
 }
 
 PerceptualGain::PerceptualGain() {
-  const RateRow* row = findRow(44100);
+  const RateRow* row = findRow(kEngineFrameRate);
   selectRow(row->yule, row->butter);
   clearFilters();
-  blockLength = static_cast<long>(ceil(44100 * 0.05));
+  blockLength = static_cast<long>(ceil(kEngineFrameRate * 0.05));
   memset(titleHistogram, 0, sizeof(titleHistogram));
   memset(albumHistogram, 0, sizeof(albumHistogram));
 }

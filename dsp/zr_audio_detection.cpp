@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/zr_engine_rate.h"
 #include "dsp/key_detector.h"
 #include "dsp/key_names.h"
 #include "dsp/vector_ops.h"
@@ -70,11 +71,11 @@ void ZRAudioDetection::resetAndStartProcessing(int total, int keyFramesValue) {
   audioProcessed = 0;
   autoGain = 0;
   gainComputed = false;
-  gainAnalysis.InitGainAnalysis(44100);
+  gainAnalysis.InitGainAnalysis(kEngineFrameRate);
   gainFinished = false;
   keyFinished = false;
   keyName[0] = 0;
-  if (keyEnabled) keyDetector->startProcessing(keyFrames, 44100);
+  if (keyEnabled) keyDetector->startProcessing(keyFrames, kEngineFrameRate);
   resetInternal();
 }
 

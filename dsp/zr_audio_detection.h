@@ -18,13 +18,14 @@
 
 #include <vector>
 
+#include "common/zr_engine_rate.h"
 #include "dsp/perceptual_gain.h"
 
 class KeyDetector;
 
 class ZRAudioDetection {
  public:
-  static constexpr int kMaxBlockFrames = 44100;
+  static constexpr int kMaxBlockFrames = kEngineFrameRate;
   static constexpr int kKeyNameSize = 64;
 
   // The second-generation detector, or the first generation when asked (which

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/zr_engine_rate.h"
 #include "dsp/onset_envelope.h"
 #include "dsp/resample.h"
 #include "dsp/vector_ops.h"
@@ -61,7 +62,7 @@ void ZRAudioDetectionZerlin::processInternal(const float* mono, int frames, floa
     lowPassFilter.process_BPM_Filter(workBuffer + c * kChunk, kChunk);
     highPassFilter.process_BPM_Filter(workBuffer + c * kChunk, kChunk);
   }
-  resample_mono_floats(44100, 441, static_cast<int>(lrint(frames * 0.01)), workBuffer, onsetOut);
+  resample_mono_floats(kEngineFrameRate, 441, static_cast<int>(lrint(frames * 0.01)), workBuffer, onsetOut);
 }
 
 int ZRAudioDetectionZerlin::detectAudioFeaturesInternal(float* onsets, int count, int suggestedBpm,
@@ -71,7 +72,7 @@ int ZRAudioDetectionZerlin::detectAudioFeaturesInternal(float* onsets, int count
     return 1;
   }
   normalize_float_vector(onsets, count, 0.75f);
-  const float bpm = ProcessBpm(count, onsets, totalFrames / 44100, suggestedBpm, marks);
+  const float bpm = ProcessBpm(count, onsets, totalFrames / kEngineFrameRate, suggestedBpm, marks);
   averageBpm = std::max(0.0f, bpm);
   return 1;
 }

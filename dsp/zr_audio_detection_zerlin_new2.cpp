@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/zr_engine_rate.h"
 #include "dsp/beat_grid_marking.h"
 #include "dsp/onset_envelope.h"
 #include "dsp/vector_ops.h"
@@ -162,7 +163,7 @@ int ZRAudioDetectionZerlinNew2::detectAudioFeaturesInternal(float* onsets, int c
     return 1;
   }
   normalize_float_vector(onsets, count, 0.75f);
-  const float bpm = ProcessBpm(count, onsets, totalFrames / 44100, suggestedBpm, marks);
+  const float bpm = ProcessBpm(count, onsets, totalFrames / kEngineFrameRate, suggestedBpm, marks);
   averageBpm = std::max(0.0f, bpm);
   return 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_geometry_utils.h"
 #include "common/zr_parameter_list.h"
 #include "common/zr_texture.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr int kRpm33 = 33;  // stands for 33 1/3
-constexpr double kFramesPerSecond = 44100;
+constexpr double kFramesPerSecond = kEngineFrameRate;
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "common/action_ids.h"
 #include "common/language_tables.h"
 #include "common/text_ids.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "controllers/zr_hardware_controller.h"
 #include "controllers/zr_hid.h"
@@ -409,7 +410,8 @@ bool applyAudioSettingChange(const char* key, int value, const char*,
   if (k == "ALatency") {
     if (preferencesDialog == nullptr) return true;
     const int frames = getLatencySettingInFrames();
-    ZRLOG("ALatency changed to %d (%d frames = %.1f ms)", value, frames, frames / 44100.0 * 1000.0);
+    ZRLOG("ALatency changed to %d (%d frames = %.1f ms)", value, frames,
+          frames / static_cast<double>(kEngineFrameRate) * 1000.0);
     reopenAudioDevices();
     updateLatencyTextAndSlider(0);
     return true;

@@ -10,6 +10,7 @@
 #include "actions_dj/effect_actions.h"
 #include "actions_dj/engine_globals.h"
 #include "common/action_ids.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_preferences.h"
 #include "database/zr_database_track.h"
 #include "dsp/engine/sound_source.h"
@@ -191,9 +192,11 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
     return answerDouble(bpm * (1.0 - controlValue(ACT_deck_pitch, deck)->value() / 10000.0));
   }
   if (n == "pitch") return answerInt(d != nullptr ? d->GetPitch() : 0);
-  if (n == "timeElapsed") return answerDouble(hasTrack(d) ? d->GetCurrentPos() / 44100.0 : 0.0);
+  if (n == "timeElapsed")
+    return answerDouble(hasTrack(d) ? d->GetCurrentPos() / static_cast<double>(kEngineFrameRate) : 0.0);
   if (n == "timeRemain") {
-    return answerDouble(hasTrack(d) ? (d->GetLength() - d->GetCurrentPos()) / 44100.0 : 0.0);
+    return answerDouble(
+        hasTrack(d) ? (d->GetLength() - d->GetCurrentPos()) / static_cast<double>(kEngineFrameRate) : 0.0);
   }
   if (n == "artist-title" || n == "artist" || n == "title") {
     const int kind = n == "artist-title" ? 0 : n == "artist" ? 1 : 2;

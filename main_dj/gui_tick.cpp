@@ -19,6 +19,7 @@
 #include "common/action_ids.h"
 #include "common/zr_cpu_usage.h"
 #include "common/zr_desktop.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_global_task_dispatch.h"
 #include "common/zr_logging.h"
 #include "common/zr_preferences.h"
@@ -341,7 +342,8 @@ void runGuiTick(ZRNodeManager* m, float dt) {
   for (int deck = 0; deck < 2; deck++) {
     CSoundSource* source = decks[deck];
     if (auto* wheel = node<ZRNodeJogWheel>(m, ACT_deck_wheel, deck)) {
-      wheel->updatePos(source != nullptr ? source->GetCurrentPos() / 44100.0 : 0.0, 33);
+      wheel->updatePos(
+          source != nullptr ? source->GetCurrentPos() / static_cast<double>(kEngineFrameRate) : 0.0, 33);
     }
     if (auto* play = node<ZRNodePlayLive>(m, ACT_deck_playlive, deck)) play->updateState(deckPlaying(source));
   }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "common/zr_engine_rate.h"
 #include "soundio/audio_device_table.h"
 
 using ZRAudioStreamProc = void (*)(const float* input, float* output, int frames, void* client);
@@ -52,7 +53,7 @@ class ZRAudioBackendStream {
     giveLostNotice();
   }
 
-  double rate_ = 44100.0;
+  double rate_ = kEngineFrameRate;
   int bufferFrames_ = 0;
   int inputChannels_ = 0;
   int outputChannels_ = 0;

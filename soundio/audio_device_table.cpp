@@ -6,6 +6,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "soundio/aggregate_audio_device.h"
 #include "soundio/audio_backend.h"
@@ -36,7 +37,7 @@ void freeRow(TCAdevice& row) {
 }
 
 double rateOrDefault(double rate) {
-  return rate > 0 ? rate : 44100.0;
+  return rate > 0 ? rate : kEngineFrameRate;
 }
 
 void addOwnDevice(const char* name, ZRAudioDeviceKind kind, int inputs, int outputs, double rate) {

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/zr_engine_rate.h"
+
 enum class ZRAudioDeviceKind { System, Null, File, Manual, Aggregate };
 
 // One row of the device table.
@@ -38,7 +40,7 @@ struct TCAdevice {
   bool defaultOutput = false;
   // Where the row comes from, and the rate the device runs at when it refuses 44100 Hz.
   ZRAudioDeviceKind kind = ZRAudioDeviceKind::System;
-  double defaultRate = 44100.0;
+  double defaultRate = kEngineFrameRate;
   // An aggregate's two rows (first, second); -1 for other rows.
   int aggregateOf[2] = {-1, -1};
 };
@@ -56,16 +58,16 @@ struct ZRBuiltInAudioDevices {
   bool systemDevices = true;  // false: do not ask the system (tests, headless runs)
   int nullInputChannels = 0;
   int nullOutputChannels = 2;
-  double nullRate = 44100.0;
+  double nullRate = kEngineFrameRate;
   std::string fileOutputPath;  // empty: no file device
   std::string fileInputPath;   // empty: the file device's input is silent
   int fileInputChannels = 2;
   int fileOutputChannels = 2;
-  double fileRate = 44100.0;
+  double fileRate = kEngineFrameRate;
   bool manualPump = false;
   int manualInputChannels = 2;
   int manualOutputChannels = 2;
-  double manualRate = 44100.0;
+  double manualRate = kEngineFrameRate;
   // The manual pump can open less than its row lists, as a system device that falls back to stereo or
   // loses its input side does: 0 opens every listed output channel.
   int manualOpenedOutputChannels = 0;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/zr_engine_rate.h"
 #include "soundio/audio_callback_stats.h"
 
 class ZRAudioBackendStream;
@@ -29,7 +30,7 @@ class CCAoutput {
  public:
   using Callback = int (*)(float* samples, int frames, int channels, void* userData);
   static constexpr int kMaxCallbackFrames = 4410;
-  static constexpr uint32_t kEngineRate = 44100;
+  static constexpr uint32_t kEngineRate = kEngineFrameRate;
 
   // The scheduling the device's callback thread got.
   enum class Realtime {

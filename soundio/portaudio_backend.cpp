@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "soundio/alsa_messages.h"
 #include "soundio/audio_backend.h"
@@ -108,7 +109,7 @@ class PortAudioStream : public ZRAudioBackendStream {
     // The engine runs at 44100 Hz; only a device that refuses it runs at its own rate, converted above us.
     // A device that offers more channels than it can open at once (mixing plug-ins list dozens) gets a
     // stereo stream, and a duplex open that fails for its input side plays without input.
-    const double rates[2] = {44100.0, info->defaultSampleRate};
+    const double rates[2] = {kEngineFrameRate, info->defaultSampleRate};
     const int outputCounts[2] = {row.outputChannels, std::min(row.outputChannels, 2)};
     PaError err = paNoError;
     bool opened = false;
@@ -136,7 +137,7 @@ class PortAudioStream : public ZRAudioBackendStream {
       return false;
     }
     const PaStreamInfo* si = Pa_GetStreamInfo(stream_);
-    rate_ = si != nullptr && si->sampleRate > 0 ? si->sampleRate : 44100.0;
+    rate_ = si != nullptr && si->sampleRate > 0 ? si->sampleRate : kEngineFrameRate;
     bufferFrames_ = bufferFrames;
     inputChannels_ = withInput ? row.inputChannels : 0;
     outputChannels_ = out.channelCount;
@@ -246,7 +247,7 @@ bool CA_GetDeviceDetails(uint32_t id, TCAdevice* row, int) {
   const PaHostApiInfo* apiInfo = Pa_GetHostApiInfo(info->hostApi);
   row->maker = copyText(hostApiLabel(hostApiType(info->hostApi)));
   row->kind = ZRAudioDeviceKind::System;
-  row->defaultRate = info->defaultSampleRate > 0 ? info->defaultSampleRate : 44100.0;
+  row->defaultRate = info->defaultSampleRate > 0 ? info->defaultSampleRate : kEngineFrameRate;
   for (int r = 0; r < 6; ++r) row->supportedRates[r] = CA_DeviceCanSample(id, 0, false, kRates[r], 0);
   row->inputChannels = info->maxInputChannels;
   row->outputChannels = info->maxOutputChannels;

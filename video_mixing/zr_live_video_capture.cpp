@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "common/zr_spsc_byte_ring.h"
 #include "common/zr_texture.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double kResampleRatio = 44100.0 / 48000.0;  // 0.91875
+constexpr double kResampleRatio = kEngineFrameRate / 48000.0;  // 0.91875
 constexpr int kBytesPerFrame = 2 * sizeof(float);
 
 // The software conversion of 8-bit 4:2:2 YUV: every result looked up, none computed per pixel.

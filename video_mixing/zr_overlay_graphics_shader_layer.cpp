@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/zr_dispatch_queue_base.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_files.h"
 #include "common/zr_global_task_dispatch.h"
 #include "common/zr_keep_aside.h"
@@ -374,7 +375,7 @@ void ZROverlayGraphicsShaderLayer::updateFromRenderThread(double dt, bool, void*
   toy.time = static_cast<float>(time_);
   toy.timeDelta = static_cast<float>(dt);
   toy.frameRate = 60.0f;
-  toy.sampleRate = 44100.0f;
+  toy.sampleRate = static_cast<float>(kEngineFrameRate);
   toy.frame = frame_;
   texture_->setPixelShaderToy(toy);
   texture_->drawFull(0, 0, 1, 1, 0, 1, false, true);

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_spsc_byte_ring.h"
 #include "dsp/audio_fft.h"
 
@@ -32,7 +33,7 @@ class ZRShaderAudioAnalysis {
   static constexpr int kImageWidth = 512;
   static constexpr int kImageBytes = 1024;
   // A quarter of a second of stereo float at 44100 Hz.
-  static constexpr int kAudioRingBytes = 88200;
+  static constexpr int kAudioRingBytes = kEngineFrameRate / 4 * 2 * 4;
   // Three pictures.
   static constexpr int kImageRingBytes = 3 * kImageBytes;
   // (1 - overlap 0.64) x 2048 frames at 44100 Hz, in whole milliseconds.

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_lock_free_queue.h"
 #include "video_mixing/zr_overlay_item.h"
 
@@ -56,7 +57,7 @@ class ZRVideoSimpleRenderer : public ZROverlayItemPlayer {
   static constexpr int kReleaseWaitStepMs = 10;
   // The frame rate assumed when a file reports none.
   static constexpr double kFallbackFrameRate = 25.0;
-  static constexpr int kSampleRate = 44100;
+  static constexpr int kSampleRate = kEngineFrameRate;
 
   // One decoded frame: a block of its pool holding width x height x 4 bytes.
   struct Frame {

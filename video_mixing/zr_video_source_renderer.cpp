@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "codecs/zr_decoder_video.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "common/zr_texture.h"
 #include "common/zr_thread.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr double kSampleRate = 44100.0;
+constexpr double kSampleRate = kEngineFrameRate;
 constexpr int kRingSize64Bit = 128;
 constexpr int kRingSize32Bit = 64;
 constexpr int kRingSizeOtherPlayers = 20;

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/zr_engine_rate.h"
+
 class ZRAudioSignalSource;
 class ZRString;
 
@@ -114,7 +116,7 @@ float mapParamToBeats1_4__16(float p);
 
 // One beat in frames at 44100 Hz.
 inline double beatFrames(double bpm) {
-  return 2646000.0 / bpm;
+  return 60.0 * kEngineFrameRate / bpm;
 }
 
 // The system keeps no list of external effects: both do nothing and return true.

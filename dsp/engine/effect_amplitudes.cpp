@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/zr_engine_rate.h"
 #include "dsp/flush_denormals.h"
 
 CEffectAmplitudes::CEffectAmplitudes(void* owner, ZRAudioSignalSource* source) : CEffect(owner, source) {}
@@ -44,11 +45,11 @@ void CEffectAmplitudes::process(float buffer[][2], int frames, float bpmArgument
   constexpr double kTwoPi = 2.0 * std::numbers::pi;
   if (bpm != lastBpm) {
     // Keep the phase reached at the old tempo so that the modulation continues without a jump.
-    phaseOffset += cyclesPerBeat * lastBpm * counter * kTwoPi / 44100.0 / 60.0;
+    phaseOffset += cyclesPerBeat * lastBpm * counter * kTwoPi / kEngineFrameRate / 60.0;
     lastBpm = bpm;
     counter = 0;
   }
-  const double perFrame = kTwoPi / 44100.0 * bpm / 60.0 * cyclesPerBeat;
+  const double perFrame = kTwoPi / kEngineFrameRate * bpm / 60.0 * cyclesPerBeat;
   for (int i = 0; i < frames; ++i) {
     const double v = 0.5 + 0.5 * std::cos(counter * perFrame + phaseOffset);
     ++counter;

@@ -5,6 +5,7 @@
 // feed (feedback); every change reloads the taps and empties the lines. Outputs and line inputs are held
 // within -1..1. It mixes dry and echo itself and also allows the base dry/wet mix.
 
+#include "common/zr_engine_rate.h"
 #include "dsp/engine/effect.h"
 
 // One tap as passed to the loader: delay in ms, gain in percent.
@@ -16,7 +17,7 @@ struct TEcho {
 class CEffectReverbs : public CEffect {
  public:
   static constexpr int kMaxTaps = 10;
-  static constexpr int kLineLength = 88200;  // 2 s
+  static constexpr int kLineLength = 2 * kEngineFrameRate;  // 2 s
   static constexpr int kMaxTapMs = 2000;
 
   CEffectReverbs(void* owner, ZRAudioSignalSource* source);
@@ -52,7 +53,7 @@ class CEffectReverbs : public CEffect {
   std::atomic<int> speedShown{500};
   std::atomic<int> feedShown{500};
   int kind = 0;
-  int sampleRate = 44100;
+  int sampleRate = kEngineFrameRate;
   int tapCount = 0;
   Tap taps[kMaxTaps] = {};
   int tapSamples[kMaxTaps] = {};

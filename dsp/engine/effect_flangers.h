@@ -4,6 +4,7 @@
 // chorus. Parameters: 0 kind (loads its preset and empties the lines), 1 speed (kinds 0..2: sweep period
 // 1/4..16 beats; kinds 3..5: sweep rate), 2 feed (feedback of kinds 0..3). Dry/wet allowed.
 
+#include "common/zr_engine_rate.h"
 #include "dsp/engine/effect.h"
 
 class CEffectFlangers : public CEffect {
@@ -40,7 +41,7 @@ class CEffectFlangers : public CEffect {
   int kind = 0;
   int speed = 1000;
   int feed = 500;
-  int sampleRate = 44100;
+  int sampleRate = kEngineFrameRate;
   int baseDelayMs = 0;
   float feedback = 0.0f, dry = 0.0f, wet = 0.0f;
   float depthMs = 0.0f;

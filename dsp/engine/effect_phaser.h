@@ -3,11 +3,12 @@
 // at 1000. The frames just after a change pass undelayed while the line fills. The line and its positions
 // survive a stop. Dry/wet allowed.
 
+#include "common/zr_engine_rate.h"
 #include "dsp/engine/effect.h"
 
 class CEffectPhaser : public CEffect {
  public:
-  static constexpr int kLineLength = 22050;  // 0.5 s
+  static constexpr int kLineLength = kEngineFrameRate / 2;  // 0.5 s
   static constexpr int kMaxDelayMs = 500;
 
   CEffectPhaser(void* owner, ZRAudioSignalSource* source);
@@ -31,7 +32,7 @@ class CEffectPhaser : public CEffect {
   ParamMailbox params_;
   std::atomic<int> amount{167};
   int channel = 1;
-  int sampleRate = 44100;
+  int sampleRate = kEngineFrameRate;
   int read = 0;
   int write = -1;
   int lineLength = kLineLength;

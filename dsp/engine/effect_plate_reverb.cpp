@@ -1,5 +1,6 @@
 #include "dsp/engine/effect_plate_reverb.h"
 
+#include "common/zr_engine_rate.h"
 #include "dsp/engine/nreverb/nrev/zr_nrev.h"
 #include "dsp/engine/nreverb/nrev/zr_utils.h"
 #include "dsp/flush_denormals.h"
@@ -27,7 +28,7 @@ CEffectPlateReverb::CEffectPlateReverb(void* owner, ZRAudioSignalSource* source)
       workLeft(new float[kMaxFrames]()),
       workRight(new float[kMaxFrames]()) {
   engine->setOSFactor(1, ZR_src::kBiquad);
-  engine->setSampleRate(44100.0f);
+  engine->setSampleRate(static_cast<float>(kEngineFrameRate));
   // Work buffers and pre-delay lines for the largest block and pre-delay, here rather than on the audio
   // thread at the first buffer.
   engine->reserve(kMaxFrames, kMaxPreDelayMs);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/vinyl_decode.h"
@@ -28,7 +29,7 @@ CLiveInputSource::CLiveInputSource(ZRAudioSignalSource* deckSource, int frames)
       speeds(static_cast<size_t>(bufferFrames / kHopFrames + 1)),
       strengths(speeds.size()),
       positions(speeds.size()) {
-  demodulator = MPVT2_CreateNew(bufferFrames * 8, 44100.0);
+  demodulator = MPVT2_CreateNew(bufferFrames * 8, kEngineFrameRate);
   MPVT2_SetVinylGeneration(demodulator, 4);
   MPVT2_SetCutoffSharpness(demodulator, 1.0);
   MPVT2_SetAbsoluteMode(demodulator, 1);
@@ -103,8 +104,10 @@ double CLiveInputSource::demodulate(int n) {
         decoderSelector.load(std::memory_order_relaxed) == 2 ? kShortCodeWordsPerSecond : kCodeWordsPerSecond;
     double seconds = position / found / wordsPerSecond;
     if (seconds >= kWrapSeconds) seconds -= kWrapSeconds;
-    if (std::isfinite(seconds) && std::fabs(seconds - player->GetCurrentPos() / 44100.0) > kDriftSeconds) {
-      followPosition(std::nearbyint(seconds * 44100.0));
+    if (std::isfinite(seconds) &&
+        std::fabs(seconds - player->GetCurrentPos() / static_cast<double>(kEngineFrameRate)) >
+            kDriftSeconds) {
+      followPosition(std::nearbyint(seconds * kEngineFrameRate));
     }
   }
   return speed;

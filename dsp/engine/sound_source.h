@@ -57,6 +57,7 @@
 #include "codecs/zr_codec_base.h"
 #include "common/zr_critical_section.h"
 #include "common/zr_dispatch_queue_base.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_lock_free_queue.h"
 #include "common/zr_published_value.h"
 #include "common/zr_string.h"
@@ -101,7 +102,7 @@ struct TLoopInfo {
 
 class CSoundSource : public ZRAudioSignalSource {
  public:
-  static constexpr int kBlockFrames = 44100;
+  static constexpr int kBlockFrames = kEngineFrameRate;
   static constexpr int kMaxBlocks = 18000;
   // The longest track a deck takes: 18000 blocks less one frame.
   static constexpr int kMaxTrackFrames = 793799999;

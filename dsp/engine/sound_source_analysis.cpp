@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "common/zr_thread.h"
 #include "database/zr_database.h"
@@ -26,7 +27,7 @@ constexpr int kPointsPerBlock = 441;
 // Three seconds of display points: shorter tracks are not analysed.
 constexpr int kMinAnalysisPoints = 1324;
 // Tracks shorter than a minute get no automatic cues.
-constexpr int kMinAutoCueFrames = 2646000;
+constexpr int kMinAutoCueFrames = 60 * kEngineFrameRate;
 
 // The library's "time" text of a duration: minutes and seconds.
 ZRString timeText(int durationMs) {

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "common/zr_ring_buffer.h"
 #include "common/zr_thread.h"
@@ -284,12 +285,13 @@ bool CSoundSource::UnSyncThreadProc_DSP() {
     prepareLookAhead(b, position, speed, ratio);
     // A second ahead before it takes over: the deck plays on from the old
     // path meanwhile, and does not run past the new buffer's end at once.
-    for (int step = 0; step < kFillSteps && (step == 0 || b.meta.end < position + 44100.0); ++step) {
+    for (int step = 0; step < kFillSteps && (step == 0 || b.meta.end < position + kEngineFrameRate); ++step) {
       fillLookAhead(b);
     }
     lookAheadActive.store(other);
   } else {
-    for (int step = 0; step < kFillSteps && a.meta.end < position + 44100.0; ++step) fillLookAhead(a);
+    for (int step = 0; step < kFillSteps && a.meta.end < position + kEngineFrameRate; ++step)
+      fillLookAhead(a);
   }
   return true;
 }

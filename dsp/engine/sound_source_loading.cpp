@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "codecs/zr_master_codec.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_global_task_dispatch.h"
 #include "common/zr_logging.h"
 #include "common/zr_ring_buffer.h"
@@ -39,14 +40,14 @@ CSoundSource::CSoundSource(int id, const ZRString& stripes)
       deckId(id),
       stripesFolder(stripes),
       blocks(std::make_unique<std::atomic<ZRAudioBlock*>[]>(kMaxBlocks)) {
-  displayProcessing = new ZRAudioDisplayProcessing(44100, true, true, true, true, true);
+  displayProcessing = new ZRAudioDisplayProcessing(kEngineFrameRate, true, true, true, true, true);
   detector = ZRAudioDetection::create(true, false, false);
   if (detector) detector->setMarkValues(55.0f, 65.0f);
   for (int i = 0; i < kMaxBlocks; ++i) {
     blockState[i].store(0, std::memory_order_relaxed);
     blocks[i].store(nullptr, std::memory_order_relaxed);
   }
-  openRequest.format = TDSPAudioFormat{44100, 2, 32, 32, 0, 0};
+  openRequest.format = TDSPAudioFormat{kEngineFrameRate, 2, 32, 32, 0, 0};
   codec = new ZRMasterCodec(deckId);
   direction.store(1);
   streamingThread = new ZRThread(
@@ -61,7 +62,8 @@ CSoundSource::CSoundSource(int id, const ZRString& stripes)
     b->frames = std::make_unique<float[]>(static_cast<size_t>(kLookAheadFrames) * 2);
   }
   pathSwitchBuffer = std::make_unique<float[]>(2 * kMaxFramesPerBuffer);
-  scaler.reset(ZRTimePitchScalingFactory::create(kZRTimePitchScalingRubberband, 44100.0f, 2, 1.0f));
+  scaler.reset(ZRTimePitchScalingFactory::create(kZRTimePitchScalingRubberband,
+                                                 static_cast<float>(kEngineFrameRate), 2, 1.0f));
   resetKeyLockState();
   dspThread = new ZRThread(
       [](void* data) {
@@ -240,7 +242,8 @@ bool CSoundSource::UnSyncThreadProc_DISK() {
 
 bool CSoundSource::trackPlayedDue() const {
   if (trackPlayedReported) return false;
-  const long needed = lrintf(trackPlayedMinimumDuration.load(std::memory_order_relaxed) * 44100.0f);
+  const long needed = lrintf(trackPlayedMinimumDuration.load(std::memory_order_relaxed) *
+                             static_cast<float>(kEngineFrameRate));
   return playedFrames.load(std::memory_order_relaxed) >= needed;
 }
 
@@ -411,7 +414,7 @@ bool CSoundSource::OpenSource() {
   if (path.contains("karnet://track/")) kind = 5;
   sourceKind.store(kind, std::memory_order_relaxed);
 
-  openRequest.format = TDSPAudioFormat{44100, 2, 32, 32, 0, 0};
+  openRequest.format = TDSPAudioFormat{kEngineFrameRate, 2, 32, 32, 0, 0};
   if (!codec->openFileOrStream(&openRequest, 1.0f)) {
     lengthFrames.store(0, std::memory_order_release);
     pendingEvent.fetch_or(kEventDeckEmpty, std::memory_order_acq_rel);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "codecs/zr_master_codec.h"
+#include "common/zr_engine_rate.h"
 #include "dsp/engine/sound_source.h"
 
 namespace {
@@ -200,7 +201,7 @@ void CSoundSource::GetSamples(float* buffer, int frames) {
     if (playing.load(std::memory_order_acquire)) playedFrames.fetch_add(frames, std::memory_order_relaxed);
     float timer = autoPlayTimer.load(std::memory_order_acquire);
     if (timer >= 0.0f) {
-      timer += static_cast<float>(frames) / 44100.0f;
+      timer += static_cast<float>(frames) / static_cast<float>(kEngineFrameRate);
       if (timer >= 0.65f) {
         autoPlayTimer.store(-1.0f, std::memory_order_release);
         setPlaying(1, true);

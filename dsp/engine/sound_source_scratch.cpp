@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/zr_engine_rate.h"
 #include "dsp/engine/sound_source.h"
 
 namespace {
@@ -333,7 +334,9 @@ void CSoundSource::BendAndSearch_TimerFunction() {
   }
 
   // Search: a step that grows with every tick the button is held.
-  const auto stepFor = [](int t) -> long { return t < 2 ? 44100L : (t < 300 ? t * 44100L : 13230000L); };
+  const auto stepFor = [](int t) -> long {
+    return t < 2 ? long{kEngineFrameRate} : (t < 300 ? t * long{kEngineFrameRate} : 300L * kEngineFrameRate);
+  };
   const auto grow = [](int t) { return t < 20 ? t + 1 : t + t / 10; };
   const long position = lrint(playPosition.load(std::memory_order_relaxed));
   const int length = lengthFrames.load(std::memory_order_acquire);

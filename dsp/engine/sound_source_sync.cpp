@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "common/zr_thread.h"
 #include "dsp/engine/sound_source.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr double kFramesPerMinute = 2646000.0;  // 60 s x 44100
-constexpr int kDefaultBeatFrames = 22050;       // 120 BPM worth, for tracks without a tempo
+constexpr double kFramesPerMinute = 60.0 * kEngineFrameRate;
+constexpr int kDefaultBeatFrames = kEngineFrameRate / 2;  // 120 BPM worth, for tracks without a tempo
 
 }  // namespace
 

@@ -15,10 +15,11 @@
 
 #include <cstdint>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_memory_pool.h"
 
 struct alignas(64) ZRAudioBlock {
-  static constexpr int kFrames = 44100;
+  static constexpr int kFrames = kEngineFrameRate;
   int16_t samples[kFrames * 2];  // interleaved left, right
   int32_t frames;                // frames the decoder delivered; the rest are zero
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codecs/zr_master_codec.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "database/zr_database.h"
 #include "dsp/audio_display_processing.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int kBlockFrames = 44100;
+constexpr int kBlockFrames = kEngineFrameRate;
 constexpr int kPointsPerBlock = 441;
 // The codec's id for the background analysis.
 constexpr int kBatchCodecId = 30;
@@ -21,7 +22,7 @@ constexpr int kBatchCodecId = 30;
 }  // namespace
 
 ZRBatchAudioDetection::ZRBatchAudioDetection(const ZRString& stripes, bool firstGeneration, bool steadyMode)
-    : stripesFolder(stripes), requestFormat{44100, 2, 32, 32, 0, 0} {
+    : stripesFolder(stripes), requestFormat{kEngineFrameRate, 2, 32, 32, 0, 0} {
   codec = new ZRMasterCodec(kBatchCodecId);
   detection = ZRAudioDetection::create(true, firstGeneration, steadyMode);
   if (detection) detection->setMarkValues(55.0f, 65.0f);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/zr_engine_rate.h"
 #include "dsp/engine/zr_audio_signal_source.h"
 #include "dsp/engine/zr_mixer.h"
 
@@ -11,7 +12,7 @@ namespace {
 constexpr float kLastPosition = 127.0f;
 
 long framesOf(float seconds) {
-  return std::lround(static_cast<double>(seconds) * 44100.0);
+  return std::lround(static_cast<double>(seconds) * kEngineFrameRate);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "codecs/zr_master_codec.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "common/zr_ring_buffer.h"
 #include "common/zr_thread.h"
@@ -29,7 +30,7 @@ ZRPreviewPlayer::ZRPreviewPlayer(int playerId, bool playAfterOpening, bool timer
       codec(std::make_unique<ZRMasterCodec>(playerId + 40)),
       decodeBuffer(std::make_unique<float[]>(2 * kDecodeFrames)),
       ring(std::make_unique<ZRRingBuffer>(kRingBytes, true)) {
-  request.format = TDSPAudioFormat{44100, 2, 32, 32, 0, 0};
+  request.format = TDSPAudioFormat{kEngineFrameRate, 2, 32, 32, 0, 0};
   if (timerOnly) ZRLOG("ZRPreviewPlayer: the timer-only mode is left out; the player streams");
   streamingThread = std::make_unique<ZRThread>(&ZRPreviewPlayer::streaming_thread_function, this,
                                                kStreamingPriority, kStreamingIntervalMs, "streamingPreview",
@@ -65,7 +66,7 @@ bool ZRPreviewPlayer::OpenFileName(const ZRString& name) {
   request.secondPath = ZRString();
   request.stream = nullptr;
   request.ownsStream = false;
-  request.format = TDSPAudioFormat{44100, 2, 32, 32, 0, 0};
+  request.format = TDSPAudioFormat{kEngineFrameRate, 2, 32, 32, 0, 0};
   if (!codec->openFileOrStream(&request, 1.0f)) {
     ZRLOG("ZRPreviewPlayer::OpenFileName -- file not opened '%s', selfId=%d, tag=%d", name, id, tag.load());
     return false;
@@ -78,7 +79,7 @@ bool ZRPreviewPlayer::OpenFileName(const ZRString& name) {
     return false;
   }
   length.store(frames);
-  lengthSeconds.store(frames / 44100.0);
+  lengthSeconds.store(frames / static_cast<double>(kEngineFrameRate));
   ring->clear();
   streamed.store(0);
   endKnown.store(false);
@@ -185,8 +186,8 @@ int ZRPreviewPlayer::GetLength() {
 }
 
 float ZRPreviewPlayer::GetCurrentPosSmoothed() {
-  if (!IsOpen()) return static_cast<float>(GetCurrentPos() / 44100.0);
-  double seconds = position.load(std::memory_order_acquire) / 44100.0;
+  if (!IsOpen()) return static_cast<float>(GetCurrentPos() / static_cast<double>(kEngineFrameRate));
+  double seconds = position.load(std::memory_order_acquire) / static_cast<double>(kEngineFrameRate);
   if (GetPlaying()) {
     const int64_t last = lastBufferNs.load(std::memory_order_relaxed);
     if (last > 0) seconds += std::max<int64_t>(0, nowNs() - last) * 1e-9;
@@ -222,22 +223,22 @@ int ZRPreviewPlayer::GetBufferedFrames() const {
 
 void ZRPreviewPlayer::SetMixInPoint(double seconds) {
   mixInSeconds.store(seconds);
-  mixInFrames.store(static_cast<int>(std::lround(seconds * 44100.0)));
+  mixInFrames.store(static_cast<int>(std::lround(seconds * kEngineFrameRate)));
 }
 
 void ZRPreviewPlayer::SetMixOutPoint(double seconds) {
   mixOutSeconds.store(seconds);
-  mixOutFrames.store(static_cast<int>(std::lround(seconds * 44100.0)));
+  mixOutFrames.store(static_cast<int>(std::lround(seconds * kEngineFrameRate)));
 }
 
 void ZRPreviewPlayer::SetMixInPointFrames(int frames) {
   mixInFrames.store(frames);
-  mixInSeconds.store(frames / 44100.0);
+  mixInSeconds.store(frames / static_cast<double>(kEngineFrameRate));
 }
 
 void ZRPreviewPlayer::SetMixOutPointFrames(int frames) {
   mixOutFrames.store(frames);
-  mixOutSeconds.store(frames / 44100.0);
+  mixOutSeconds.store(frames / static_cast<double>(kEngineFrameRate));
 }
 
 void ZRPreviewPlayer::wakeStreaming() {
@@ -282,7 +283,7 @@ void ZRPreviewPlayer::AsyncStreamingFunction() {
 
 void ZRPreviewPlayer::setLength(int frames) {
   length.store(frames, std::memory_order_release);
-  lengthSeconds.store(frames / 44100.0);
+  lengthSeconds.store(frames / static_cast<double>(kEngineFrameRate));
 }
 
 bool ZRPreviewPlayer::streaming_thread_function(void* player) {

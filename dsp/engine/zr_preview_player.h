@@ -28,6 +28,7 @@
 #include <mutex>
 
 #include "codecs/zr_codec_base.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_string.h"
 #include "dsp/engine/zr_audio_signal_source.h"
 
@@ -39,7 +40,7 @@ class ZRPreviewPlayer : public ZRAudioSignalSource {
  public:
   // End event bit of the pending events.
   static constexpr int kEventEnd = 1;
-  static constexpr int kDecodeFrames = 44100;
+  static constexpr int kDecodeFrames = kEngineFrameRate;
   static constexpr int kRingBytes = 705600;
   // A decode step runs while the ring holds at most this much (just under one second).
   static constexpr int kRefillBelowBytes = 352799;

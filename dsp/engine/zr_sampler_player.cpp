@@ -7,6 +7,7 @@
 
 #include "codecs/zr_audio_recorder.h"
 #include "codecs/zr_master_codec.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "database/zr_database.h"
 #include "dsp/engine/sound_source.h"
@@ -14,9 +15,9 @@
 
 namespace {
 
-constexpr double kFramesPerMinute = 2646000.0;
+constexpr double kFramesPerMinute = 60.0 * kEngineFrameRate;
 constexpr int kDefaultBeatFrames = 22050;
-constexpr int kReadFrames = 44100;
+constexpr int kReadFrames = kEngineFrameRate;
 constexpr float kMaxFilterHz = 20000.0f;
 constexpr float kDefaultQ = 0.707f;
 
@@ -130,7 +131,7 @@ void ZRSamplerPlayer::installSample(std::unique_ptr<Sample> next, const ZRString
 std::unique_ptr<ZRSamplerPlayer::Sample> ZRSamplerPlayer::decodeFile(const ZRString& path) {
   ZRCodecBase::OpenStruct request;
   request.path = path;
-  request.format = TDSPAudioFormat{44100, 2, 32, 32, 0, 0};
+  request.format = TDSPAudioFormat{kEngineFrameRate, 2, 32, 32, 0, 0};
   if (!codec->openFileOrStream(&request, 1.0f)) return nullptr;
   const int fileLength = request.format.totalFrames;
   if (fileLength <= 0 || fileLength > kMaxFrames) {

@@ -37,6 +37,7 @@
 
 #include "codecs/zr_codec_base.h"
 #include "common/zr_audio_hand_over.h"
+#include "common/zr_engine_rate.h"
 #include "common/zr_published_value.h"
 #include "common/zr_string.h"
 #include "dsp/engine/zr_audio_signal_source.h"
@@ -50,7 +51,7 @@ class ZRSamplerPlayer : public ZRAudioSignalSource {
  public:
   static constexpr int kMaxSlots = 64;
   // 30 s at 44100 Hz.
-  static constexpr int kMaxFrames = 1323000;
+  static constexpr int kMaxFrames = 30 * kEngineFrameRate;
   static constexpr int kCodecId = 50;
   // The deck's phase is taken this far (22 ms) ahead when a slot aligns its beat to it.
   static constexpr double kSyncLeadFrames = 970.2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
 #include "dsp/engine/zr_preview_player.h"
 
@@ -147,7 +148,7 @@ void ZRSimpleMixZone::automixCallback(int position, AutomixDirection direction, 
     player->SetMixOutPoint(mixOut);
     // A mix-in point starts the file there (in seconds, like the point itself).
     if (mixIn > 0.0 && std::isfinite(mixIn))
-      player->SetPosition1(static_cast<int>(std::lround(mixIn * 44100.0)));
+      player->SetPosition1(static_cast<int>(std::lround(mixIn * kEngineFrameRate)));
     currentPlayer = incoming;
     return;
   }
