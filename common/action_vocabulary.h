@@ -3,10 +3,13 @@
 // label or controller script can name, with the kind of skin element made for it. The tables
 // are constant for the life of the process; all lookups are stateless and thread-safe.
 
+#include <climits>
+
 #include "common/action_ids.h"
 
-inline constexpr int CACTION_COUNT = 728;        // ids 0 (action_none) .. 727 (action_lastaction)
-inline constexpr int CACTION_NODE_STRIDE = 727;  // node table index = id + stride * (deck + 1)
+// Ids 0 (action_none) .. action_lastaction; node table index = id + stride * (deck + 1).
+inline constexpr int CACTION_COUNT = ACT_action_lastaction + 1;
+inline constexpr int CACTION_NODE_STRIDE = ACT_action_lastaction;
 inline constexpr int CACTIONTYPES_COUNT = 27;
 inline constexpr int RESIZING_TAGS_COUNT = 89;
 
@@ -43,11 +46,17 @@ enum ZRActionElementType : int {
 
 // One action. A retired id has an empty name and element type none: no name lookup returns
 // it and no node is made for it.
+// The start of a ranged slider that keeps the position its skin gave it (clamped to the range).
+inline constexpr int kRangeKeepsPos = INT_MIN;
+
 struct ZRActionRow {
   const char* name;  // lower case keyword, unique
   int type;          // ZRActionElementType
   int subtype;       // 1: a text element captioned with its action's translated label
   int global;        // 1: one element for the application, 0: one per deck
+  bool ranged;       // a slider the application binds with the fixed range below
+  int minimum, maximum;
+  int start;  // its position when bound; kRangeKeepsPos: unchanged
 };
 
 extern const ZRActionRow CZRGETACTIONS[CACTION_COUNT];
@@ -60,7 +69,7 @@ extern const char* const resizingTags[RESIZING_TAGS_COUNT];
 int GetActionIndex(const char* name);
 // The element type of a skin element tag; 0 (none) for null or unknown tags.
 int GetActionTypeTagIndex(const char* tag);
-// Row fields by id. The id is not checked: pass ids from the table itself (0..727).
+// Row fields by id. The id is not checked: pass ids from the table itself (0..action_lastaction).
 const char* GetActionName(int id);
 int GetActionType(int id);
 int GetActionSubType(int id);

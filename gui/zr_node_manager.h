@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "common/action_vocabulary.h"
 #include "common/zr_critical_section.h"
 #include "common/zr_string.h"
 #include "gui/zr_constraints_layout.h"
@@ -61,7 +62,8 @@ class ZRNodeManagerWindow {
 
 class ZRNodeManager {
  public:
-  static constexpr int kNodeCount = 2181;  // three blocks of 727 slots: global, deck 0, deck 1
+  // Three blocks of CACTION_NODE_STRIDE slots: global, deck 0, deck 1.
+  static constexpr int kNodeCount = 3 * CACTION_NODE_STRIDE;
   static constexpr int kMaxImageParts = 8;
   // The skin's "os" attribute is a mask of systems: an element with a mask of 1 or more is kept only when it
   // has one of our bits. 1 and 2 name the two desktop systems skins were first written for; skins of this

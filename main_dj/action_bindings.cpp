@@ -202,6 +202,19 @@ void bindTableRows(ZRNodeManager& manager) {
   }
 }
 
+// The fixed ranges of the action rows' sliders (both decks' for a deck action) and their start positions.
+void bindRanges(ZRNodeManager& manager) {
+  ZRNodeTableControls view{&manager};
+  for (int a = 1; a < CACTION_COUNT; a++) {
+    const ZRActionRow& row = CZRGETACTIONS[a];
+    if (!row.ranged) continue;
+    for (int deck = row.global != 0 ? -1 : 0; deck <= (row.global != 0 ? -1 : 1); deck++) {
+      view.setRange(a, deck, row.minimum, row.maximum);
+      if (row.start != kRangeKeepsPos) view.setPos(a, deck, row.start, false);
+    }
+  }
+}
+
 // "name" + (n + 1) + suffix, e.g. numbered("deck_loop", 0, "_clear") = "deck_loop1_clear".
 std::string numbered(const char* name, int n, const char* suffix = "") {
   return std::string(name) + std::to_string(n + 1) + suffix;
@@ -219,29 +232,18 @@ void stageADeck(Binder& b) {
   for (const ZRInternalFx& fx : internalFx) {
     const char* button = CZRGETACTIONS[fx.button].name;
     b.switchButton(button);
-    for (int slider : {fx.dryWet, fx.param1, fx.param2}) b.range(CZRGETACTIONS[slider].name, 0, 1000);
   }
 
-  b.range("deck_volume", 0, 127);
-  b.pos("deck_volume", 127);
-  b.range("deck_gain", -120, 120);
-  b.pos("deck_gain", 0);
   const char* loopLengths[] = {
       "deck_loop_sixteenth", "deck_loop_eighth", "deck_loop_quarter", "deck_loop_half", "deck_loop_1",
       "deck_loop_2",         "deck_loop_4",      "deck_loop_8",       "deck_loop_16",   "deck_loop_32"};
   // The lit loop-size button shows the active loop's size; the key-lock button the lock's state.
   for (const char* loop : loopLengths) b.switchButton(loop);
   b.switchButton("deck_key_lock");
-  b.range("deck_pitch", -1600, 1600);
   if (ZRDrawNode* position = b.node("deck_pos")) {
     if (auto* s = dynamic_cast<ZRNodeSliderKnob*>(position)) s->setResetOnDoubleClick(false, 0);
     position->doubleClickAllowed = false;
   }
-  b.range("deck_pitch_key", -48, 48);
-  b.range("deck_eq_low", -120, 120);
-  b.range("deck_eq_mid", -120, 120);
-  b.range("deck_eq_high", -120, 120);
-  b.range("deck_cutoff_filter", -64, 0);
   for (const char* target : {"deck_songname", "deck_artistname", "deck_titlename", "sd_deck"}) {
     b.drop(target, "FDeck_DropItem");
   }
@@ -279,37 +281,8 @@ void stageAGlobal(Binder& g) {
 
 void stageAMixer(Binder& g) {
   g.caption("version", ZRString("v3.11.0.2"));
-  g.range("mic_gain", -120, 120);
-  g.pos("mic_gain", 0);
-  g.range("master_balance", -64, 64);
-  g.pos("master_balance", 0);
-  g.range("master_mode", 0, 4);
-  g.pos("master_mode", 0);
-  g.range("master_karaoke_mode", -1, 1);
-  g.pos("master_karaoke_mode", 0);
-  for (const char* node : {"master_volume", "monitor_volume", "microphone_volume"}) {
-    g.range(node, 0, 127);
-    g.pos(node, 127);
-  }
-  g.range("filler_player_volume", 0, 127);
-  g.pos("filler_player_volume", 127);
-  g.range("master_gain", -120, 120);
-  g.pos("master_gain", 0);
-  for (const char* node : {"monitor_gain", "monitor_gain2"}) {
-    g.range(node, -40, 0);
-    g.pos(node, 0);
-  }
-  g.range("cf_curve", 0, 100);
-  g.pos("cf_curve", 50);
-  for (const char* node : {"crossfader", "cf_audio", "cf_video", "cf_video_alt"}) {
-    g.range(node, 0, 127);
-    g.pos(node, 63);
+  for (const char* node : {"crossfader", "cf_audio", "cf_video", "cf_video_alt"})
     g.doubleClickResets(node, 63);
-  }
-  g.range("cue_pgm_mix", 0, 127);
-  g.range("mic_eq_low", -120, 120);
-  g.range("mic_eq_mid", -120, 120);
-  g.range("mic_eq_high", -120, 120);
   for (const char* node :
        {"phones_split", "talkover", "onair", "mic_kill_low", "mic_kill_mid", "mic_kill_high"}) {
     g.switchButton(node);
@@ -339,8 +312,6 @@ void stageAApplication(Binder& g) {
   g.press("drag_bottom", "FDragLineBottom");
   g.press("drag_up", "FDragLineUp");
   g.press("drag_down", "FDragLineDown");
-  g.range("preview", 0, 100);
-  g.pos("preview", 0);
   // The search field's text is set before its slots, so setting it reports nothing.
   if (auto* search = g.as<ZRNodeEditText>("et_search")) {
     search->setCaption(getTextName(txt_search_song_msg));
@@ -500,6 +471,7 @@ void stageCGlobal(Binder& g) {
 
 void bindActionsStageA(ZRNodeManager& manager) {
   bindTableRows(manager);
+  bindRanges(manager);
   Binder global(manager, -1);
   stageAGlobal(global);
   for (int deck = 0; deck < 2; deck++) {

@@ -48,6 +48,23 @@ TEST(ActionVocabulary, RowCountsByKind) {
   }
 }
 
+// A fixed range belongs to a slider, holds more than one position and its start.
+TEST(ActionVocabulary, RangedRowsAreSlidersHoldingTheirStart) {
+  int ranged = 0;
+  for (const ZRActionRow& row : CZRGETACTIONS) {
+    if (!row.ranged) continue;
+    SCOPED_TRACE(row.name);
+    ++ranged;
+    EXPECT_EQ(row.type, ELEMENT_slider);
+    EXPECT_LT(row.minimum, row.maximum);
+    if (row.start != kRangeKeepsPos) {
+      EXPECT_GE(row.start, row.minimum);
+      EXPECT_LE(row.start, row.maximum);
+    }
+  }
+  EXPECT_GT(ranged, 0);
+}
+
 TEST(ActionVocabulary, KnownRows) {
   struct Case {
     int id;

@@ -192,6 +192,29 @@ TEST_F(ActionBindings, StartingStatesOfTheControls) {
   }
 }
 
+// Every slider with a fixed range in the action rows gets it on each of its nodes (both decks' for a deck
+// action), at its start position when the row gives one.
+TEST_F(ActionBindings, EveryRangedSliderGetsItsRangeAndStart) {
+  bindAll();
+  int checked = 0;
+  for (int a = 1; a < CACTION_COUNT; ++a) {
+    const ZRActionRow& row = CZRGETACTIONS[a];
+    if (!row.ranged) continue;
+    for (int deck : row.global != 0 ? std::vector<int>{-1} : std::vector<int>{0, 1}) {
+      auto* slider = node<ZRNodeSliderKnob>(row.name, deck);
+      if (slider == nullptr) continue;
+      SCOPED_TRACE(std::string(row.name) + " deck " + std::to_string(deck));
+      EXPECT_EQ(slider->getMin(), row.minimum);
+      EXPECT_EQ(slider->getMax(), row.maximum);
+      if (row.start != kRangeKeepsPos) {
+        EXPECT_EQ(slider->GetPos(), row.start);
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 40);
+}
+
 // A deck label is text with "%c" standing for the deck letter, never a printf format: other conversions
 // stay as written and nothing is read from beyond the arguments.
 TEST(DeckLabel, PercentCIsTheDeckLetterAndEverythingElseStaysText) {
