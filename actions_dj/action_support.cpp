@@ -17,15 +17,15 @@ ZRMixerChannel* deckChannelAt(int deck) {
   return isPlayerDeck(deck) ? MixerChannelDeck[deck] : nullptr;
 }
 
-int settingInt(const char* key, int fallback) {
-  int value = fallback;
-  if (preferences == nullptr || !preferences->getValue(key, value)) return fallback;
+int settingInt(const ZRIntSetting& setting) {
+  int value = setting.byDefault;
+  if (preferences == nullptr || !preferences->getValue(setting.key, value)) return setting.byDefault;
   return value;
 }
 
-void setSettingInt(const char* key, int value, bool fromSkin) {
+void setSettingInt(const ZRIntSetting& setting, int value, bool fromSkin) {
   if (preferences == nullptr) return;
-  preferences->setValue(key, value, 0,
+  preferences->setValue(setting.key, value, 0,
                         fromSkin ? ZRPreferences::NotificationSkin : ZRPreferences::NotificationProgram);
 }
 

@@ -4,6 +4,7 @@
 // values of their own (-1 for global calls, anything a script passes), so no action indexes the deck
 // tables directly.
 
+#include "common/setting_declarations.h"
 #include "common/zr_string.h"
 
 class CSoundSource;
@@ -21,14 +22,14 @@ inline bool isPlayerDeck(int deck) {
   return deck == 0 || deck == 1;
 }
 
-// A setting's integer value; fallback when there is no settings store or no such value.
-int settingInt(const char* key, int fallback);
-inline bool settingOn(const char* key) {
-  return settingInt(key, 0) != 0;
+// A setting's integer value; its declared default when there is no settings store or no such value.
+int settingInt(const ZRIntSetting& setting);
+inline bool settingOn(const ZRIntSetting& setting) {
+  return settingInt(setting) != 0;
 }
 // Stores an integer setting as changed by the program (or by a skin control with fromSkin); its reaction
 // runs through the store's change callback. Nothing without a settings store.
-void setSettingInt(const char* key, int value, bool fromSkin = false);
+void setSettingInt(const ZRIntSetting& setting, int value, bool fromSkin = false);
 
 // A text of the language file by text id.
 ZRString languageText(int textId);

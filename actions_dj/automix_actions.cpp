@@ -43,7 +43,7 @@ bool holdsTrack(CSoundSource* d) {
 
 void startFade(bool toB) {
   const float dt = lastUpdatingGUICallback_dt.load();
-  const float step = automixStep(dt, settingInt("AutoMixFadeTime", kDefaultFadeTenths));
+  const float step = automixStep(dt, settingInt(settings::AutoMixFadeTime));
   const float pos = static_cast<float>(crossfaderPosition());
   std::lock_guard guard(fadeLock);
   fade = ZRAutomixFade{true, toB, pos, step};
@@ -113,7 +113,7 @@ bool automixDeckEnds(long long length, long long position, long long mixIn, long
 }
 
 void FAutoMixSwitch(int value, int, int, ZRDrawNode*) {
-  setSettingInt("AutoMixOn", value);
+  setSettingInt(settings::AutoMixOn, value);
 }
 
 void FAutoMixNext(int, int, int, ZRDrawNode*) {
@@ -136,7 +136,7 @@ void FCrossFaderTrack(int, int, int, ZRDrawNode*) {
 }
 
 void automixCheckDeckEnd(int deck) {
-  if (!isPlayerDeck(deck) || !settingOn("AutoMixOn") || automixFade().mixing) return;
+  if (!isPlayerDeck(deck) || !settingOn(settings::AutoMixOn) || automixFade().mixing) return;
   const int audible = crossfaderPosition() < 64 ? 0 : 1;
   CSoundSource* d = deckAt(deck);
   if (deck != audible || d == nullptr) return;
@@ -148,13 +148,13 @@ void automixCheckDeckEnd(int deck) {
   const long long length = d->GetLength();
   const long long position = length > 0 ? d->GetCurrentPos() : 0;
   long long mixIn = 0, mixOut = length - 1;
-  if (settingOn("UseAutoCueing")) {
+  if (settingOn(settings::UseAutoCueing)) {
     mixIn = d->GetMixInCue();
     mixOut = d->GetMixOutCue();
   }
-  const int fadeTenths = settingInt("AutoMixFadeTime", kDefaultFadeTenths);
+  const int fadeTenths = settingInt(settings::AutoMixFadeTime);
   if (!automixDeckEnds(std::max(length, 0LL), position, mixIn, mixOut, fadeTenths,
-                       settingInt("AutoMixLimitTrack", 0))) {
+                       settingInt(settings::AutoMixLimitTrack))) {
     return;
   }
   FAutoMixNext(0, 0, deck, nullptr);
@@ -175,7 +175,7 @@ void processAutoMix() {
   }
 
   const int master = getMasterDeckIndex(-1);
-  const bool automixOn = settingOn("AutoMixOn");
+  const bool automixOn = settingOn(settings::AutoMixOn);
   for (int deck = 0; deck < 2; deck++) {
     const float d = wrapHalf(beats[master].phase - beats[deck].phase);
     currentDiff[deck] = 0.25f * d + 0.75f * currentDiff[deck];
@@ -222,11 +222,11 @@ void processAutoMix() {
     CSoundSource* in = deckAt(incoming);
     if (!in->IsPlaying()) in->PlayPause(1);
     const bool early = now.toB ? p0 <= 41 : p0 >= 85;
-    if (settingOn("BeatMatchingWhenAutoMix") && early && std::abs(c) >= 4)
+    if (settingOn(settings::BeatMatchingWhenAutoMix) && early && std::abs(c) >= 4)
       syncDeckTo(incoming, outgoing, true);
     return;
   }
-  if (settingOn("UseSlowPitchReset") && settingOn("ResetPitchAfterAutoMix")) {
+  if (settingOn(settings::UseSlowPitchReset) && settingOn(settings::ResetPitchAfterAutoMix)) {
     FDeck_ResetPitch(0, -1, incoming, nullptr);
   }
   FDeck_LoadNext(0, 0, outgoing);

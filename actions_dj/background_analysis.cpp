@@ -187,7 +187,7 @@ bool analyze_thread_function(void* user) {
     if (batchAudioDetection == nullptr || updateBatchAudioDetection.exchange(false)) {
       delete batchAudioDetection;
       batchAudioDetection =
-          new ZRBatchAudioDetection(stripesFolder, false, settingInt("UseSteadyBpmDetection", 1) != 0);
+          new ZRBatchAudioDetection(stripesFolder, false, settingInt(settings::UseSteadyBpmDetection) != 0);
     }
     batchAudioDetection->setDetectMusicalKey(batchDetectMusicalKeyRequested());
     batchAudioDetection->analyzeFileAndUpdateDatabase(path, id);

@@ -44,7 +44,7 @@ void refreshOverview(int deck, CSoundSource& d) {
 
 void applyAutoGain(int deck, CSoundSource& d, bool onLoad) {
   const TZRDatabaseTrack track = d.getCurrentTrack();
-  if (!track.pgainValid || !settingOn("UseAutoGain")) {
+  if (!track.pgainValid || !settingOn(settings::UseAutoGain)) {
     if (!onLoad) ZRLOG("autoGain NOT applied");
     return;
   }
@@ -65,7 +65,7 @@ void onLoaded(int deck, CSoundSource& d) {
   // The track's current cue is the one lit: the previous track's stays lit no longer.
   FDeck_CuePoint(0, d.GetCurrentCue(), deck, nullptr);
   applyAutoGain(deck, d, true);
-  if (settingOn("RememberSongEq")) {
+  if (settingOn(settings::RememberSongEq)) {
     float low = 0, mid = 0, high = 0, gain = 0;
     d.GetEqGainValues(low, mid, high, gain);
     controls.setPos(ACT_deck_eq_low, deck, deckEqPositionForGain(low), false);
@@ -246,7 +246,7 @@ void formatPitchText(int pitch, bool withPercent, char* out) {
 }
 
 void FToggleTimeMode(int, int, int, ZRDrawNode*) {
-  setSettingInt("RemainingTime", cfg_elapsed_time_displays_remain.load() ? 0 : 1);
+  setSettingInt(settings::RemainingTime, cfg_elapsed_time_displays_remain.load() ? 0 : 1);
 }
 
 void FDeck_SoundDisplayZoomLess(int, int, int deck, ZRDrawNode*) {

@@ -99,7 +99,7 @@ void openOnDeck(const ZRString& path, ZRString videoPath, const std::optional<TZ
     deckKeyControl(deck).set(static_cast<int>(std::lround(keyShift * 4.0f)), ZRControlSide::Action);
   resetTransport(deck, *d);
 
-  if (settingOn("ResetDeckAfterLoad")) {
+  if (settingOn(settings::ResetDeckAfterLoad)) {
     for (int button : kDeckEffectButtons) controls.setSwitched(button, deck, false, true);
     for (int knob :
          {ACT_deck_eq_low, ACT_deck_eq_mid, ACT_deck_eq_high, ACT_deck_gain, ACT_deck_cutoff_filter}) {
@@ -208,7 +208,7 @@ void FDeck_LoadNext(int, int, int deck) {
   const int count = list->getCount();
   if (count <= 0) return;
   int row = 0;
-  if (settingOn("Random")) {
+  if (settingOn(settings::Random)) {
     row = std::clamp(static_cast<int>(std::floor(std::rand() / 2147483648.0 * count)), 0, count - 1);
   }
   TZRListTrack line;
@@ -264,11 +264,11 @@ void setLinkVideoFiles(std::vector<ZRString> files) {
 }
 
 void linkVideoIfNeeded(const ZRString&, ZRString& videoPath, const TZRDatabaseTrack* record) {
-  if (!settingOn("LinkVideoEnabled") || !videoPath.empty()) return;
+  if (!settingOn(settings::LinkVideoEnabled) || !videoPath.empty()) return;
   if (record != nullptr && record->mediaType != 0) return;
   std::lock_guard guard(linkVideoLock);
   if (linkVideoFiles.empty()) return;
-  if (settingOn("LinkVideoRandom")) linkVideoFilesCursorPos = std::rand();
+  if (settingOn(settings::LinkVideoRandom)) linkVideoFilesCursorPos = std::rand();
   linkVideoFilesCursorPos %= static_cast<int>(linkVideoFiles.size());
   videoPath = linkVideoFiles[linkVideoFilesCursorPos];
   ++linkVideoFilesCursorPos;

@@ -137,5 +137,5 @@ void FDeck_ClearLoopPoint_Click(int value, int slot, int deck, ZRDrawNode* node)
 }
 
 void FDeck_LoopMode_Click(int value, int, int, ZRDrawNode*) {
-  setSettingInt("UseSlipModeForLoops", value != 0 ? 1 : 0);
+  setSettingInt(settings::UseSlipModeForLoops, value != 0 ? 1 : 0);
 }

@@ -36,7 +36,7 @@ void showPitchText(int deck, int pitch) {
 // The warning that key shifting sounds better with high-quality time stretch, once per run. The flag is
 // claimed by the one caller that shows it, so two threads never both show it and none loses it.
 void warnAboutKeyShiftQuality() {
-  if (settingOn("HighQualityTimeStretch")) return;
+  if (settingOn(settings::HighQualityTimeStretch)) return;
   bool expected = false;
   if (!keyWarningShown.compare_exchange_strong(expected, true)) return;
   showActionMessage(languageText(txt_please_enable_hq_time_pitch), ZRString());
@@ -77,7 +77,7 @@ void connectKeyViews(ZRControlValue& key, int deck) {
   key.watch(ZRControlSide::Engine, [deck](const ZRControlValue& control, int changes) {
     if ((changes & ZRControlChangeValue) == 0) return;
     if (CSoundSource* d = playerDeckAt(deck))
-      d->SetPitchKey(keyShiftCents(control.value(), settingInt("KeyStepperSemitone", 1)));
+      d->SetPitchKey(keyShiftCents(control.value(), settingInt(settings::KeyStepperSemitone)));
   });
   skinControl(ACT_deck_pitch_key, deck);
   key.watch(ZRControlSide::Text, [deck](const ZRControlValue&, int changes) {
@@ -146,7 +146,7 @@ void FDeck_ResetPitch(int, int, int deck, ZRDrawNode*) {
   CSoundSource* d = playerDeckAt(deck);
   if (d == nullptr) return;
   if (d->IsBending()) endBend(*d);
-  if (slow_reset_pitch[deck].load() == 0 && settingInt("UseSlowPitchReset", 1) != 0) {
+  if (slow_reset_pitch[deck].load() == 0 && settingInt(settings::UseSlowPitchReset) != 0) {
     slow_reset_pitch[deck].store(1);
     return;
   }
@@ -155,9 +155,10 @@ void FDeck_ResetPitch(int, int, int deck, ZRDrawNode*) {
 }
 
 void FDeck_KeyLock(int value, int, int deck, ZRDrawNode*) {
-  const char* keys[] = {"KeyLockA", "KeyLockB", "KeyLockC", "KeyLockD"};
+  const ZRIntSetting* keys[] = {&settings::KeyLockA, &settings::KeyLockB, &settings::KeyLockC,
+                                &settings::KeyLockD};
   for (int d = 0; d < 4; d++) {
-    if (deck == -1 || deck == d) setSettingInt(keys[d], value != 0 ? 1 : 0);
+    if (deck == -1 || deck == d) setSettingInt(*keys[d], value != 0 ? 1 : 0);
   }
 }
 
@@ -179,7 +180,7 @@ void FDeck_PitchKey_Track(int, int, int, ZRDrawNode*) {
 void FDeck_PitchKey_StepAdjust(int, int param, int deck, ZRDrawNode*) {
   warnAboutKeyShiftQuality();
   if (!isPlayerDeck(deck)) return;
-  const int setting = settingInt("KeyStepperSemitone", 0);
+  const int setting = settingInt(settings::KeyStepperSemitone);
   const int step = setting == 3 ? 1 : setting == 2 ? 2 : setting == 1 ? 4 : 0;
   if (step == 0) return;
   ZRControlValue& key = deckKeyControl(deck);
@@ -227,7 +228,7 @@ void FDeck_Sync(int, int, int deck, ZRDrawNode*) {
   // Every check before the deck is touched: scripts and MIDI pass any deck.
   CSoundSource* d = playerDeckAt(deck);
   if (d == nullptr) return;
-  if (settingInt("UseSyncLock", 1) != 0 && d->getIsBeatGridSuitableForAlwaysInSync()) {
+  if (settingInt(settings::UseSyncLock) != 0 && d->getIsBeatGridSuitableForAlwaysInSync()) {
     const bool on = !d->getIsAlwaysInSync();
     d->setIsAlwaysInSync(on);
     if (on && !d->IsPlaying() && d->GetLength() > 0) d->PlayPause(1);

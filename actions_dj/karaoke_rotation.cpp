@@ -40,7 +40,7 @@ ZRList* karaokeRotationList() {
 void FLoadNextSinger(int, int, int, ZRDrawNode*) {
   ZRList* list = karaokeRotationList();
   const int rows = list != nullptr ? list->getCount() : 0;
-  const bool keep = settingInt("KSRKeepEmptySingers", 0) != 0;
+  const bool keep = settingInt(settings::KSRKeepEmptySingers) != 0;
   CSoundSource* deckA = deckAt(0);
   const ZRString onDeckA = deckA != nullptr ? deckA->GetFileName() : ZRString();
   for (int turn = 0; turn < rows && list->getCount() > 0; ++turn) {

@@ -207,7 +207,9 @@ void FVolumeMicrophone(int value, int, int, ZRDrawNode*) {
   if (mixer != nullptr) mixer->SetMicrophoneVolume(value);
 }
 
-void FVolumeFillerPlayer(int value, int, int, ZRDrawNode*) { setSettingInt("KSRFillerPlayerVolume", value, true); }
+void FVolumeFillerPlayer(int value, int, int, ZRDrawNode*) {
+  setSettingInt(settings::KSRFillerPlayerVolume, value, true);
+}
 
 void FGainMaster(int value, int, int, ZRDrawNode*) {
   if (mixer == nullptr) return;
@@ -222,7 +224,9 @@ void FGainMonitor(int value, int param, int, ZRDrawNode*) {
   actionControls().setPos(param == 0 ? ACT_monitor_gain2 : ACT_monitor_gain, -1, value, false);
 }
 
-void FCFCurve(int value, int, int, ZRDrawNode*) { setSettingInt("CrossfaderCurve", value); }
+void FCFCurve(int value, int, int, ZRDrawNode*) {
+  setSettingInt(settings::CrossfaderCurve, value);
+}
 
 void FCrossFader(int value, int, int, ZRDrawNode*) {
   if (mixer == nullptr) return;
@@ -280,6 +284,10 @@ void FOnAir(int value, int, int, ZRDrawNode*) {
   notifyControllers("onAir", -1, value);
 }
 
-void FAudioMasterLimiter(int value, int, int, ZRDrawNode*) { setSettingInt("Limiter", value != 0 ? 1 : 0); }
+void FAudioMasterLimiter(int value, int, int, ZRDrawNode*) {
+  setSettingInt(settings::Limiter, value != 0 ? 1 : 0);
+}
 
-void FRandom(int value, int, int, ZRDrawNode*) { setSettingInt("Random", value); }
+void FRandom(int value, int, int, ZRDrawNode*) {
+  setSettingInt(settings::Random, value);
+}

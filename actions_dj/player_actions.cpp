@@ -63,7 +63,7 @@ void FillerPlayerGetNextFileCallback(char* path, float* gainDb, double* mixIn, d
   const int count = list->getCount();
   if (count <= 0) return;
   int row = 0;
-  if (settingOn("Random")) {
+  if (settingOn(settings::Random)) {
     row = std::clamp(static_cast<int>(std::floor(std::rand() / 2147483648.0 * count)), 0, count - 1);
   }
   TZRListTrack line;

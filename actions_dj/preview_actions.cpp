@@ -13,7 +13,7 @@
 namespace {
 
 bool fillerEnabled() {
-  return settingOn("KSREnableFillerPlayer");
+  return settingOn(settings::KSREnableFillerPlayer);
 }
 
 // The list whose cursor row the button previews; from the menu, the clicked table's.

@@ -263,7 +263,7 @@ bool samplerLoadTrackId(int slot, int trackId) {
 void OnButtonPress_SamplerPlayNew(int, int slot, int, ZRDrawNode*) {
   ZRSamplerPlayer* player = samplerAt(slot);
   if (player == nullptr) return;
-  const int mode = settingInt("SamplerMode", kModeRestart);
+  const int mode = settingInt(settings::SamplerMode);
   if (mode == kModeHold) {
     play(slot, player);
   } else if (mode == kModeRestart) {
@@ -279,7 +279,7 @@ void OnButtonPress_SamplerPlayNew(int, int slot, int, ZRDrawNode*) {
 void OnButtonRelease_SamplerPlayNew(int, int slot, int, ZRDrawNode*) {
   ZRSamplerPlayer* player = samplerAt(slot);
   if (player == nullptr) return;
-  if (settingInt("SamplerMode", kModeRestart) == kModeHold) {
+  if (settingInt(settings::SamplerMode) == kModeHold) {
     player->SetPlaying(0);
     player->SetCurrentPos(0);
   }

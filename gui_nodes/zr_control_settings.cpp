@@ -12,7 +12,7 @@ void setControlSettingsReader(ZRIntSettingReader reader) {
   settingsReader.store(reader);
 }
 
-int getControlIntSetting(const char* key, int defaultValue) {
+int getControlIntSetting(const ZRIntSetting& setting) {
   const ZRIntSettingReader reader = settingsReader.load();
-  return reader != nullptr ? reader(key, defaultValue) : defaultValue;
+  return reader != nullptr ? reader(setting.key, setting.byDefault) : setting.byDefault;
 }

@@ -5,8 +5,11 @@
 //
 // Threads: the reader is installed once before the skin takes input and read on the main thread.
 
+#include "common/setting_declarations.h"
+
 // (key, default) -> the integer setting, or the default when it is missing or of another type.
 using ZRIntSettingReader = int (*)(const char* key, int defaultValue);
 
 void setControlSettingsReader(ZRIntSettingReader reader);
-int getControlIntSetting(const char* key, int defaultValue);
+// The declared setting's value, or its declared default.
+int getControlIntSetting(const ZRIntSetting& setting);

@@ -18,7 +18,7 @@ namespace {
 constexpr int kKaraokeMedia = 2;
 
 float keyStepSetting() {
-  switch (getControlIntSetting("KeyStepperSemitone", 1)) {
+  switch (getControlIntSetting(settings::KeyStepperSemitone)) {
     case 2:
       return 0.5f;
     case 3:

@@ -259,7 +259,7 @@ void ZRNodePlaylist::rowClicked(int row, float x, float y, int, ZRTableView*) {
   if (row != before) list->setMainCursor(row, true);
   TZRListTrack item;
   if (list->getIsKaraokeSingersRotationList() && list->getRowData(row, &item)) {
-    const bool keepEmpty = getControlIntSetting("KSRKeepEmptySingers", 0) != 0;
+    const bool keepEmpty = getControlIntSetting(settings::KSRKeepEmptySingers) != 0;
     const int songs = static_cast<int>(item.additionalTracks.size()) + 1;
     if (x > 0.85f * width) {
       list->applyLineAction(row, -1, songs, ZRList::ToggleCollapsed, keepEmpty);

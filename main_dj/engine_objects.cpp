@@ -53,7 +53,7 @@ void createEngineObjects() {
   previewPlayer = new ZRPreviewPlayer(0, true, false);
   previewPlayer->setEndCallback(FPreviewEnded);
   // The settings store does not exist yet at start-up: the fade takes the setting's default (10 tenths).
-  const float fadeSeconds = static_cast<float>(getIntPreference("AutoMixFadeTime", 10)) * 0.1f;
+  const float fadeSeconds = static_cast<float>(getIntPreference(settings::AutoMixFadeTime)) * 0.1f;
   fillerPlayer = new ZRSimpleMixZone(FillerPlayerGetNextFileCallback, fadeSeconds, false, -1, 1.5f, 0.5f);
   videoRecorder = new ZRVideoRecorder();
   audioBroadcast = new ZRAudioBroadcast();

@@ -57,7 +57,7 @@ void FShowInfoWindow(int, int, int, ZRDrawNode*) {
 }
 
 void FShowHints(int value, int, int, ZRDrawNode*) {
-  setSettingInt("ShowHints", value);
+  setSettingInt(settings::ShowHints, value);
 }
 
 ZRInfoWindow* infoFrame() {

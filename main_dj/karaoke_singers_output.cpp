@@ -56,8 +56,8 @@ ZRList* sidelistShown() {
 
 ZRSingersListSettings readSettings() {
   ZRSingersListSettings s;
-  s.singersNum = settingInt("KSRSingersNum", 0);
-  s.backgroundEnabled = settingOn("KSRBackgroundEnabled");
+  s.singersNum = settingInt(settings::KSRSingersNum);
+  s.backgroundEnabled = settingOn(settings::KSRBackgroundEnabled);
   if (preferences != nullptr) preferences->getValue("KSRBackgroundFile", &s.backgroundFile);
   const ZRString images = getResourcesDir("images");
   if (!images.empty()) s.blackPicture = images + ZRString("black160x90.png");

@@ -11,6 +11,7 @@
 // Main thread; the skin controls' actions may also run on the render thread (MIDI), where they only set
 // the store.
 
+#include "common/setting_declarations.h"
 #include "common/zr_preferences.h"
 #include "common/zr_preferences_dialog_base.h"
 #include "common/zr_string.h"
@@ -23,7 +24,7 @@ class ZRPreferencesDialog;
 // The preferences dialog, made hidden by createPreferencesSystem; null before.
 extern ZRPreferencesDialog* preferencesDialog;
 // The default of "ALatency" in milliseconds.
-inline constexpr int default_audio_device_latency = 27;
+inline constexpr int default_audio_device_latency = settings::ALatency.byDefault;
 // The version the preferences dialog shows.
 inline constexpr const char* kOrvelVersion = "3.11.0.2";
 
@@ -72,5 +73,9 @@ void translatePreferencesDialog(wxDialog* dialog);
 
 // The store's int setting, or fallback when there is no store, no such key or another type.
 int getIntPreference(const char* key, int fallback);
+// The store's value of a declared setting, or its declared default.
+inline int getIntPreference(const ZRIntSetting& setting) {
+  return getIntPreference(setting.key, setting.byDefault);
+}
 float getFloatPreference(const ZRString& key, float fallback);
 ZRPreferences* getPreferencesObject();

@@ -300,7 +300,7 @@ void setKeyLock(int deck, bool on) {
 }
 
 void updatePitchRangeFromSettings(int deck) {
-  const int range = pitchRangeFromSetting(getIntPreference("PitchRange", 3));
+  const int range = pitchRangeFromSetting(getIntPreference(settings::PitchRange));
   deckPitchControl(deck).setRange(-range, range, ZRControlSide::Action);
 }
 
@@ -308,7 +308,7 @@ void updateCutoffFilterModeForAllDecks() {
   if (shellNodeManager() == nullptr) return;
   for (int deck = 0; deck < 2; ++deck) actionControls().setPos(ACT_deck_cutoff_filter, deck, 0, false);
   int minimum = 0, maximum = 0;
-  cutoffRangeFromSetting(getIntPreference("CutoffFilter", 2), minimum, maximum);
+  cutoffRangeFromSetting(getIntPreference(settings::CutoffFilter), minimum, maximum);
   for (int deck = 0; deck < 2; ++deck)
     actionControls().setRange(ACT_deck_cutoff_filter, deck, minimum, maximum);
 }

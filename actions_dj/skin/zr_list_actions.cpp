@@ -82,7 +82,7 @@ void setFilterButtons(int mediaType) {
 
 // The singer of a karaoke row; false when the user cancelled.
 bool askSinger(ZRString* name, float* keyAdjust) {
-  const int step = settingInt("KeyStepperSemitone", 1);
+  const int step = settingInt(settings::KeyStepperSemitone);
   const float keyStep = step == 2 ? 0.5f : (step == 3 ? 0.25f : 1.0f);
   return promptForSinger(name, keyAdjust, keyStep);
 }

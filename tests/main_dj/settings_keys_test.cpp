@@ -16,10 +16,11 @@
 #include "common/action_ids.h"
 #include "common/zr_preferences.h"
 #include "gui/tarvo_wdr.h"
+#include "gui_nodes/zr_control_settings.h"
 #include "main_dj/shell_state.h"
+#include "main_window_rig.h"
 #include "shell_engine_rig.h"
 #include "support/log_capture.h"
-#include "main_window_rig.h"
 
 using orvel_test::LogCapture;
 using orvel_test::preferencesXml;
@@ -88,6 +89,15 @@ TEST_F(SettingsKeys, AFirstRunDeclaresEveryDefault) {
   EXPECT_EQ(ShellRig::openRow(), ShellRig::row("Null output"));
   EXPECT_EQ(audioOutput->getLatency(), 1184);
   EXPECT_EQ(ShellRig::textSetting("BroadcastStreamWeb"), kBroadcastDefaultWebsite);
+}
+
+// The track table's controls follow the user's choice, not the declared default.
+TEST_F(SettingsKeys, TheControlsReadTheStoredSettings) {
+  ASSERT_EQ(rig->start(), 1);
+  preferences->setValue("KSRKeepEmptySingers", 0, 0, ZRPreferences::NotificationProgram);
+  preferences->setValue("KeyStepperSemitone", 3, 0, ZRPreferences::NotificationProgram);
+  EXPECT_EQ(getControlIntSetting(settings::KSRKeepEmptySingers), 0);
+  EXPECT_EQ(getControlIntSetting(settings::KeyStepperSemitone), 3);
 }
 
 TEST_F(SettingsKeys, OnAFirstRunTheSkinIsChosenBeforeTheSoundDevice) {
