@@ -6,8 +6,12 @@
 #include <wx/thread.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
 #include <atomic>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/automix_actions.h"
@@ -140,110 +144,150 @@ void applyVideoEnabled(int value, ZRPreferences::NotificationSource source) {
   if (appCompletelyLoaded.load() && source != ZRPreferences::NotificationProgram) showVideoWindow(value != 0);
 }
 
-// The reactions, tried in this order; the first key that matches applies.
-bool react(const std::string& key, int value, const char* text, ZRPreferences::NotificationSource source) {
-  if (key == "AutoMixOn") {
-    applyAutoMixOn(value);
-  } else if (key == "AutoMixFadeTime") {
-    applyAutoMixFadeTime(value);
-  } else if (key == "AutoMixLimitTrack") {
-    setDialogLabel(10059, autoMixLimitTrackText(value));
-  } else if (applyAudioSettingChange(key.c_str(), value, text, source)) {
-  } else if (key == "DisableCrossfaderAndVolumes") {
-    if (mixer != nullptr) mixer->SetEnableCrossfaderAndVolume(value == 0 ? 1 : 0);
-  } else if (key == "ShowHints") {
-    applyShowHints(value);
-  } else if (key == "HighQualityTimeStretch") {
-  } else if (key == "SearchInMiddleOfWords") {
-    if (ZRDatabase* database = ZRDatabase::getInstance()) database->setSearchInMiddleOfWords(value != 0);
-  } else if (key == "Random") {
-    actionControls().setSwitched(ACT_random, -1, value != 0, false);
-  } else if (key == "UserInterface") {
-    loadSkin(text);
-  } else if (key == "KeyStepperSemitone") {
-    const char* labels[] = {"Full semitone", "Half semitone", "Quarter semitone"};
-    if (value >= 1 && value <= 3) setDialogLabel(10068, labels[value - 1]);
-  } else if (key == "KSRSingersNum") {
-    setDialogLabel(10211, ZRString::format("%d singer%s", value, value == 1 ? "" : "s"));
-    if (fromUser(source)) requestKaraokeSingersListRefresh();
-  } else if (key == "PitchRange") {
-    applyPitchRange(value);
-  } else if (key == "CutoffFilter") {
-    updateCutoffFilterModeForAllDecks();
-    const char* labels[] = {"LowPass", "LowPass && HighPass", "HighPass"};
-    setDialogLabel(10065, value >= 1 && value <= 3 ? labels[value - 1] : "");
-  } else if (key == "CrossfaderCurve") {
-    applyCrossfaderCurve(value);
-  } else if (key == "SamplerMode") {
-    const char* labels[] = {"Normal", "Stutter", "Instant"};
-    if (value >= 0 && value <= 2) setDialogLabel(10074, labels[value]);
-  } else if (key == "KSRFillerPlayerVolume") {
-    applyFillerPlayerVolume(value, source);
-  } else if (key == "KeyLockA" || key == "KeyLockB") {
-    setKeyLock(key == "KeyLockA" ? 0 : 1, value != 0);
-  } else if (key == "KeyLockC" || key == "KeyLockD") {
-  } else if (key == "RemainingTime") {
-    cfg_elapsed_time_displays_remain.store(value);
-  } else if (key == "TimecodeType") {
-  } else if (key == "ShadersOnTop") {
-    cfg_show_shaders_on_top.store(value);
-    UpdateShadersOnTopState();
-  } else if (key == "VideoEnabled") {
-    applyVideoEnabled(value, source);
-  } else if (key == "LinkVideoFolder") {
-    refreshLinkVideoFiles(ZRString(text != nullptr ? text : ""));
-  } else if (key == "DisablePulselocker") {
-    applyRestartSetting(value, source, 2);
-  } else if (key == "DisableGalaTune") {
-    applyRestartSetting(value, source, 4);
-  } else if (key == "KSRBackgroundEnabled" || key == "KSRBackgroundFile") {
-    if (fromUser(source)) requestKaraokeSingersListRefresh();
-  } else if (key == "KSREnableFillerPlayer") {
-    if (value == 0 && fillerPlayer != nullptr) {
-      fillerPlayerOn.store(false);
-      fillerPlayer->fadeAndPlayPause(false);
-    }
-  } else if (key == "Limiter") {
-    actionControls().setSwitched(ACT_limiter, -1, value != 0, false);
-    if (audioOutput != nullptr) audioOutput->setLimiter(value != 0);
-  } else if (key == "UseSlipModeForLoops") {
-    applySlipMode(value);
-  } else if (key == "DetectMusicalKey") {
-    for (CSoundSource* deck : decks) {
-      if (deck != nullptr) deck->setDetectMusicalKey(value != 0);
-    }
-    // Only the analyze thread touches its analyser: it takes the setting before its next file.
-    requestBatchDetectMusicalKey(value != 0);
-  } else if (key == "UseSteadyBpmDetection") {
-    forTwoDecks([&](int, CSoundSource* deck) { deck->setSteadyBpmDetectionMode(value != 0); });
-    updateBatchAudioDetection.store(true);
-  } else if (key == "UseAutoCueing") {
-    forTwoDecks([&](int, CSoundSource* deck) { deck->setAutoCueEnabled(value != 0); });
-  } else if (key == "UseSyncLock") {
-    if (value == 0) forTwoDecks([](int, CSoundSource* deck) { deck->setIsAlwaysInSync(false); });
-  } else if (key == "UseSoftAutoCueDetection") {
-    const float in = value != 0 ? -48.0f : -10.0f;
-    const float out = value != 0 ? -48.0f : -12.0f;
-    forTwoDecks([&](int, CSoundSource* deck) { deck->setAutoCueDetectParams(value != 0, in, out); });
-  } else if (key == "UserInterfaceFontAdjust") {
-    actionControls().setTableFont(ACT_playlist, -1, value);
-    actionControls().setTableFont(ACT_sidelist, -1, value);
-  } else if (key == "UserInterfaceDisplayModeCurrentList") {
-    actionControls().setTableDisplayMode(ACT_playlist, -1, value);
-  } else if (key == "UserInterfaceDisplayModeSideList") {
-    actionControls().setTableDisplayMode(ACT_sidelist, -1, value);
-  } else {
-    const char* expanded[] = {"BrowserExpandedUserLists", "BrowserExpandediTunes", "BrowserExpandedFavorites",
-                              "BrowserExpandedExplorer", "BrowserExpandedPulselocker"};
-    for (int node = 0; node < 5; ++node) {
-      if (key == expanded[node]) {
-        actionControls().expandBrowserSpecialNode(ACT_browser, -1, node, value != 0);
-        return true;
-      }
-    }
-    return false;
+using Source = ZRPreferences::NotificationSource;
+using Reaction = void (*)(int value, const char* text, Source source);
+
+struct KeyReaction {
+  std::string_view key;
+  Reaction react;
+};
+
+void labelOf(int id, int value, int first, std::initializer_list<const char*> labels, bool clear) {
+  const int index = value - first;
+  if (index >= 0 && index < static_cast<int>(labels.size())) {
+    setDialogLabel(id, labels.begin()[index]);
+  } else if (clear) {
+    setDialogLabel(id, "");
+  }
+}
+
+void expandBrowserNode(int node, int value) {
+  actionControls().expandBrowserSpecialNode(ACT_browser, -1, node, value != 0);
+}
+
+void keepFillerPlayerOn(int value) {
+  if (value == 0 && fillerPlayer != nullptr) {
+    fillerPlayerOn.store(false);
+    fillerPlayer->fadeAndPlayPause(false);
+  }
+}
+
+void applyDetectMusicalKey(int value) {
+  for (CSoundSource* deck : decks) {
+    if (deck != nullptr) deck->setDetectMusicalKey(value != 0);
+  }
+  // Only the analyze thread touches its analyser: it takes the setting before its next file.
+  requestBatchDetectMusicalKey(value != 0);
+}
+
+void applySoftAutoCueDetection(int value) {
+  const float in = value != 0 ? -48.0f : -10.0f;
+  const float out = value != 0 ? -48.0f : -12.0f;
+  forTwoDecks([&](int, CSoundSource* deck) { deck->setAutoCueDetectParams(value != 0, in, out); });
+}
+
+// What a change of each key does at once, sorted by key; keys without a row are read where they are used.
+// The sound device's keys react in audio_device_choice.cpp.
+// clang-format off
+constexpr KeyReaction kReactions[] = {
+  {"AutoMixFadeTime", [](int v, const char*, Source) { applyAutoMixFadeTime(v); }},
+  {"AutoMixLimitTrack", [](int v, const char*, Source) { setDialogLabel(10059, autoMixLimitTrackText(v)); }},
+  {"AutoMixOn", [](int v, const char*, Source) { applyAutoMixOn(v); }},
+  {"BrowserExpandedExplorer", [](int v, const char*, Source) { expandBrowserNode(3, v); }},
+  {"BrowserExpandedFavorites", [](int v, const char*, Source) { expandBrowserNode(2, v); }},
+  {"BrowserExpandedPulselocker", [](int v, const char*, Source) { expandBrowserNode(4, v); }},
+  {"BrowserExpandedUserLists", [](int v, const char*, Source) { expandBrowserNode(0, v); }},
+  {"BrowserExpandediTunes", [](int v, const char*, Source) { expandBrowserNode(1, v); }},
+  {"CrossfaderCurve", [](int v, const char*, Source) { applyCrossfaderCurve(v); }},
+  {"CutoffFilter", [](int v, const char*, Source) {
+     updateCutoffFilterModeForAllDecks();
+     labelOf(10065, v, 1, {"LowPass", "LowPass && HighPass", "HighPass"}, true);
+   }},
+  {"DetectMusicalKey", [](int v, const char*, Source) { applyDetectMusicalKey(v); }},
+  {"DisableCrossfaderAndVolumes", [](int v, const char*, Source) {
+     if (mixer != nullptr) mixer->SetEnableCrossfaderAndVolume(v == 0 ? 1 : 0);
+   }},
+  {"DisableGalaTune", [](int v, const char*, Source s) { applyRestartSetting(v, s, 4); }},
+  {"DisablePulselocker", [](int v, const char*, Source s) { applyRestartSetting(v, s, 2); }},
+  {"HighQualityTimeStretch", [](int, const char*, Source) {}},
+  {"KSRBackgroundEnabled", [](int, const char*, Source s) { if (fromUser(s)) requestKaraokeSingersListRefresh(); }},
+  {"KSRBackgroundFile", [](int, const char*, Source s) { if (fromUser(s)) requestKaraokeSingersListRefresh(); }},
+  {"KSREnableFillerPlayer", [](int v, const char*, Source) { keepFillerPlayerOn(v); }},
+  {"KSRFillerPlayerVolume", [](int v, const char*, Source s) { applyFillerPlayerVolume(v, s); }},
+  {"KSRSingersNum", [](int v, const char*, Source s) {
+     setDialogLabel(10211, ZRString::format("%d singer%s", v, v == 1 ? "" : "s"));
+     if (fromUser(s)) requestKaraokeSingersListRefresh();
+   }},
+  {"KeyLockA", [](int v, const char*, Source) { setKeyLock(0, v != 0); }},
+  {"KeyLockB", [](int v, const char*, Source) { setKeyLock(1, v != 0); }},
+  {"KeyLockC", [](int, const char*, Source) {}},
+  {"KeyLockD", [](int, const char*, Source) {}},
+  {"KeyStepperSemitone", [](int v, const char*, Source) {
+     labelOf(10068, v, 1, {"Full semitone", "Half semitone", "Quarter semitone"}, false);
+   }},
+  {"Limiter", [](int v, const char*, Source) {
+     actionControls().setSwitched(ACT_limiter, -1, v != 0, false);
+     if (audioOutput != nullptr) audioOutput->setLimiter(v != 0);
+   }},
+  {"LinkVideoFolder", [](int, const char* t, Source) { refreshLinkVideoFiles(ZRString(t != nullptr ? t : "")); }},
+  {"PitchRange", [](int v, const char*, Source) { applyPitchRange(v); }},
+  {"Random", [](int v, const char*, Source) { actionControls().setSwitched(ACT_random, -1, v != 0, false); }},
+  {"RemainingTime", [](int v, const char*, Source) { cfg_elapsed_time_displays_remain.store(v); }},
+  {"SamplerMode", [](int v, const char*, Source) { labelOf(10074, v, 0, {"Normal", "Stutter", "Instant"}, false); }},
+  {"SearchInMiddleOfWords", [](int v, const char*, Source) {
+     if (ZRDatabase* database = ZRDatabase::getInstance()) database->setSearchInMiddleOfWords(v != 0);
+   }},
+  {"ShadersOnTop", [](int v, const char*, Source) {
+     cfg_show_shaders_on_top.store(v);
+     UpdateShadersOnTopState();
+   }},
+  {"ShowHints", [](int v, const char*, Source) { applyShowHints(v); }},
+  {"TimecodeType", [](int, const char*, Source) {}},
+  {"UseAutoCueing", [](int v, const char*, Source) {
+     forTwoDecks([&](int, CSoundSource* deck) { deck->setAutoCueEnabled(v != 0); });
+   }},
+  {"UseSlipModeForLoops", [](int v, const char*, Source) { applySlipMode(v); }},
+  {"UseSoftAutoCueDetection", [](int v, const char*, Source) { applySoftAutoCueDetection(v); }},
+  {"UseSteadyBpmDetection", [](int v, const char*, Source) {
+     forTwoDecks([&](int, CSoundSource* deck) { deck->setSteadyBpmDetectionMode(v != 0); });
+     updateBatchAudioDetection.store(true);
+   }},
+  {"UseSyncLock", [](int v, const char*, Source) {
+     if (v == 0) forTwoDecks([](int, CSoundSource* deck) { deck->setIsAlwaysInSync(false); });
+   }},
+  {"UserInterface", [](int, const char* t, Source) { loadSkin(t); }},
+  {"UserInterfaceDisplayModeCurrentList", [](int v, const char*, Source) {
+     actionControls().setTableDisplayMode(ACT_playlist, -1, v);
+   }},
+  {"UserInterfaceDisplayModeSideList", [](int v, const char*, Source) {
+     actionControls().setTableDisplayMode(ACT_sidelist, -1, v);
+   }},
+  {"UserInterfaceFontAdjust", [](int v, const char*, Source) {
+     actionControls().setTableFont(ACT_playlist, -1, v);
+     actionControls().setTableFont(ACT_sidelist, -1, v);
+   }},
+  {"VideoEnabled", [](int v, const char*, Source s) { applyVideoEnabled(v, s); }},
+};
+// clang-format on
+
+constexpr bool sortedByKey() {
+  for (size_t i = 1; i < std::size(kReactions); ++i) {
+    if (!(kReactions[i - 1].key < kReactions[i].key)) return false;
   }
   return true;
+}
+static_assert(sortedByKey(), "the reactions are sorted by key, each key once");
+
+// The reaction of key; false when the key has none.
+bool react(const std::string& key, int value, const char* text, Source source) {
+  const auto* end = std::end(kReactions);
+  const auto* row = std::lower_bound(std::begin(kReactions), end, std::string_view(key),
+                                     [](const KeyReaction& r, std::string_view k) { return r.key < k; });
+  if (row != end && row->key == key) {
+    row->react(value, text, source);
+    return true;
+  }
+  return applyAudioSettingChange(key.c_str(), value, text, source);
 }
 
 void applyOnThisThread(const std::string& key, int value, const std::string& text,
