@@ -9,5 +9,10 @@ bool settleLargeAllocations() {
 }
 
 void returnFreedHeapMemory() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's allocator stands in for the C library's, whose heaps then were never set up: trimming them
+  // reads through a null arena.
+#else
   malloc_trim(0);
+#endif
 }
