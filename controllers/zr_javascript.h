@@ -12,7 +12,9 @@
 // every later call fails at once, and one log line says so. Values coming back are bounded too: array
 // depth kMaxParamDepth, kMaxParamElements elements per array, kMaxParamNodes values in all the arguments
 // of one native call, texts kMaxParamTextBytes (however long the script's string), numbers clamped into
-// int.
+// int. A sanitizer's build runs the host's side of a call (the native functions, the engine's entries)
+// several times slower: its limit grows by the build's slowdown (common/sanitizer_build.h), so that a
+// script that keeps the limit in the shipped program keeps it there too; the shipped limit is 0.5 s.
 //
 // Threads: an engine is used by one thread at a time; engines are independent of each other.
 
@@ -20,7 +22,9 @@
 #include <string>
 #include <vector>
 
-inline constexpr double kScriptTimeLimitSeconds = 0.5;
+#include "common/sanitizer_build.h"
+
+inline constexpr double kScriptTimeLimitSeconds = 0.5 * kBuildSlowdown;
 inline constexpr double kScriptWatchSliceSeconds = 0.02;
 inline constexpr int kMaxParamDepth = 8;
 inline constexpr int kMaxParamElements = 1024;

@@ -6,9 +6,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "common/sanitizer_build.h"
 #include "common/zr_logging.h"
 #include "common/zr_saturate.h"
 #include "common/zr_utf8_cut.h"
@@ -23,6 +25,18 @@ JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, doub
 }
 
 namespace {
+
+#if defined(ORVEL_BUILD_UNDER_TSAN)
+// JavaScriptCore interrupts the thread running a script with a signal when its watchdog (or a stop) needs
+// the script's attention. ThreadSanitizer holds a signal back while the thread is outside a blocking call,
+// and the thread was then found with the engine's signal pending and blocked for good: the engine's
+// signal thread waited for an answer that never came, and releasing the engine waited for that thread
+// (JSContextGroupRelease never returned). Under the sanitizer the engine's compiled code polls for its
+// traps instead of being signalled; the option is read when the engine first starts, after this.
+struct PollForTraps {
+  PollForTraps() { setenv("JSC_usePollingTraps", "true", 0); }
+} pollForTraps;
+#endif
 
 // The most arguments a script call hands to a native function.
 constexpr size_t kMaxArguments = 64;

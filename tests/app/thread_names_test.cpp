@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sanitizer_build.h"
 #include "support/display_required.h"
 #include "support/jack_dummy_server.h"
 #include "support/jack_midi_peer.h"
@@ -53,7 +54,7 @@ TEST(ProgramThreads, EveryThreadHasANameOtherThanTheProgramsWithAJackServerRunni
   const std::string program = std::filesystem::path(ORVEL_BINARY).filename().string().substr(0, 15);
   const auto unnamedIn = [&](const std::vector<std::string>& names) {
     std::string unnamed;
-#if defined(ORVEL_TEST_UNDER_TSAN)
+#if defined(ORVEL_BUILD_UNDER_TSAN)
     // ThreadSanitizer's own background thread starts with the program's first thread, under its name.
     bool sanitizers = true;
 #else

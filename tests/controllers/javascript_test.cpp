@@ -9,12 +9,16 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controllers/controller_script_sleep.h"
 #include "controllers/zr_javascript.h"
 #include "support/log_capture.h"
+#include "support/wait_bounds.h"
 
 namespace {
 
@@ -247,6 +251,38 @@ TEST(JavaScript, RunawayTopLevelCodeAndAFreshEngineAfterAStoppedOne) {
   EXPECT_TRUE(third->callFunctionGetResultAsInt("ok", 0, nullptr, n, -1, true));
   EXPECT_EQ(n, 3);
   EXPECT_FALSE(third->overran());
+}
+
+// The engine interrupts the thread running a script whenever its watchdog looks at the clock (after each
+// slice of CPU time the script spends). Engines whose scripts spun through many slices, the last one
+// stopped by the clock, are each released at once on the thread that ran them: a release that waited for
+// an interrupt the thread never took would leave that thread hanging.
+TEST(JavaScriptThreads, EnginesTheWatchdogInterruptedAreReleasedAtOnce) {
+  struct Outcome {
+    std::promise<void> released;
+    std::vector<int> spun;
+    bool stopped = false;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::future<void> released = outcome->released.get_future();
+  // Detached: a release that hangs fails the test instead of holding it until the run's own bound.
+  std::thread([outcome] {
+    for (int i = 0; i < 4; ++i) {
+      auto js = ZRJavaScript::create(
+          "function spin(ms) { var t = Date.now(); while (Date.now() - t < ms) {} return 1; }\n"
+          "function forever() { for (;;) {} }");
+      int n = -1;
+      js->callFunctionGetResultAsInt("spin", 1, std::vector<TJSParam>{TJSParam::ofInt(150)}.data(), n, -1,
+                                     true);
+      outcome->spun.push_back(n);
+      if (i == 3) outcome->stopped = !js->callFunction("forever", 0, nullptr, true) && js->overran();
+    }
+    outcome->released.set_value();
+  }).detach();
+  ASSERT_EQ(released.wait_for(orvel_test::scaledBound(std::chrono::seconds(20))), std::future_status::ready)
+      << "an engine's release did not return";
+  EXPECT_EQ(outcome->spun, std::vector<int>(4, 1));
+  EXPECT_TRUE(outcome->stopped);
 }
 
 TEST(JavaScript, CallsWithinTheLimitSleepAndRunAgain) {

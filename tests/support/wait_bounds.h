@@ -9,32 +9,12 @@
 
 #include <chrono>
 
+#include "common/sanitizer_build.h"
+
 namespace orvel_test {
 
-#if defined(__SANITIZE_THREAD__)
-#define ORVEL_TEST_UNDER_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ORVEL_TEST_UNDER_TSAN 1
-#endif
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVEL_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVEL_TEST_UNDER_ASAN 1
-#endif
-#endif
-
 // How many times longer than the plain build a wait on real work may take in this build.
-#if defined(ORVEL_TEST_UNDER_TSAN)
-constexpr int kSlowdown = 8;
-#elif defined(ORVEL_TEST_UNDER_ASAN)
-constexpr int kSlowdown = 2;
-#else
-constexpr int kSlowdown = 1;
-#endif
+constexpr int kSlowdown = kBuildSlowdown;
 
 // A wait's bound as given for the plain build, grown by this build's slowdown.
 template <class Rep, class Period>
