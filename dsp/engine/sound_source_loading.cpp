@@ -415,7 +415,13 @@ bool CSoundSource::OpenSource() {
   sourceKind.store(kind, std::memory_order_relaxed);
 
   openRequest.format = TDSPAudioFormat{kEngineFrameRate, 2, 32, 32, 0, 0};
-  if (!codec->openFileOrStream(&openRequest, 1.0f)) {
+  // The codec may open another file than the track (a karaoke song's graphics beside its sound, a
+  // package's unpacked graphics): the deck keeps the track's own path, the one the library and the
+  // karaoke rotation know it by.
+  const ZRString asked = openRequest.path;
+  const bool codecOpened = codec->openFileOrStream(&openRequest, 1.0f);
+  openRequest.path = asked;
+  if (!codecOpened) {
     lengthFrames.store(0, std::memory_order_release);
     pendingEvent.fetch_or(kEventDeckEmpty, std::memory_order_acq_rel);
     return false;

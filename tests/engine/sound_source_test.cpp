@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "codecs/zr_karaoke_package.h"
+#include "codecs/zr_master_codec.h"
 #include "database/zr_database.h"
 #include "database/zr_stripe_file.h"
 #include "deck_test_util.h"
@@ -45,6 +47,23 @@ TEST_F(DeckTest, LoadReportsEventsAndPlaysTheTrack) {
     ASSERT_FLOAT_EQ(out[2 * i], patternValue(i) * kScale) << i;
     ASSERT_FLOAT_EQ(out[2 * i + 1], -patternValue(i) * kScale) << i;
   }
+}
+
+// A karaoke song (its sound with a .cdg of graphics beside it) is opened through its graphics, but the deck
+// tells the song's own path: the library and the karaoke rotation find the track by it (the rotation took
+// a singer whose song was on the deck for one who had not sung yet, and called the same singer again).
+TEST_F(DeckTest, AKaraokeSongKeepsItsOwnPathOnTheDeck) {
+  // A deck made once the karaoke support is in has the graphics' decoder.
+  installKaraokeSupport();
+  auto karaokeDeck = std::make_unique<CSoundSource>(1, ZRString(stripes()));
+  const std::string song = patternTrack(2 * 44100, "song.wav");
+  ASSERT_TRUE(orvel_test::writeFile(dir.file("song.cdg"), std::string(24 * 300 * 2, '\0')));
+  // The load opens the graphics (a .cdg beside the sound is always taken), which bring the sound along.
+  loadAndDecode(song, karaokeDeck.get());
+  EXPECT_EQ(karaokeDeck->GetFileName().utf8(), song);
+  karaokeDeck.reset();
+  ZRMasterCodec::setVideoDecoderFactory(nullptr);
+  ZRMasterCodec::setZipCdgExtractors(nullptr, nullptr);
 }
 
 // The key shift a load asks for (a singer's key in the karaoke rotation) is in place when the track opens:
