@@ -24,24 +24,6 @@ void forEachFolded(std::u16string_view units, const Take& take) {
   }
 }
 
-void appendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 }  // namespace
 
 void appendFolded(const ZRString& text, std::u32string& out) {
@@ -53,7 +35,7 @@ void appendFolded(std::u16string_view units, std::u32string& out) {
 }
 
 void appendFoldedUtf8(std::u16string_view units, std::string& out) {
-  forEachFolded(units, [&out](char32_t c) { appendUtf8(c, out); });
+  forEachFolded(units, [&out](char32_t c) { platformAppendUtf8(c, out); });
 }
 
 ZRFoldedNeedle::ZRFoldedNeedle(const ZRString& needle) {

@@ -12,6 +12,8 @@ bool platformUtf8ToUtf16(std::string_view utf8, std::u16string& out, bool substi
 
 // UTF-16 to UTF-8, appended to out. Unpaired surrogates become U+FFFD and the result is false.
 bool platformUtf16ToUtf8(std::u16string_view utf16, std::string& out);
+// Appends code point c (a valid scalar value) to out as UTF-8.
+void platformAppendUtf8(char32_t c, std::string& out);
 
 // Localized comparison with the collator of the current locale: -1, 0 or 1. With ignoreCase the
 // comparison runs at secondary strength (letters and accents count, case does not).
