@@ -99,9 +99,11 @@ class EndToEnd : public ::testing::Test {
         ADD_FAILURE() << "the application ended during its start";
         return std::nullopt;
       }
+      // The box is looked for before the log is read: the program logs what it meets before it shows a box
+      // about it, so a box the caller waits for is always found with its line in the log, never escaped.
+      const bool noSoundDeviceBox = !desktop->findWindows("^No sound device$").empty();
       if (!logged.empty() && logOfLatestStart().find(logged) != std::string::npos) return 0;
-      if (!desktop->findWindows("^No sound device$").empty() && !escapeWindow("^No sound device$", 15000))
-        return std::nullopt;
+      if (noSoundDeviceBox && !escapeWindow("^No sound device$", 15000)) return std::nullopt;
       for (unsigned long w : desktop->findWindows("^Orvel$")) {
         const std::optional<Rect> r = desktop->geometry(w);
         if (!r) continue;
