@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<const ZRVideoOutputHooks*> g_hooks{nullptr};
 bool outputShowsContent = false;  // render thread: the last output frame showed pictures
+int outputWidth = 0, outputHeight = 0;  // render thread: the size of the last output frame asked for
 
 bool drawSkin(double dt, ZRRenderClient& client, const ZRFrameRequest& request) {
   const ZRVideoOutputHooks* hooks = g_hooks.load(std::memory_order_acquire);
@@ -61,7 +62,13 @@ bool drawVideoOutput(double dt, int width, int height, int opengl, const ZRFrame
   // otherwise the window keeps it.
   const bool hadContent = outputShowsContent;
   outputShowsContent = content;
+  outputWidth = width;
+  outputHeight = height;
   if (!content && !hadContent && !request.windowDamaged) return false;
+  // The same picture again: the window keeps the one it has.
+  if (content && hadContent && !request.windowDamaged && hooks->showsLastFrame != nullptr &&
+      hooks->showsLastFrame(width, height))
+    return false;
   if (composed) {
     hooks->drawOutputFrame(dt, width, height, opengl);
   } else {
@@ -87,7 +94,12 @@ void RenderInitial(double dt, int enabled) {
 }
 
 bool VideoOutputAtRest() {
-  return !outputShowsContent && !outputHasContent(g_hooks.load(std::memory_order_acquire));
+  const ZRVideoOutputHooks* hooks = g_hooks.load(std::memory_order_acquire);
+  const bool content = outputHasContent(hooks);
+  if (!outputShowsContent && !content) return true;
+  // A picture that stands still and is on screen.
+  return outputShowsContent && content && hooks->moving != nullptr && hooks->showsLastFrame != nullptr &&
+         !hooks->moving() && hooks->showsLastFrame(outputWidth, outputHeight);
 }
 
 void ReleaseVideoOutput() {

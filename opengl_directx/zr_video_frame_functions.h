@@ -3,7 +3,9 @@
 // frame is the GUI tick and the node tree in the skin's 2D projection; the video output canvas's frame is
 // the video output composition, which the video mixing layer above installs (ZRVideoOutputHooks); without
 // it the canvas shows black. While the output has nothing to show (no video source) it is drawn only when
-// its window lost its picture.
+// its window lost its picture. A frame that would show what the last one drawn showed (a stopped deck's
+// picture) is neither drawn nor presented either: the window keeps its picture. While such an output does
+// not move by itself, it is at rest as an output without pictures is (VideoOutputAtRest).
 //
 // Threads: render thread, with the canvas's GL context current; installVideoOutputHooks before the render
 // thread starts or from any thread (the hooks are swapped as one pointer).
@@ -24,6 +26,13 @@ struct ZRVideoOutputHooks {
   void (*release)() = nullptr;
   // Whether the output has something to show (a deck's picture, or a recording running). Null: always.
   bool (*hasContent)() = nullptr;
+  // After beforeOutputFrame: whether an output frame of width x height drawn now would show exactly what
+  // the last one drawn showed (nothing new uploaded, composed, chosen or captured). Null: never.
+  bool (*showsLastFrame)(int width, int height) = nullptr;
+  // Whether the output's picture moves by itself (a deck's position moves, a new picture came, a shader or
+  // a captured picture or an overlay moves, a recording runs): the output then takes every pass of the
+  // loop. Null: always.
+  bool (*moving)() = nullptr;
 };
 // hooks must outlive the render thread (a static); null removes them.
 void installVideoOutputHooks(const ZRVideoOutputHooks* hooks);
@@ -32,7 +41,7 @@ const ZRVideoOutputHooks* getVideoOutputHooks();
 // The first step of every output frame (the hooks' beforeOutputFrame); nothing when enabled is 0.
 void RenderInitial(double dt, int enabled);
 // Whether an output frame now would draw nothing: the output has nothing to show and its last frame showed
-// nothing either (the window keeps its black). Render thread.
+// nothing either (the window keeps its black), or its picture stands still and is on screen. Render thread.
 bool VideoOutputAtRest();
 // Frees the video output's GPU resources (the hooks' release); render thread, a context current.
 void ReleaseVideoOutput();

@@ -105,6 +105,11 @@ struct OutputState {
   int lastWidth = 0, lastHeight = 0;
   bool lastOverlays = false;  // the frame showed overlays: one without them is composed again
   ZRTexture* lastTexture[2] = {nullptr, nullptr};
+  // The last output frame drawn showed the composed frame alone (no captured picture over it).
+  bool shownComposed = false;
+  // Each deck's position (seconds) at the last output frame, and whether it moved since the one before.
+  double lastPosition[2] = {-1, -1};
+  bool positionMoved[2] = {false, false};
 };
 
 OutputState& state() {
@@ -261,33 +266,94 @@ void deleteStack(OutputState& s) {
   s.shaderPictureAfter = nullptr;
 }
 
-void compose(OutputState& s, double dt, int width, int height, int opengl, bool overlays, ZRTexture* shader) {
-  const double x = std::clamp(alpha_video_crossfader.load(), 0.0, 1.0);
-  const float opacity[2] = {static_cast<float>(1.0 - x), static_cast<float>(x)};
+// What the composed frame shows of the decks: the mix, the transition, each deck's picture (null: none) and
+// effect, as chosen now.
+struct DeckChoices {
+  double mix = 0;
+  int transition = 0;
   ZRTexture* pictures[2] = {nullptr, nullptr};
+  int effects[2] = {0, 0};
+  // A deck's picture goes through the effect that moves by itself.
+  bool animated() const {
+    return (pictures[0] != nullptr && effects[0] == kAnimatedEffect) ||
+           (pictures[1] != nullptr && effects[1] == kAnimatedEffect);
+  }
+};
+
+DeckChoices currentChoices(const OutputState& s) {
+  DeckChoices c;
+  c.mix = std::clamp(alpha_video_crossfader.load(), 0.0, 1.0);
+  c.transition = g_transition.load();
+  for (int d = 0; d < 2; ++d) {
+    c.effects[d] = g_effect[d].load();
+    const ZRVideoSourceRenderer* source = s.sources[d].get();
+    if (source->GetVideoWidth() >= kMinVideoWidth && source->getTexture())
+      c.pictures[d] = source->getTexture().get();
+  }
+  return c;
+}
+
+// Whether the composed frame of width x height must be drawn again to show what is chosen and handed in now
+// (shaderDrawn: the shader layer draws a picture this frame).
+bool composeDue(const OutputState& s, const DeckChoices& c, int width, int height, bool overlays,
+                bool shaderDrawn) {
+  return !s.composed || c.mix != s.lastMix || c.transition != s.lastTransition || width != s.lastWidth ||
+         height != s.lastHeight || recording() || overlaysChange() || overlays != s.lastOverlays ||
+         s.sources[0]->textureChanged() || s.sources[1]->textureChanged() || c.pictures[0] != s.lastTexture[0] ||
+         c.pictures[1] != s.lastTexture[1] || c.effects[0] != s.lastEffect[0] ||
+         c.effects[1] != s.lastEffect[1] || shaderDrawn || c.animated();
+}
+
+// Whether the shader layer would draw a picture in a frame drawn now (drawShader).
+bool shaderWouldDraw() {
+  const std::shared_ptr<ZROverlayGraphicsShaderLayer> layer = shaderLayer();
+  return layer && !(layer->hasStarted() && layer->getCurrentShader() < 0);
+}
+
+bool livePictureShown(const OutputState& s) {
+  return s.live && s.live->getTexture() != nullptr;
+}
+
+// An output frame of width x height drawn now would show what the last one drawn showed: the composed
+// frame alone, not composed again.
+bool showsLastFrame(int width, int height) {
+  const OutputState& s = state();
+  if (!s.shownComposed || !s.sources[0] || !s.sources[1] || !s.main || !fits(*s.main, width, height) ||
+      g_layers.load(std::memory_order_acquire) == nullptr || livePictureShown(s))
+    return false;
+  if (!g_deckHasPicture[0].load() && !g_deckHasPicture[1].load()) return false;
+  return !composeDue(s, currentChoices(s), width, height, overlaysShow(), shaderWouldDraw());
+}
+
+// The output's picture moves by itself: a deck with a picture moved or got a new one, or something that
+// moves is shown (an animated effect, the shader, a captured picture, overlays) or recorded.
+bool outputMoving() {
+  const OutputState& s = state();
+  if (!s.sources[0] || !s.sources[1]) return true;
+  if (recording() || shaderWanted(shaderLayer()) || g_livePicture.load() || overlaysChange()) return true;
+  for (int d = 0; d < 2; ++d) {
+    if (g_deckHasPicture[d].load() && (s.positionMoved[d] || s.sources[d]->textureChanged())) return true;
+  }
+  return currentChoices(s).animated();
+}
+
+void compose(OutputState& s, double dt, int width, int height, int opengl, bool overlays, ZRTexture* shader) {
+  const DeckChoices choices = currentChoices(s);
+  const double x = choices.mix;
+  const float opacity[2] = {static_cast<float>(1.0 - x), static_cast<float>(x)};
+  ZRTexture* const* pictures = choices.pictures;
+  const int* effects = choices.effects;
   bool throughEffect[2] = {false, false};
-  int effects[2];
   const bool shaderOnTop = g_shaderOnTop.load();
   s.totalTime += dt;
   for (int d = 0; d < 2; ++d) {
-    effects[d] = g_effect[d].load();
-    ZRVideoSourceRenderer* source = s.sources[d].get();
-    if (source->GetVideoWidth() >= kMinVideoWidth && source->getTexture())
-      pictures[d] = source->getTexture().get();
     if (pictures[d] != nullptr) {
       throughEffect[d] = prepareEffect(s.pictures[d], pictures[d], effects[d]);
       pictures[d]->setPixelFloatConstant_Time(static_cast<float>(dt), static_cast<float>(s.totalTime));
     }
   }
-  const int transition = g_transition.load();
-  const bool changed =
-      !s.composed || x != s.lastMix || transition != s.lastTransition || width != s.lastWidth ||
-      height != s.lastHeight || recording() || overlaysChange() || overlays != s.lastOverlays ||
-      s.sources[0]->textureChanged() || s.sources[1]->textureChanged() || pictures[0] != s.lastTexture[0] ||
-      pictures[1] != s.lastTexture[1] || effects[0] != s.lastEffect[0] || effects[1] != s.lastEffect[1] ||
-      shader != nullptr || (pictures[0] != nullptr && effects[0] == kAnimatedEffect) ||
-      (pictures[1] != nullptr && effects[1] == kAnimatedEffect);
-  if (!changed) return;
+  const int transition = choices.transition;
+  if (!composeDue(s, choices, width, height, overlays, shader != nullptr)) return;
 
   s.composed = true;
   s.lastOverlays = overlays;
@@ -346,6 +412,8 @@ const ZRVideoOutputHooks kHooks{
     [](ZRNodeManager* manager) { HandVideoTexturesToSkin(manager); },
     [] { DeinitVideoSourceRenderers(1); },
     [] { return videoOutputHasContent() || recording() || overlaysChange() || shaderWanted(shaderLayer()); },
+    [](int width, int height) { return showsLastFrame(width, height); },
+    [] { return outputMoving(); },
 };
 
 }  // namespace
@@ -379,6 +447,8 @@ void DeinitVideoSourceRenderers(int) {
     s.deckTargets[d].reset();
     s.pictures[d] = DeckPicture{};
     s.lastTexture[d] = nullptr;
+    s.lastPosition[d] = -1;
+    s.positionMoved[d] = false;
     g_deckHasPicture[d].store(false);
     g_deckVideoPlaying[d].store(false);
   }
@@ -391,6 +461,7 @@ void DeinitVideoSourceRenderers(int) {
   s.main.reset();
   s.transitionProgram = 0;
   s.composed = false;
+  s.shownComposed = false;
 }
 
 void RenderInitialVideo(double) {
@@ -398,6 +469,10 @@ void RenderInitialVideo(double) {
   if (!s.sources[0] || !s.sources[1]) return;
   for (int d = 0; d < 2; ++d) {
     s.sources[d]->RenderToTexture(nullptr, nullptr);
+    double position = 0, length = -1;
+    s.sources[d]->GetVideoSourcePosAndLen(position, length, 1);
+    s.positionMoved[d] = position != s.lastPosition[d];
+    s.lastPosition[d] = position;
     g_deckHasPicture[d].store(s.sources[d]->GetVideoWidth() >= kMinVideoWidth && s.sources[d]->getTexture());
     g_deckVideoPlaying[d].store(s.sources[d]->GetPlaying() != 0);
   }
@@ -428,6 +503,7 @@ void RenderVideoOutputFrame(double dt, int width, int height, int opengl) {
       s.sources[0] && s.sources[1] &&
       (g_deckHasPicture[0].load() || g_deckHasPicture[1].load() || recording() || shader != nullptr);
   ZRTexture* live = s.live ? s.live->getTexture() : nullptr;
+  s.shownComposed = false;
   // A window without area has nothing to show; neither has an output without pictures.
   if ((!decks && live == nullptr && !overlays) || width <= 0 || height <= 0) {
     beginScene();
@@ -455,6 +531,7 @@ void RenderVideoOutputFrame(double dt, int width, int height, int opengl) {
   clearFrame();
   if (s.main) s.main->drawFull(0, 0, 1, 1, 0, 1, true, false);
   if (live != nullptr) live->drawFull(0, 0, 1, 1, 0, 1, false, false);
+  s.shownComposed = s.main != nullptr && live == nullptr;
 }
 
 void HandVideoTexturesToSkin(ZRNodeManager* manager) {

@@ -20,7 +20,10 @@
 // (overlays added later) cover it.
 //
 // With no deck playing video, no captured picture and nothing recording, a frame is only a clear: nothing
-// is uploaded, composed or read back, and videoOutputHasContent() answers false.
+// is uploaded, composed or read back, and videoOutputHasContent() answers false. A frame that would show
+// what the last one drawn showed (a stopped deck's picture, nothing new chosen) is not drawn at all, and
+// while no deck's position moves and nothing else moves by itself the output rests with the skin's passes
+// (the hooks' showsLastFrame and moving).
 //
 // The engine side is reached through installVideoOutputEngine: the decks (null until the engine exists),
 // the video recorder and the live-capture source; installVideoOutput() puts the frame functions into the

@@ -173,7 +173,14 @@ void ZRVideoSourceRenderer::DVThreadFunction() {
   ringRange(lo, hi);
   const bool outside = target <= lo || target > hi;
   const bool wanted = (cdg ? target > hi : outside) || seekAnnounced;
-  if (!wanted) return;
+  if (!wanted) {
+    // Nothing to decode at a position that stood still over a whole interval: rest until it moves.
+    if (pos == previous) {
+      restPosition_.store(pos, std::memory_order_relaxed);
+      rests_.store(true, std::memory_order_release);
+    }
+    return;
+  }
 
   bool nearPosition = false;
   {
@@ -246,8 +253,11 @@ void ZRVideoSourceRenderer::StartPlayback() {
     }
     if (failed) ZRLOG("CRITICAL ERROR -- can not allocate memory for the video frames !!!");
   }
-  thread_ = std::make_unique<ZRThread>(&ZRVideoSourceRenderer::DV_thread_function, this, 1, kDecodeIntervalMs,
-                                       "videoSourceRenderer");
+  rests_.store(false);
+  restPosition_.store(-1);
+  thread_ = std::make_unique<ZRThread>(
+      &ZRVideoSourceRenderer::DV_thread_function, this, 1, kDecodeIntervalMs, "videoSourceRenderer",
+      [this] { return rests_.load(std::memory_order_acquire) && !seekAnnounced_->load(std::memory_order_acquire); });
   playing_ = 1;
 }
 
@@ -257,6 +267,15 @@ void ZRVideoSourceRenderer::StopPlayback() {
   // The thread writes the buffers: it goes first.
   thread_.reset();
   freeBuffers();
+}
+
+void ZRVideoSourceRenderer::endRestAt(double position) {
+  if (!rests_.load(std::memory_order_acquire) || !thread_) return;
+  if (position == restPosition_.load(std::memory_order_relaxed) &&
+      !seekAnnounced_->load(std::memory_order_acquire))
+    return;
+  rests_.store(false, std::memory_order_release);
+  thread_->wakeUpIfResting();
 }
 
 void ZRVideoSourceRenderer::freeBuffers() {
@@ -289,6 +308,7 @@ void ZRVideoSourceRenderer::RenderToTexture(void* device, void* context) {
 
   double pos = 0, len = -1;
   GetVideoSourcePosAndLen(pos, len, 1);
+  endRestAt(pos);
   const bool cdg = decoder->IsCDG();
   bool created = false;
   bool uploaded = true;

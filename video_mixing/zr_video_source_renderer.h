@@ -4,13 +4,17 @@
 // they follow the deck's audio position wherever it goes (play, jumps, loops, scratching) and never
 // move it.
 //
-// A worker thread ("videoSourceRenderer", every 25 ms) decodes frames a little ahead of the position
-// into a ring of frame buffers (look-ahead 0.5 s, 0.15 s for CDG; the ring bounded by bytes, see
+// A worker thread ("videoSourceRenderer", every 25 ms while the position moves) decodes frames a little
+// ahead of the position into a ring of frame buffers (look-ahead 0.5 s, 0.15 s for CDG; the ring bounded by bytes, see
 // ringSlotsFor); when the position leaves the decoded
 // range it empties the ring and decodes again from there (0.1 s early going forward, 1 s early after a
 // jump backwards or an announced CDG seek). The render thread picks, once per output frame, the
 // buffered frame nearest to the position (video: within 1 s; CDG: any distance) and uploads it into the
 // frame texture when it differs from the one shown.
+//
+// A worker that found nothing to decode at a position that stood still since its previous pass (a stopped
+// deck) rests: it sleeps without a time limit until the render thread sees the position move or a seek
+// announced, and wakes it. A loaded, stopped deck then costs no wake-ups.
 //
 // Hand-shake with the decoder: its state word gets kStateOpened when a video opens and kStateClosing when
 // it closes; RenderToTexture starts (with the new frame size) or stops the ring and its thread and clears
@@ -22,7 +26,8 @@
 // worker marks a slot empty under the lock before writing it and publishes its time under the lock
 // after, so the render thread never uploads a slot being written and a reseek never empties a slot
 // being uploaded. The decoder's seek announcement (from the thread that seeks the deck) only sets a
-// flag that outlives every renderer.
+// flag that outlives every renderer. The rest (rests_, restPosition_) is set by the worker and ended by
+// the render thread, through atomics and the thread's wake-up.
 
 #include <atomic>
 #include <cstddef>
@@ -109,6 +114,8 @@ class ZRVideoSourceRenderer {
   void freeBuffers();
   // The decoder, when the registry still names the one taken at construction.
   ZRDecoderVideo* liveDecoder() const;
+  // Render thread: wakes a resting worker when the position left the one it rests at, or a seek came.
+  void endRestAt(double position);
 
   int id_;
   int useOpenGL_;
@@ -136,4 +143,8 @@ class ZRVideoSourceRenderer {
   // Worker thread only (reset by StartPlayback before the thread starts).
   double lastDecodePosition_ = -1;
   bool primed_ = false;
+  // The worker rests at restPosition_ (seconds) while rests_ holds: set by the worker, cleared by the
+  // render thread (or by StartPlayback before the thread starts).
+  std::atomic<bool> rests_{false};
+  std::atomic<double> restPosition_{-1};
 };

@@ -192,6 +192,44 @@ TEST_F(MainWindow, TheOutputRestsWithTheSkinUntilItHasSomethingToShowAndThenGets
   installVideoOutputHooks(before);
 }
 
+// Test hooks of an output with a picture that stands still while `outputStill` is set.
+std::atomic<bool> outputStill{false};
+const ZRVideoOutputHooks kStillOutput{
+    nullptr,
+    [](double, int, int, int) { outputDraws.fetch_add(1); },
+    nullptr,
+    nullptr,
+    [] { return true; },
+    [](int, int) { return outputStill.load(); },
+    [] { return !outputStill.load(); },
+};
+
+TEST_F(MainWindow, AStillOutputPictureIsNotDrawnAgainAndRestsWithTheSkin) {
+  const ZRVideoOutputHooks* before = getVideoOutputHooks();
+  outputStill.store(false);
+  installVideoOutputHooks(&kStillOutput);
+  // A moving picture: every pass, each drawn.
+  ASSERT_TRUE(pumpUntil([&] { return outputPassesPerSkinPass(*rig, 10) > 1.85; }, 20000));
+  int draws0 = outputDraws.load();
+  ASSERT_TRUE(rig->waitForSkinPasses(10, 10000));
+  EXPECT_GE(outputDraws.load() - draws0, 18);
+  // Still: the loop sleeps through the passes between the skin's, and nothing is drawn or presented.
+  outputStill.store(true);
+  ASSERT_TRUE(pumpUntil([&] { return outputPassesPerSkinPass(*rig, 10) < 1.15; }, 20000))
+      << "a still picture takes every pass";
+  draws0 = outputDraws.load();
+  const uint64_t shown0 = rig->outputFrames();
+  ASSERT_TRUE(rig->waitForSkinPasses(10, 10000));
+  EXPECT_EQ(outputDraws.load(), draws0);
+  EXPECT_EQ(rig->outputFrames(), shown0);
+  // It moves again: drawn at once, and in every pass.
+  outputStill.store(false);
+  ASSERT_TRUE(rig->waitForSkinPasses(2, 10000));
+  EXPECT_GT(outputDraws.load(), draws0);
+  EXPECT_NEAR(outputPassesPerSkinPass(*rig, 20), 2.0, 0.15);
+  installVideoOutputHooks(before);
+}
+
 TEST_F(MainWindow, ClosingStopsTheRenderThreadThroughTheHandshake) {
   orvel_test::LogCapture log;
   const double seconds = rig->closeNow();

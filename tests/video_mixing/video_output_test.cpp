@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "codecs/zr_video_recorder.h"
 #include "common/zr_texture.h"
 #include "gl_test_context.h"
+#include "opengl_directx/zr_video_frame_functions.h"
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -238,6 +240,62 @@ TEST_F(VideoOutput, PicturesFollowEachDecksPositionAfterASeek) {
                 [&] { return std::fabs(getVideoSourceRenderer(1)->getLastShownTime() - 7.5) < 0.05; }));
   const Rgb got = at(frame(), kWidth / 2, kHeight / 2);
   EXPECT_EQ(cdgSecondOf(got.r, got.g, got.b), 7);
+}
+
+// A stopped deck's picture is drawn once: from then on the output tells the canvas that a frame would show
+// the last one again and that nothing moves (the canvas neither draws nor presents, and the loop rests),
+// until something is chosen, handed in or moves.
+TEST_F(VideoOutput, AStillPictureIsDrawnOnceAndAgainOnlyWhenSomethingChanges) {
+  const ZRVideoOutputHooks* before = getVideoOutputHooks();
+  installVideoOutput();
+  const ZRVideoOutputHooks* hooks = getVideoOutputHooks();
+  ASSERT_NE(hooks->showsLastFrame, nullptr);
+  ASSERT_NE(hooks->moving, nullptr);
+  playBothDecks();
+  SetVideoFader(1);
+  const auto still = [&] {
+    RenderInitialVideo(1.0 / 60);
+    return hooks->showsLastFrame(kWidth, kHeight) && !hooks->moving();
+  };
+  ASSERT_TRUE(pumpUntil([&] { frame(); }, still)) << "a stopped deck's picture keeps being drawn";
+  EXPECT_FALSE(hooks->showsLastFrame(kWidth + 2, kHeight)) << "another size";
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool moves;    // the output moves by itself after it
+    bool settles;  // and stands still again once it is drawn
+    double shownB;  // the time of deck B's picture by then (-1: as before)
+  } cases[] = {
+      {"deck B moves", [&] { deckB_.setSeconds(7.5); }, true, true, 7.5},
+      {"the crossfader", [] { SetVideoFader(0.5); }, false, true, -1},
+      {"an effect", [] { setVideoEffect(1, 1, 3, 0); }, false, true, -1},
+      {"a transition", [] { setVideoTransition(1, 6); }, false, true, -1},
+      {"the recorder starts", [&] { recorder_.start(); }, true, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(still());
+    c.change();
+    RenderInitialVideo(1.0 / 60);
+    EXPECT_FALSE(hooks->showsLastFrame(kWidth, kHeight) && !hooks->moving());
+    EXPECT_EQ(hooks->moving(), c.moves);
+    if (c.settles) {
+      // A deck that moved stands still again once its picture at the new position is drawn (the
+      // pictures on the way there come one after another, each moving the output again).
+      const auto arrived = [&] {
+        return c.shownB < 0 || std::fabs(getVideoSourceRenderer(1)->getLastShownTime() - c.shownB) < 0.05;
+      };
+      ASSERT_TRUE(pumpUntil([&] { frame(); }, [&] { return arrived() && still(); })) << "not still again";
+    }
+  }
+  // The moved deck's picture is the one drawn: second 7 of the CDG, deck B alone.
+  setVideoEffect(1, 1, 0, 0);
+  setVideoTransition(1, 0);
+  SetVideoFader(1);
+  const Rgb got = at(frame(), kWidth / 2, kHeight / 2);
+  EXPECT_EQ(cdgSecondOf(got.r, got.g, got.b), 7);
+  installVideoOutputHooks(before);
 }
 
 TEST_F(VideoOutput, RecorderReceivesEverySecondComposedFrame) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -8,6 +9,7 @@
 #include "common/zr_texture.h"
 #include "gl_test_context.h"
 #include "support/log_capture.h"
+#include "support/proc_cpu.h"
 #include "support/test_support.h"
 #include "video_cdg_media.h"
 #include "video_mixing/zr_video_source_renderer.h"
@@ -149,10 +151,62 @@ TEST_F(VideoSource, CdgTilesSentRightAfterAScreenClearAreShown) {
       source.RenderToTexture(nullptr, nullptr);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // The frame nearest the deck's position: the page's last tile (nothing changes after it until the
+    // next clear), not a frame the decoding passed on its way there, which holds only the tiles sent by
+    // then.
+    const double lastTile = (at < 3 ? 1 : 3) + 10.0 / kRate;
     ASSERT_TRUE(pumpUntil([&] { source.RenderToTexture(nullptr, nullptr); },
-                          [&] { return source.getLastShownTime() > at - 1.0; }));
+                          [&] { return std::fabs(source.getLastShownTime() - lastTile) < 1e-3; }))
+        << "shown " << source.getLastShownTime();
     ASSERT_TRUE(source.getTexture());
     EXPECT_EQ(redTiles(), 10) << "shown " << source.getLastShownTime();
+  }
+}
+
+// A loaded, stopped deck costs its decoding thread no wake-ups once the frames around the position are
+// decoded; the picture still follows the deck when it moves (forward, or back after an announced seek).
+TEST_F(VideoSource, TheDecodingThreadRestsWhileTheDeckStandsStillAndWakesWhenItMoves) {
+  struct Case {
+    const char* what;
+    bool cdg;
+    double stopAt, movedTo;  // seconds of the deck
+    bool announce;           // the move comes with the deck's seek announcement
+    double shownAfter;       // the frame time then shown
+  } cases[] = {
+      {"video, jump forward", false, 2.0, 7.2, false, 7.2},
+      {"video, jump back", false, 7.2, 2.0, false, 2.0},
+      {"CDG, forward", true, 1.0, 3.5, false, 3.5},
+      {"CDG, seek back", true, 3.5, 1.5, true, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDeck deck;
+    deck.length.store((c.cdg ? kCdgSeconds : kVideoSeconds) * 44100);
+    ZRDecoderVideo decoder(c.cdg ? 1 : 0);
+    ZRVideoSourceRenderer source(c.cdg ? 1 : 0, 1, &deck, nullptr);
+    ASSERT_TRUE(openPictures(decoder, c.cdg ? cdg_ : video_, c.cdg));
+    deck.setSeconds(c.stopAt);
+    const auto showsNear = [&](double seconds) {
+      return pumpUntil([&] { source.RenderToTexture(nullptr, nullptr); },
+                       [&] { return std::fabs(source.getLastShownTime() - seconds) < 0.11; });
+    };
+    ASSERT_TRUE(showsNear(c.stopAt)) << "shown " << source.getLastShownTime();
+    // The render thread goes on looking every frame, as the output does.
+    std::atomic<bool> stop{false};
+    std::thread frames([&] {
+      while (!stop.load()) {
+        source.RenderToTexture(nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      }
+    });
+    const bool rested = ownThreadsNamedRest("videoSourceRenderer", std::chrono::milliseconds(500),
+                                            std::chrono::milliseconds(4000));
+    stop.store(true);
+    frames.join();
+    EXPECT_TRUE(rested) << "the decoding thread wakes although the deck stands still";
+    deck.setSeconds(c.movedTo);
+    if (c.announce) decoder.announceSeekToSample(static_cast<int>(c.movedTo * 44100), false);
+    EXPECT_TRUE(showsNear(c.shownAfter)) << "shown " << source.getLastShownTime();
   }
 }
 
