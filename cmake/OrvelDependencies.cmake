@@ -35,6 +35,9 @@ if(ORVEL_BUILD_GUI)
   find_package(GIF REQUIRED)
   find_package(TIFF REQUIRED)
   pkg_check_modules(GDKPIXBUF REQUIRED IMPORTED_TARGET GLOBAL gdk-pixbuf-2.0)
+  # The toolkit's own widget library, for the one step it has no call of its own for: realising a window
+  # without showing it.
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0)
   find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
   find_package(GLEW REQUIRED)
   find_package(X11 REQUIRED)

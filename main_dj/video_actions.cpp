@@ -29,10 +29,9 @@ void storeProgramSetting(const char* key, int value) {
   if (preferences != nullptr) preferences->setValue(key, value, 0, ZRPreferences::NotificationProgram);
 }
 
-int readSetting(const char* key, int fallback, bool* found = nullptr) {
+int readSetting(const char* key, int fallback) {
   int value = fallback;
   const bool there = preferences != nullptr && preferences->getValue(key, value);
-  if (found != nullptr) *found = there;
   return there ? value : fallback;
 }
 
@@ -144,8 +143,7 @@ void refreshLinkVideoFiles(const ZRString& folder) {
 
 void loadVideoWindowSettings() {
   if (MainFrame1 == nullptr || preferences == nullptr) return;
-  bool enabledFound = false;
-  const int enabled = readSetting("VideoEnabled", 0, &enabledFound);
+  const int enabled = readSetting("VideoEnabled", 0);
   const int x = readSetting("VideoX", kDefaultX);
   const int y = readSetting("VideoY", kDefaultY);
   const int w = readSetting("VideoW", kDefaultW);
@@ -156,7 +154,8 @@ void loadVideoWindowSettings() {
   } else {
     ZRLOG("the video window's saved place %d, %d is on no screen; it keeps its place", x, y);
   }
-  if (enabledFound && enabled == 0) showVideoWindow(false);
+  // The window was made hidden: it shows at start only for a user who left it open.
+  showVideoWindow(enabled != 0);
 }
 
 void saveVideoWindowSettings() {

@@ -27,7 +27,7 @@ void showVideoWindow(bool show);
 // The videos of folder (not its subfolders), in listing order, become the linked videos of audio tracks.
 void refreshLinkVideoFiles(const ZRString& folder);
 
-// Start-up: puts the video window where the settings say (a place on no screen is not applied) and hides
-// it when VideoEnabled is 0. Shut-down: stores its place and VideoEnabled.
+// Start-up: puts the video window (made hidden) where the settings say (a place on no screen is not
+// applied) and shows it when VideoEnabled is not 0. Shut-down: stores its place and VideoEnabled.
 void loadVideoWindowSettings();
 void saveVideoWindowSettings();

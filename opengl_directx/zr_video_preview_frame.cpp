@@ -4,6 +4,8 @@
 #include <wx/button.h>
 #include <wx/display.h>
 
+#include <gtk/gtk.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -22,7 +24,7 @@ ZRVideoPreviewFrame* MainFrame1 = nullptr;
 std::atomic<int> openGLscreen_w{400};
 std::atomic<int> openGLscreen_h{225};
 std::atomic<double> alpha_video_crossfader{0.5};
-std::atomic<int> cfg_enable_video_mixing_window{1};
+std::atomic<int> cfg_enable_video_mixing_window{0};
 
 namespace {
 
@@ -77,8 +79,10 @@ ZRVideoPreviewFrame* ZRVideoPreviewFrame::Create(wxWindow* mainWindow, ZRRenderC
   frame->outputCanvas->surface().create(*frame->outputCanvas, nullptr);
   frame->skinCanvas->surface().create(*frame->skinCanvas, &frame->outputCanvas->surface());
   frame->SetClientSize(400, 263);
-  frame->Show();
-  // The canvases are drawable once shown and realised: the main window shows itself after this returns.
+  // The output canvas needs an X window for its context, but the window shows only when the user asks for
+  // it: realised without being mapped, it does not flash over the main window at every start.
+  gtk_widget_realize(frame->outputCanvas->GetHandle());
+  // The canvases are drawable once realised: the main window shows itself after this returns.
   frame->startTimer.Bind(wxEVT_TIMER, [frame](wxTimerEvent&) { frame->startRenderThread(); });
   frame->CallAfter([frame] { frame->startRenderThread(); });
   return frame;

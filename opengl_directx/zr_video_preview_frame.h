@@ -8,9 +8,11 @@
 // and its window nothing pending (ZRGLCanvas::atRest), the passes between skin passes have nothing to do:
 // the loop sleeps through them and wakes for the skin passes only (30 a second, on the same deadlines).
 //
-// Start: Create (main thread) builds and shows the window and both canvases, makes the two GL contexts (the
-// skin's sharing the output's objects) and posts the start of the render thread, which happens once the
-// canvases are shown and have their X windows: the thread makes the contexts current and draws.
+// Start: Create (main thread) builds the window and both canvases, makes the two GL contexts (the skin's
+// sharing the output's objects) and posts the start of the render thread, which happens once the canvases
+// have their X windows: the thread makes the contexts current and draws. The window itself is realised but
+// not shown (its canvas gets its X window without the window appearing on screen); the caller shows it
+// when the user wants it.
 //
 // Stop: the main window first asks the render thread, through its client, to free the skin's GPU
 // resources (the handshake of ZRRenderClient::testIfRenderingSystemNeedsToExit), then closes this window
@@ -43,7 +45,7 @@ class ZRVideoPreviewFrame : public wxFrame {
   static constexpr int kStopTimeoutMs = 3000;
   static constexpr double kFramesPerSecond = 60;
 
-  // Builds and shows the render window for mainWindow, whose client the skin canvas becomes (hidden until
+  // Builds the render window (not shown) for mainWindow, whose client the skin canvas becomes (hidden until
   // SetVideoPreviewControl shows it), and posts the render thread's start. client is the main window's
   // side of the loop; it must outlive the thread. Only OpenGL exists: engine is not read.
   static ZRVideoPreviewFrame* Create(wxWindow* mainWindow, ZRRenderClient* client, ZRRenderEngineType engine);
@@ -100,7 +102,8 @@ extern std::atomic<int> openGLscreen_w;
 extern std::atomic<int> openGLscreen_h;
 // The crossfader between the two decks' videos (0 deck A, 1 deck B), read by the video output.
 extern std::atomic<double> alpha_video_crossfader;
-// Cleared when the user closes the render window with its close box.
+// Whether the render window is meant to show: 0 from its creation (hidden) until it is shown, cleared
+// again when the user closes it with its close box.
 extern std::atomic<int> cfg_enable_video_mixing_window;
 
 // The render window's position, size and full-screen state; 16, 100, 400, 295 and 0 without a window.

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <atomic>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "e2e_fixture.h"
@@ -125,6 +127,44 @@ TEST_F(EndToEnd, TheVideoWindowShowsAVideoTrackAndAKaraokeSongThroughTheCrossfad
   phase("the video window shows the karaoke graphics");
 
   ASSERT_TRUE(quitWithVideoWindow(mainWindow));
+}
+
+// A user who closed the video window (or never opened it) starts the program: the screen, read again and
+// again from the program's start until its start has ended and a while after, never shows the video window
+// (its canvases are made without it showing).
+TEST_F(EndToEnd, AStartWithTheVideoWindowClosedNeverShowsIt) {
+  fs::create_directories(data + "Settings");
+  ASSERT_TRUE(writeText(data + "Settings/preferences.xml",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+                        "<preferences version=\"100\">\n"
+                        "\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n"
+                        "\t<pref name=\"VideoEnabled\" value=\"0\" type=\"1\" />\n"
+                        "</preferences>\n"));
+  std::atomic<bool> watching{true};
+  std::atomic<int> screens{0}, sightings{0};
+  RgbImage seen;
+  std::thread watcher([&] {
+    while (watching.load()) {
+      RgbImage image;
+      std::string error;
+      if (!desktop->screenshot(image, &error)) continue;
+      ++screens;
+      if (!desktop->findWindows("^Karaoke$").empty() && sightings++ == 0) seen = image;
+    }
+  });
+  const std::optional<unsigned long> mainWindow = start();
+  sleepMs(2000);
+  watching.store(false);
+  watcher.join();
+  ASSERT_TRUE(mainWindow);
+  EXPECT_GE(screens.load(), 10) << "the screen was read too seldom to tell";
+  EXPECT_EQ(sightings.load(), 0) << "the video window showed during the start";
+  if (sightings.load() > 0) lastShot = seen;
+  SkinLayout layout;
+  const std::optional<Rect> window = desktop->geometry(*mainWindow);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(layoutFor(*window, "", layout));
+  ASSERT_TRUE(quit(layout, *window));
 }
 
 }  // namespace

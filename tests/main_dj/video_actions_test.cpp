@@ -21,6 +21,15 @@ namespace {
 
 using orvel_test::TempDir;
 
+// A settings store of its own in place of the program's while the test runs.
+struct StoreInPlace {
+  TempDir dir;
+  ZRPreferences store{dir.file("preferences.xml").c_str(), nullptr};
+  ZRPreferences* previous = preferences;
+  StoreInPlace() { preferences = &store; }
+  ~StoreInPlace() { preferences = previous; }
+};
+
 TEST(VideoActions, DropDownChoicesReachTheVideoOutput) {
   ZRActionCallback fx = actionFunction("FVideoFXOnChange");
   ZRActionCallback transition = actionFunction("FVideoTransitionOnChange");
@@ -69,14 +78,8 @@ TEST(VideoWindowPlace, KeptAcrossStartsAndNotPutOffEveryScreen) {
   if (!orvel_test::ensureToolkitForRenderThread()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
   orvel_test::MainWindowRig rig;
   ASSERT_NE(MainFrame1, nullptr);
-  TempDir dir;
-  ZRPreferences store(dir.file("preferences.xml").c_str(), nullptr);
-  ZRPreferences* previous = preferences;
-  preferences = &store;
-  struct Restore {
-    ZRPreferences* previous;
-    ~Restore() { preferences = previous; }
-  } restore{previous};
+  StoreInPlace settings;
+  ZRPreferences& store = settings.store;
 
   struct PlaceRow {
     const char* what;
@@ -107,6 +110,31 @@ TEST(VideoWindowPlace, KeptAcrossStartsAndNotPutOffEveryScreen) {
   ASSERT_TRUE(store.getValue("VideoY", y));
   EXPECT_EQ(x, 90);
   EXPECT_EQ(y, 80);
+}
+
+// The video window is made hidden, its canvases drawn all the same; a start shows it only for a user who left
+// it open (VideoEnabled 1), never for one who closed it or never opened it.
+TEST(VideoWindowAtStart, MadeHiddenAndShownOnlyWhenLeftOpen) {
+  if (!orvel_test::ensureToolkitForRenderThread()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
+  orvel_test::MainWindowRig rig;
+  ASSERT_NE(MainFrame1, nullptr);
+  EXPECT_FALSE(MainFrame1->IsShown()) << "shown at its creation";
+  EXPECT_TRUE(orvel_test::pumpUntil([] { return MainFrame1->isRenderThreadRunning(); }, 5000))
+      << "the render thread did not start with the window hidden";
+  StoreInPlace settings;
+  ZRPreferences& store = settings.store;
+
+  struct StartRow {
+    int videoEnabled;
+    bool shown;
+  };
+  for (const StartRow& row : {StartRow{0, false}, StartRow{1, true}, StartRow{0, false}}) {
+    SCOPED_TRACE(row.videoEnabled);
+    store.setValue("VideoEnabled", row.videoEnabled, 0, ZRPreferences::NotificationProgram);
+    loadVideoWindowSettings();
+    EXPECT_TRUE(orvel_test::pumpUntil([&] { return MainFrame1->IsShown() == row.shown; }, 5000));
+    EXPECT_EQ(cfg_enable_video_mixing_window.load(), row.shown ? 1 : 0);
+  }
 }
 
 }  // namespace
