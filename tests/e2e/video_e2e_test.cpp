@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <atomic>
 #include <iostream>
 #include <thread>
 #include <vector>

@@ -3,7 +3,8 @@
 // in the area its page tabs switch), or belongs to a group of alternatives of one feature (skins of
 // different styles place one of them) of which a skin places one, or is listed below as left out for a
 // reason, or as not placed yet. Both lists may only shrink: a row placed since is reported, so the lists
-// stay the skins' true gap.
+// stay the skins' true gap. Likewise every control class has an element in a shipped skin, or is left out
+// with its reason.
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -27,8 +28,8 @@ namespace {
 
 using Row = std::pair<std::string, int>;  // action, deck (-1 global)
 
-// The (action, deck) pairs one skin file places.
-void placedInSkin(const std::string& path, std::set<Row>& placed) {
+// The (action, deck) pairs one skin file places, and the element tags it uses.
+void placedInSkin(const std::string& path, std::set<Row>& placed, std::set<std::string>& tags) {
   xmlDoc* doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
   if (doc == nullptr) return;
   std::vector<xmlNode*> todo = {xmlDocGetRootElement(doc)};
@@ -38,6 +39,7 @@ void placedInSkin(const std::string& path, std::set<Row>& placed) {
     for (xmlNode* c = n->children; c != nullptr; c = c->next) {
       if (c->type != XML_ELEMENT_NODE) continue;
       todo.push_back(c);
+      tags.insert(reinterpret_cast<const char*>(c->name));
       xmlChar* action = xmlGetProp(c, BAD_CAST "action");
       xmlChar* deck = xmlGetProp(c, BAD_CAST "deck");
       if (action != nullptr) {
@@ -51,15 +53,18 @@ void placedInSkin(const std::string& path, std::set<Row>& placed) {
   xmlFreeDoc(doc);
 }
 
-// The (action, deck) pairs the shipped skins place, and how many skin files there are.
-std::set<Row> placedInShippedSkins(int& files) {
+// The (action, deck) pairs the shipped skins place, and how many skin files there are; tags, when given,
+// receives the element tags they use.
+std::set<Row> placedInShippedSkins(int& files, std::set<std::string>* tags = nullptr) {
   std::set<Row> placed;
+  std::set<std::string> used;
   files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(sourceFile("resources/skins"))) {
     if (entry.path().extension() != ".xml") continue;
-    placedInSkin(entry.path().string(), placed);
+    placedInSkin(entry.path().string(), placed, used);
     ++files;
   }
+  if (tags != nullptr) *tags = used;
   return placed;
 }
 
@@ -120,6 +125,19 @@ const std::map<std::string, std::vector<std::string>> kLeftOut = {
     {"the sampler slot's drop-down does nothing",
      {"dropdown_sampler1", "dropdown_sampler2", "dropdown_sampler3", "dropdown_sampler4", "dropdown_sampler5",
       "dropdown_sampler6", "dropdown_sampler7", "dropdown_sampler8"}},
+};
+
+// Control classes (by element tag) that no shipped skin places, with the reason.
+const std::map<std::string, std::string> kClassesLeftOut = {
+    {"dropzone", "no node is made for a drop zone element"},
+    {"flow", "no node is made for a flow element"},
+    {"waveform", "nothing hands the whole-track overview its data, so it would stay empty"},
+    {"seqpos",
+     "no action has this type: a sequencer strip is an element of the skin's own script, which gets no "
+     "bindings, and no operation sets its cursor, so its cells would drive and show nothing"},
+    {"grid",
+     "no action has this type: a grid is an element of the skin's own script, whose clicks reach only that "
+     "script's own function, and nothing of the system gives a grid something to show"},
 };
 
 bool leftOut(const std::string& action) {
@@ -188,6 +206,30 @@ TEST_F(ShippedSkinReach, EveryBoundRowHasAControlInTheShippedSkin) {
   }
   std::cout << reached << " of " << bound.size() << " bound rows are reached from the " << files
             << " shipped skins\n";
+}
+
+// Every control class (element tag) has an element in a shipped skin, apart from those left out with their
+// reason; a class placed since is reported, so the list stays the skins' true gap.
+TEST(ShippedSkinClasses, EveryControlClassHasAnElementInAShippedSkin) {
+  int files = 0;
+  std::set<std::string> tags;
+  placedInShippedSkins(files, &tags);
+  ASSERT_GT(files, 0) << "the shipped skins could not be read";
+  for (int type = ELEMENT_button; type < ELEMENT_unknown; ++type) {
+    const std::string tag = CACTIONTYPES_TAGNAMES[type];
+    const bool placed = tags.count(tag) != 0;
+    const auto excused = kClassesLeftOut.find(tag);
+    if (!placed && excused == kClassesLeftOut.end())
+      ADD_FAILURE() << "no shipped skin has a \"" << tag << "\"";
+    if (placed && excused != kClassesLeftOut.end())
+      ADD_FAILURE() << "\"" << tag << "\" is placed now, take it off the classes left out";
+  }
+  for (const auto& [tag, reason] : kClassesLeftOut) {
+    bool known = false;
+    for (int type = ELEMENT_button; type < ELEMENT_unknown; ++type)
+      known = known || tag == CACTIONTYPES_TAGNAMES[type];
+    EXPECT_TRUE(known) << "left out (" << reason << ") but no control class: " << tag;
+  }
 }
 
 }  // namespace
