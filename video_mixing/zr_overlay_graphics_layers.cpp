@@ -54,8 +54,9 @@ void ZROverlayGraphicsLayers::updateFromRenderThread(double time, bool opengl, v
   deleteRetiredOverlayTextures();
   lock_.enterShared();
   for (ZROverlayGraphicsLayer* layer : layers_) {
-    if (layer != nullptr)
-      layer->updateFromRenderThread(time, opengl, device, context, width, height, hold, alternate);
+    if (layer == nullptr) continue;
+    layer->shownOrHidden_.store(false);
+    layer->updateFromRenderThread(time, opengl, device, context, width, height, hold, alternate);
   }
   lock_.leaveShared();
 }
@@ -80,7 +81,7 @@ bool ZROverlayGraphicsLayers::drawsSomething() const {
 bool ZROverlayGraphicsLayers::isChanging() const {
   lock_.enterShared();
   const bool changing = std::any_of(layers_.begin(), layers_.end(), [](const ZROverlayGraphicsLayer* layer) {
-    return layer != nullptr && layer->isChanging();
+    return layer != nullptr && (layer->isChanging() || layer->shownOrHidden());
   });
   lock_.leaveShared();
   return changing;

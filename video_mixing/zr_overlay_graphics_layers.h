@@ -25,8 +25,13 @@ class ZROverlayGraphicsLayer {
   ZROverlayGraphicsLayer& operator=(const ZROverlayGraphicsLayer&) = delete;
 
   virtual overlayItemRenderCallback getItemRenderCallback() const { return callback_; }
-  virtual void setVisible(bool visible) { visible_.exchange(visible); }
+  virtual void setVisible(bool visible) {
+    if (visible_.exchange(visible) != visible) shownOrHidden_.store(true);
+  }
   virtual bool getVisible() const { return visible_.load(); }
+  // Whether the layer was shown or hidden since the stack last drew it: the next frame differs even when
+  // nothing of the layer moves and other layers go on drawing. Any thread.
+  bool shownOrHidden() const { return shownOrHidden_.load(); }
   // Render thread, once per output frame. time: the frame's time step in seconds; width, height: the
   // output in pixels; hold: draw without making textures or advancing anything; alternate: draw the
   // alternate set of items. device and context are null with OpenGL.
@@ -46,6 +51,10 @@ class ZROverlayGraphicsLayer {
   overlayItemRenderCallback callback_;
   void* userData_;
   std::atomic<bool> visible_{true};
+
+ private:
+  friend class ZROverlayGraphicsLayers;
+  std::atomic<bool> shownOrHidden_{false};
 };
 
 class ZROverlayGraphicsLayers : public ZROverlayGraphicsLayer {
@@ -69,6 +78,7 @@ class ZROverlayGraphicsLayers : public ZROverlayGraphicsLayer {
   void resetAllGraphicsResourcesInUse() override;
   // Whether any layer in the stack draws something.
   bool drawsSomething() const override;
+  // Whether any layer changes, or was shown or hidden since the stack was last drawn.
   bool isChanging() const override;
 
  private:

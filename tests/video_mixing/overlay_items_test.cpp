@@ -217,6 +217,42 @@ TEST_F(OverlayOutput, OnlyChangingOverlaysKeepTheOutputDrawing) {
   installVideoOutputHooks(nullptr);
 }
 
+// A layer shown or hidden while another keeps drawing (the singers list going and coming over a still
+// karaoke picture, beside a watermark): the next frame is drawn, and shows the layer as it now is. Before,
+// the output only noticed when the stack as a whole started or stopped drawing something.
+TEST_F(OverlayOutput, ALayerShownBesideAnotherIsDrawn) {
+  installVideoOutput();
+  const ZRVideoOutputHooks* hooks = getVideoOutputHooks();
+  ASSERT_NE(hooks, nullptr);
+  ASSERT_NE(hooks->hasContent, nullptr);
+  ZROverlayGraphicsSimple* watermark = addLayer();
+  ASSERT_TRUE(watermark->addItemText("Mark", 0.2f, 0.2f, 0.2f, 0.2f, 30, nullptr, 1, 1, 1, 1, 0,
+                                     textStyleInvalid, textAlignTopRight));
+  watermark->commitChanges();
+  ZROverlayGraphicsSimple* singers = addLayer();
+  ASSERT_TRUE(singers->addItemText("Next", 0.2f, 0.2f, 0.2f, 0.2f, 30, nullptr, 1, 1, 1, 1, 0,
+                                   textStyleInvalid, textAlignLeft));
+  singers->commitChanges();
+  const auto singersShown = [&] {
+    const std::vector<uint8_t> rgba = frame();
+    int lit = 0;
+    for (int y = kH / 3; y < 2 * kH / 3; ++y)
+      for (int x = 0; x < kW / 3; ++x) lit += at(rgba, x, y)[0] > 100 ? 1 : 0;
+    return lit > 0;
+  };
+  EXPECT_TRUE(singersShown());
+  EXPECT_FALSE(hooks->hasContent()) << "nothing moves";
+  for (const bool shown : {false, true, false}) {
+    singers->setVisible(shown);
+    EXPECT_TRUE(hooks->hasContent()) << (shown ? "shown" : "hidden") << ": drawn once more";
+    EXPECT_EQ(singersShown(), shown);
+    EXPECT_FALSE(hooks->hasContent()) << "nothing moves";
+    singers->setVisible(shown);
+    EXPECT_FALSE(hooks->hasContent()) << "shown as it was: nothing to draw";
+  }
+  installVideoOutputHooks(nullptr);
+}
+
 // ---- pixel data
 // ---------------------------------------------------------------------------------------------
 
