@@ -75,6 +75,11 @@ ZRNodeManager* mainFrameNodeManager() {
 void prepareToolkitForRenderThread() {
   XInitThreads();
   setenv("GDK_BACKEND", "x11", 1);
+  // Mesa's software renderer starts a rasterizer thread per core and wakes every one of them for each
+  // batch of drawing, several times a frame; the skin's changed parts are small, and on a virtual machine
+  // the wake-ups cost more than the parts (two songs playing: about 30 % of a core with eight, 24 % with
+  // two). A number the user set stays.
+  setenv("LP_NUM_THREADS", kSoftwareRasterizerThreads, 0);
 }
 
 ZRMainFrame::ZRMainFrame(const wxString& title, const wxPoint& position, const wxSize& size,

@@ -209,5 +209,8 @@ ZRNodeManager* mainFrameNodeManager();
 void scaleChangedCallback_MainFrame(float scale, void* frame);
 
 // What the process needs before the toolkit starts, first thing in main: Xlib made safe for the render
-// thread (XInitThreads) and the toolkit kept on X11 (GDK_BACKEND=x11), since the OpenGL canvases are GLX.
+// thread (XInitThreads), the toolkit kept on X11 (GDK_BACKEND=x11), since the OpenGL canvases are GLX, and
+// Mesa's software renderer held to kSoftwareRasterizerThreads rasterizer threads (LP_NUM_THREADS) unless
+// the environment already names a number.
+inline constexpr const char* kSoftwareRasterizerThreads = "2";
 void prepareToolkitForRenderThread();

@@ -37,6 +37,7 @@
 #include "support/jack_dummy_server.h"
 #include "support/jack_midi_peer.h"
 #include "support/log_capture.h"
+#include "support/proc_cpu.h"
 
 // Xlib's macros (None, Status) clash with the test framework's names: included after it.
 #include <X11/Xlib.h>
@@ -228,6 +229,18 @@ TEST_F(MainWindow, AStillOutputPictureIsNotDrawnAgainAndRestsWithTheSkin) {
   EXPECT_GT(outputDraws.load(), draws0);
   EXPECT_NEAR(outputPassesPerSkinPass(*rig, 20), 2.0, 0.15);
   installVideoOutputHooks(before);
+}
+
+// The software renderer draws the skin with two rasterizer threads (it starts one per core otherwise, each
+// woken for every batch of drawing).
+TEST_F(MainWindow, TheSoftwareRendererRasterizesWithTwoThreads) {
+  ASSERT_TRUE(rig->waitForSkinPasses(2, 10000));
+  int rasterizers = 0;
+  for (const auto& [tid, thread] : orvel_test::threadCpuSecondsOf(getpid())) {
+    if (thread.first.rfind("llvmpipe-", 0) == 0) ++rasterizers;
+  }
+  if (rasterizers == 0) GTEST_SKIP() << "not drawn by Mesa's llvmpipe";
+  EXPECT_EQ(rasterizers, 2);
 }
 
 TEST_F(MainWindow, ClosingStopsTheRenderThreadThroughTheHandshake) {
