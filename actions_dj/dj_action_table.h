@@ -1,9 +1,10 @@
 #pragma once
-// Which action function each skin control calls: one row per (action, slot), in one place. The binding step
-// of the application stores each row's function into its nodes' slots (and sets the node's param when the
-// row has one); the lookup of action functions by name (scripts, shortcuts, MIDI) finds them here too. An
-// action is its function plus its rows: nothing else names it. A function serving several nodes gets its
-// node's param from the row.
+// Which action function each skin control calls: one row per (action, slot), made from the ZR_BIND lines of
+// the action table (common/action_rows.inc), where each stands under its action's row. The binding step of
+// the application stores each row's function into its nodes' slots (and sets the node's param when the row
+// has one); the lookup of action functions by name (scripts, shortcuts, MIDI) finds them here too. An
+// action is its function plus its lines in the action table: nothing else names it. A function serving
+// several nodes gets its node's param from the row.
 //
 // Threads: the table is constant; any thread may read it.
 

@@ -8,7 +8,4 @@ enum CACTION_IDS : int {
 #define ZR_ACTION_RANGE(id, name, type, subtype, global, minimum, maximum, start) ACT_##name = id,
 #define ZR_ACTION_RETIRED(id) ACT_retired_##id = id,
 #include "common/action_rows.inc"
-#undef ZR_ACTION
-#undef ZR_ACTION_RANGE
-#undef ZR_ACTION_RETIRED
 };

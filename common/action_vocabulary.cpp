@@ -14,9 +14,6 @@ const ZRActionRow CZRGETACTIONS[CACTION_COUNT] = {
   {#name, ELEMENT_##type, subtype, global, true, minimum, maximum, start},
 #define ZR_ACTION_RETIRED(id) {"", ELEMENT_none, 0, 1, false, 0, 0, kRangeKeepsPos},
 #include "common/action_rows.inc"
-#undef ZR_ACTION
-#undef ZR_ACTION_RANGE
-#undef ZR_ACTION_RETIRED
 };
 // clang-format on
 
@@ -29,9 +26,6 @@ constexpr int kRowIds[] = {
 #define ZR_ACTION_RANGE(id, name, type, subtype, global, minimum, maximum, start) id,
 #define ZR_ACTION_RETIRED(id) id,
 #include "common/action_rows.inc"
-#undef ZR_ACTION
-#undef ZR_ACTION_RANGE
-#undef ZR_ACTION_RETIRED
 };
 
 constexpr bool rowsStandAtTheirIds() {

@@ -1,7 +1,8 @@
 #pragma once
 // The script call "call" (name, ...): the table of command names a controller script or the skin's
 // script may run, each leading to an action of the vocabulary (pressed, switched or moved like a user
-// would) or to a named handler of the shell.
+// would: the ZR_CALL lines of the action table, common/action_rows.inc) or to a named handler of the
+// shell.
 //
 // Commands that open a dialog, close or resize the window or change the skin are posted to the main
 // thread (kCallOnMainThread); "reloadMidi" would unload the script that is running and the controller
@@ -26,6 +27,7 @@ struct ZRCallDjFunction {
   int minArguments;     // the call needs more arguments than this (the name included)
   int defaultInt;       // for missing arguments
   int flags;
+  int actionId = 0;  // the action's id (ACT_...), 0 for a handler
 };
 
 const ZRCallDjFunction* getCallDjFunctions();
