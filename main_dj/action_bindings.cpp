@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "actions_dj/action_support.h"
 #include "actions_dj/dj_action_table.h"
 #include "actions_dj/engine_globals.h"
 #include "actions_dj/skin/zr_node_table_controls.h"
@@ -12,7 +13,6 @@
 #include "common/language_tables.h"
 #include "common/text_ids.h"
 #include "common/zr_logging.h"
-#include "common/zr_preferences.h"
 #include "gui/zr_node_manager.h"
 #include "gui_nodes/zr_node_back_image.h"
 #include "gui_nodes/zr_node_browser.h"
@@ -407,9 +407,7 @@ void stageCGlobal(Binder& g) {
   g.release("list_tag_edit", "FEditFileInfo");
   g.release("show_info_window", "FShowInfoWindow");
   g.press("show_hints", "FShowHints");
-  int showHints = 0;
-  if (preferences != nullptr) preferences->getValue("ShowHints", showHints);
-  g.switched("show_hints", showHints != 0, false);
+  g.switched("show_hints", settingOn(settings::ShowHints), false);
   g.press("list_color_clear", "FSetHighlightColor");
   g.code("list_color_clear", -1);
   for (int i = 0; i < 7; i++) {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "actions_dj/action_support.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/effect_actions.h"
 #include "actions_dj/engine_globals.h"
 #include "common/action_ids.h"
 #include "common/zr_engine_rate.h"
-#include "common/zr_preferences.h"
 #include "database/zr_database_track.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_sampler_player.h"
@@ -310,11 +310,7 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
   if (n == "monitorGain") return answerInt(sliderPos(m, ACT_monitor_gain, -1));
   if (n == "cfAudio") return answerInt(sliderPos(m, ACT_cf_audio, deck));
   if (n == "cfVideo") return answerInt(sliderPos(m, ACT_cf_video, deck));
-  if (n == "pitchRange") {
-    int range = 0;
-    if (preferences != nullptr) preferences->getValue("PitchRange", range);
-    return answerInt(range);
-  }
+  if (n == "pitchRange") return answerInt(settingInt(settings::PitchRange));
   if (n == "jogWheelAngle") {
     auto* wheel = engineNodeAs<ZRNodeJogWheel>(m, ACT_deck_wheel, deck);
     return answerDouble(wheel != nullptr ? wheel->angle.load() : 0.0);

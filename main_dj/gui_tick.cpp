@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "actions_dj/action_controls.h"
+#include "actions_dj/action_support.h"
 #include "actions_dj/background_tasks_status.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/deck_cues.h"
@@ -22,7 +23,6 @@
 #include "common/zr_engine_rate.h"
 #include "common/zr_global_task_dispatch.h"
 #include "common/zr_logging.h"
-#include "common/zr_preferences.h"
 #include "controllers/zr_hardware_controller.h"
 #include "database/zr_database.h"
 #include "database/zr_list.h"
@@ -258,9 +258,7 @@ void fillerFollowsDecks(float dt) {
 void previewDisplay() {
   ZRControlValue* pos = skinControl(ACT_preview, -1);
   ZRControlValue* button = skinControl(ACT_ss_preview, -1);
-  int fillerEnabled = 0;
-  if (preferences != nullptr) preferences->getValue("KSREnableFillerPlayer", fillerEnabled);
-  if (fillerEnabled != 0 && fillerPlayer != nullptr) {
+  if (settingOn(settings::KSREnableFillerPlayer) && fillerPlayer != nullptr) {
     pos->set(static_cast<int>(std::lround(100.0 * fillerPlayer->getPosPercent())), ZRControlSide::Engine);
     button->setSwitched(fillerPlayer->getPlaying() || fillerPlayerOn.load(), ZRControlSide::Engine);
   } else if (previewPlayer != nullptr) {
