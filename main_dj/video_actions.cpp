@@ -17,6 +17,7 @@
 #include "gui/skin_engine_hooks.h"
 #include "gui/zr_node_manager.h"
 #include "gui_nodes/zr_control_support.h"
+#include "main_dj/shell_state.h"
 #include "main_dj/zr_main_frame.h"
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "video_mixing/zr_video_output.h"
@@ -96,7 +97,9 @@ void fillVideoChoiceLists() {
 
 void refreshVideoWindowButton() {
   const bool shown = windowShown();
-  if (!shown) storeProgramSetting("VideoEnabled", 0);
+  // Until the start has applied the stored state the window is hidden because it is made so, not because
+  // the user closed it (the skin's load asks the button to follow it before then): the user's choice stays.
+  if (!shown && appCompletelyLoaded.load()) storeProgramSetting("VideoEnabled", 0);
   ZRNodeManager* manager = MainFrame != nullptr ? MainFrame->getNodeManager() : nullptr;
   if (manager == nullptr) return;
   ZRDrawNode* button = manager->getNode("enable_video", -1);

@@ -113,7 +113,8 @@ TEST(VideoWindowPlace, KeptAcrossStartsAndNotPutOffEveryScreen) {
 }
 
 // The video window is made hidden, its canvases drawn all the same; a start shows it only for a user who left
-// it open (VideoEnabled 1), never for one who closed it or never opened it.
+// it open (VideoEnabled 1), never for one who closed it or never opened it. The skin's load, which asks the
+// video button to follow the still hidden window before the stored state is applied, forgets nothing.
 TEST(VideoWindowAtStart, MadeHiddenAndShownOnlyWhenLeftOpen) {
   if (!orvel_test::ensureToolkitForRenderThread()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
   orvel_test::MainWindowRig rig;
@@ -131,6 +132,8 @@ TEST(VideoWindowAtStart, MadeHiddenAndShownOnlyWhenLeftOpen) {
   for (const StartRow& row : {StartRow{0, false}, StartRow{1, true}, StartRow{0, false}}) {
     SCOPED_TRACE(row.videoEnabled);
     store.setValue("VideoEnabled", row.videoEnabled, 0, ZRPreferences::NotificationProgram);
+    MainFrame1->Hide();
+    refreshVideoWindowButton();
     loadVideoWindowSettings();
     EXPECT_TRUE(orvel_test::pumpUntil([&] { return MainFrame1->IsShown() == row.shown; }, 5000));
     EXPECT_EQ(cfg_enable_video_mixing_window.load(), row.shown ? 1 : 0);
