@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "database/list_test_support.h"
+#include "support/wait_bounds.h"
 
 namespace {
 
@@ -23,13 +24,16 @@ using orvel_test::ScopedList;
 
 // Runs the functions on threads of their own and waits for all of them; a
 // deadlock fails the test and ends the program (its threads cannot be joined).
+// The bound is for a plain build on a loaded machine and grows with a
+// sanitizer's slowdown: the work is bounded, only a deadlock outlasts it.
 void runTogether(const std::vector<std::function<void()>>& work) {
   std::vector<std::future<void>> running;
   for (const auto& fn : work) running.push_back(std::async(std::launch::async, fn));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto bound = orvel_test::scaledBound(std::chrono::seconds(60));
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   for (auto& f : running) {
     if (f.wait_until(deadline) != std::future_status::ready) {
-      ADD_FAILURE() << "threads still running after 60 s: a deadlock";
+      ADD_FAILURE() << "threads still running after " << bound.count() << " s: a deadlock";
       std::_Exit(1);
     }
   }

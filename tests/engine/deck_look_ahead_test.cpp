@@ -23,7 +23,11 @@ class DeckLookAheadTest : public DeckFixture {
   // part it had and is silent after it; one it had not at all is silence and
   // does not move the deck. keptMoved is how far the deck moved in the
   // chunks returned. How many chunks "SC-dsp" has ready in time depends on
-  // the machine's pace, so the tries grow by the build's slowdown.
+  // the machine's pace, so the tries grow by the build's slowdown, and so do
+  // the pauses between chunks: the device's pace is measured against the
+  // stretching thread's work, which a sanitizer's build does several times
+  // slower (at the plain pace, on a loaded machine, it never got far enough
+  // ahead there to take over: every chunk came from the unshifted reader).
   std::vector<double> playChunks(int chunks, int frames) {
     std::vector<double> frequencies;
     keptMoved = 0.0;
@@ -32,7 +36,7 @@ class DeckLookAheadTest : public DeckFixture {
       const double before = deck->GetPlayPosition();
       const std::vector<float> out = render(frames);
       const double moved = deck->GetPlayPosition() - before;
-      std::this_thread::sleep_for(std::chrono::milliseconds(frames * 1000 / 44100 / 2));
+      pause(frames * 1000 / 44100 / 2);
       if (out[2 * (frames - 1)] == 0.0f && out[2 * (frames - 2)] == 0.0f) continue;
       frequencies.push_back(dominantFrequency(out));
       keptMoved += moved;
@@ -40,6 +44,11 @@ class DeckLookAheadTest : public DeckFixture {
     return frequencies;
   }
   double keptMoved = 0.0;
+
+  // A device's pause between two chunks, ms at the plain build's pace.
+  static void pause(int ms) {
+    std::this_thread::sleep_for(orvel_test::scaledBound(std::chrono::milliseconds(ms)));
+  }
 
   // Plays 100 ms chunks at about the pace of a device until one reads within
   // 0.5 % of expected (the look-ahead buffer has taken over), then measures
@@ -50,14 +59,14 @@ class DeckLookAheadTest : public DeckFixture {
     const int tries = orvel_test::scaledBound(40);
     for (int i = 0; i < tries; ++i) {
       const std::vector<float> out = render(kChunk);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      pause(100);
       if (std::fabs(dominantFrequency(out) / expected - 1.0) < 0.005) break;
     }
     std::vector<double> frequencies;
     const double before = deck->GetPlayPosition();
     for (int i = 0; i < chunks; ++i) {
       frequencies.push_back(dominantFrequency(render(kChunk)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      pause(100);
     }
     keptMoved = (deck->GetPlayPosition() - before) / (chunks * kChunk);
     return frequencies;

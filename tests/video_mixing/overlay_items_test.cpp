@@ -15,6 +15,7 @@
 #include "support/image_fixtures.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
+#include "support/wait_bounds.h"
 #include "video_mixing/zr_overlay_graphics_layers.h"
 #include "video_mixing/zr_overlay_graphics_simple.h"
 #include "video_mixing/zr_overlay_item.h"
@@ -399,7 +400,10 @@ TEST(OverlayLayers, NewestBatchReplacesAnUntakenOne) {
                                   textAlignCenter));
     EXPECT_TRUE(layer.commitChanges());
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  // No thread ever takes a batch here: a commit that waited for one would wait in vain. The bound is on
+  // the items' own set-up, which grows with a sanitizer's slowdown.
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            orvel_test::scaledBound(std::chrono::milliseconds(2000)));
   layer.updateFromRenderThread(0.01, true, nullptr, nullptr, 160, 90, false, false);
   EXPECT_EQ(drawn, std::vector<std::string>{"third"});
   EXPECT_FALSE(
