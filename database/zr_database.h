@@ -34,7 +34,8 @@
 // a save never leaves a partial file (temporary file, flush, rename), the
 // previous good file is kept as database.xml.bak, and a file that cannot be
 // read is never written over: it is moved aside and the backup is loaded in
-// its place. Saves also happen in the background a few seconds after the
+// its place. A large file as the writer writes it is read in parts at once,
+// each on a "readDBPart" thread of its own. Saves also happen in the background a few seconds after the
 // library or a list changed (startAutoSave), on their own thread, which
 // rests while nothing is unsaved and is woken by the first change.
 //

@@ -3,10 +3,13 @@
 // so a truncated or damaged file changes nothing. Such a file is moved aside
 // (never written over) and the backup is read in its place.
 
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +28,7 @@
 #include "common/zr_c_numbers.h"
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
+#include "common/zr_parallel_parts.h"
 #include "common/zr_utf8_cut.h"
 #include "common/zr_value_codecs.h"
 #include "common/zr_xml_utils.h"
@@ -528,6 +532,144 @@ ReadResult readLibraryDocument(xmlParserCtxtPtr parser, LoadedLibrary* out, cons
   return ReadResult::kOk;
 }
 
+// The bytes of one part of a file the library wrote, read as a document of
+// its own: the start tags of the root and of the tracks, then the part's
+// bytes where they are in the file, then (for a part of the tracks) the
+// end tags.
+struct PartSource {
+  std::array<std::string_view, 3> pieces;
+  size_t piece = 0;
+
+  static int read(void* context, char* buffer, int length) {
+    auto& s = *static_cast<PartSource*>(context);
+    while (s.piece < s.pieces.size() && s.pieces[s.piece].empty()) ++s.piece;
+    if (s.piece == s.pieces.size() || length <= 0) return 0;
+    std::string_view& p = s.pieces[s.piece];
+    const size_t n = std::min(p.size(), static_cast<size_t>(length));
+    memcpy(buffer, p.data(), n);
+    p.remove_prefix(n);
+    return static_cast<int>(n);
+  }
+  static int close(void*) { return 0; }
+};
+
+// The file mapped for reading; empty when it cannot be.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    void* at = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+      at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (at == MAP_FAILED) return;
+    data_ = static_cast<const char*>(at);
+    size_ = static_cast<size_t>(st.st_size);
+  }
+  ~MappedFile() {
+    if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  std::string_view bytes() const { return {data_, size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Whether bytes hold markup other than elements (a comment, a character data
+// section, a declaration or a processing instruction).
+bool holdsOtherMarkup(std::string_view bytes) {
+  const char* at = bytes.data();
+  const char* end = at + bytes.size();
+  while ((at = static_cast<const char*>(memchr(at, '<', static_cast<size_t>(end - at)))) != nullptr) {
+    if (++at == end) return false;
+    if (*at == '!' || *at == '?') return true;
+  }
+  return false;
+}
+
+// A large file the library wrote is read in parts at once, each part by a
+// parser of its own on a thread of its own: the tracks cut into parts at the
+// start of an element, and the rest of the file from the tracks' end tag.
+// Only a file whose head is byte for byte the writer's and whose tracks hold
+// nothing but elements is cut: every '<' between its tracks' tags starts a
+// tag there, so each part, read after the start tags of the root and of the
+// tracks, means what it means in the whole file, and the whole file is
+// well-formed exactly when every part is (a cut through an element that
+// holds others leaves parts that are not, and the file is then read whole).
+// False when the file is not cut or a part could not be read: nothing of it
+// is kept and the caller reads the file whole (which logs what is wrong).
+constexpr std::string_view kWrittenHead =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+    "<database version=\"1\">\n<tracks>\n";
+constexpr std::string_view kPartStart = "<database><tracks>";
+constexpr std::string_view kTracksEnd = "</tracks>";
+constexpr std::string_view kPartEnd = "</tracks></database>";
+constexpr size_t kBytesPerPart = size_t{1} << 20;
+constexpr size_t kMaxParts = 8;
+
+bool readLibraryFileInParts(const std::string& path, size_t size, LoadedLibrary* out) {
+  if (size < 2 * kBytesPerPart) return false;
+  const MappedFile file(path);
+  const std::string_view bytes = file.bytes();
+  if (bytes.substr(0, kWrittenHead.size()) != kWrittenHead) return false;
+  const size_t tracksEnd = bytes.find(kTracksEnd, kWrittenHead.size());
+  if (tracksEnd == std::string_view::npos) return false;
+  const std::string_view tracks = bytes.substr(kWrittenHead.size(), tracksEnd - kWrittenHead.size());
+  const size_t trackParts = partsFor(tracks.size(), kBytesPerPart, kMaxParts);
+  if (trackParts < 2) return false;
+  // The parts of the tracks, each from the start of an element (the first
+  // '<' of a line) to the next one's start, then the rest of the file.
+  std::vector<std::string_view> parts;
+  size_t from = 0;
+  for (size_t p = 1; p <= trackParts; ++p) {
+    size_t to = tracks.size();
+    if (p < trackParts) {
+      const size_t line = tracks.find("\n<", std::max(from, tracks.size() / trackParts * p));
+      to = line == std::string_view::npos ? tracks.size() : line + 1;
+    }
+    if (to > from) parts.push_back(tracks.substr(from, to - from));
+    from = to;
+  }
+  const size_t restPart = parts.size();
+  parts.push_back(bytes.substr(tracksEnd));
+
+  // libxml2 sets itself up once, before threads parse at once.
+  xmlInitParser();
+  // The records' keys and ranks are made meanwhile, of every part's records
+  // (the maker goes first: it may still be reading records of a part).
+  std::vector<LoadedLibrary> read(parts.size());
+  ZRSortKeyMaker keys(size / 10);
+  std::vector<char> readWhole(parts.size(), 0);
+  runInParts("readDBPart", parts.size(), [&](size_t p) {
+    if (p != restPart && holdsOtherMarkup(parts[p])) return;
+    read[p].records.expect(parts[p].size() / 2);
+    PartSource source{{kPartStart, parts[p], p == restPart ? std::string_view() : kPartEnd}};
+    xmlParserCtxtPtr parser = xmlCreateIOParserCtxt(nullptr, nullptr, &PartSource::read, &PartSource::close,
+                                                    &source, XML_CHAR_ENCODING_UTF8);
+    if (parser == nullptr) return;
+    readWhole[p] = readLibraryDocument(parser, &read[p], nullptr, &keys) == ReadResult::kOk;
+  });
+  if (std::find(readWhole.begin(), readWhole.end(), 0) != readWhole.end()) return false;
+  size_t count = 0;
+  for (const LoadedLibrary& part : read) count += part.tracks.size();
+  out->tracks.reserve(count);
+  for (LoadedLibrary& part : read) {
+    out->tracks.insert(out->tracks.end(), part.tracks.begin(), part.tracks.end());
+    out->records.adopt(std::move(part.records));
+    out->paths.adopt(std::move(part.paths));
+  }
+  out->lists = std::move(read[restPart].lists);
+  out->sortKeys = keys.finish();
+  out->ranked = keys.ranked();
+  ZRLOG("the library file was read in %d parts at once", static_cast<int>(parts.size()));
+  return true;
+}
+
 ReadResult readLibraryFile(const std::string& path, LoadedLibrary* out) {
   // The records take about half the file's size: one block for them all;
   // their sort keys (made and ordered meanwhile on the key maker's thread)
@@ -535,6 +677,7 @@ ReadResult readLibraryFile(const std::string& path, LoadedLibrary* out) {
   struct stat st;
   size_t size = 0;
   if (stat(path.c_str(), &st) == 0 && st.st_size > 0) size = static_cast<size_t>(st.st_size);
+  if (readLibraryFileInParts(path, size, out)) return ReadResult::kOk;
   if (size > 0) out->records.expect(size / 2);
   xmlParserCtxtPtr parser = xmlCreateFileParserCtxt(path.c_str());
   if (parser == nullptr) {
@@ -669,6 +812,36 @@ Recovered recoverRecords(const std::string& content) {
   return r;
 }
 
+// The ids the tracks of a file took so far while they are stored: a bit per
+// id where the ids are not much more than the tracks (as in every library
+// the program made), else a set.
+class TakenIds {
+ public:
+  TakenIds(int32_t largest, size_t count) {
+    if (largest >= 0 && static_cast<size_t>(largest) <= 8 * count + 4096) {
+      bits_.assign(static_cast<size_t>(largest) / 64 + 1, 0);
+    } else {
+      set_.reserve(count);
+    }
+  }
+  // Takes id (0 .. the largest given); false when it was taken before.
+  bool take(int32_t id) {
+    if (bits_.empty()) return set_.insert(id).second;
+    uint64_t& word = bits_[static_cast<size_t>(id) / 64];
+    const uint64_t bit = uint64_t{1} << (static_cast<unsigned>(id) % 64);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+    return true;
+  }
+
+ private:
+  std::vector<uint64_t> bits_;
+  std::unordered_set<int32_t> set_;
+};
+
+// Tracks of a file from which its paths are mapped on a thread of their own.
+constexpr size_t kTracksToStoreAtOnce = 20000;
+
 // Moves a file that could not be read out of the way, so that no later save
 // writes over it; false when it stays where it is.
 bool keepAside(const std::string& path, std::string* keptAs) {
@@ -771,8 +944,7 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   }
   int32_t next = largest + 1;
   int renumbered = 0;
-  std::unordered_set<int32_t> taken;
-  taken.reserve(loaded.tracks.size());
+  TakenIds taken(largest, loaded.tracks.size());
   // The ranks made while reading order the file's records among themselves:
   // they hold for a library that had none before; else the preparation
   // ranks every record anew.
@@ -786,16 +958,29 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   sortKeys_.adopt(std::move(loaded.sortKeys));
   pathTexts_.adopt(std::move(loaded.paths));
   for (ZRStoredTrack* t : loaded.tracks) {
-    if (t->id < 0 || t->id > kMaxTrackId || !taken.insert(t->id).second) {
+    if (t->id < 0 || t->id > kMaxTrackId || !taken.take(t->id)) {
       t->id = next++;
       ++renumbered;
     }
-    // The record's path bytes are now the library's: the map's key too.
-    const auto [mapped, inserted] = paths_.try_emplace(t->text(kTagFileName), t->id);
-    if (!inserted) mapped->second = t->id;
-    searchTexts_.erase(t->id);
-    putRecordLocked(t);
   }
+  // The paths are mapped and the records kept at once, on two threads for a
+  // large file (the two tables have nothing in common).
+  const bool dropSearchTexts = !searchTexts_.empty();
+  runInParts("storeDBPart", loaded.tracks.size() >= kTracksToStoreAtOnce ? 2 : 1, [&](size_t p) {
+    if (p == 0) {
+      // The record's path bytes are now the library's: the map's key too.
+      for (const ZRStoredTrack* t : loaded.tracks) {
+        const auto [mapped, inserted] = paths_.try_emplace(t->text(kTagFileName), t->id);
+        if (!inserted) mapped->second = t->id;
+      }
+    }
+    if (p == 1 || loaded.tracks.size() < kTracksToStoreAtOnce) {
+      for (ZRStoredTrack* t : loaded.tracks) {
+        if (dropSearchTexts) searchTexts_.erase(t->id);
+        putRecordLocked(t);
+      }
+    }
+  });
   packRecordsIfWastefulLocked();
   lastId_ = std::max(largest, next - 1);
   ++changeCount_;

@@ -9,10 +9,11 @@
 // merged with those before it (runs of equal length two by two), and
 // finish has only the last few runs to merge.
 //
-// Threads: add and finish are called from one thread (the reader's). The
-// maker's thread ("sortKeysDB") sets each handed record's sortKeys and sortRanks, which
-// nobody else reads or writes until finish has returned; the records must
-// stay where they are until then.
+// Threads: add may be called from several threads at once (the parts of a
+// file read at once hand over their own records); finish from the thread
+// that made the maker, once every add has returned. The maker's thread ("sortKeysDB") sets each handed
+// record's sortKeys and sortRanks, which nobody else reads or writes until finish has returned; the records
+// must stay where they are until then.
 
 #include <condition_variable>
 #include <cstddef>

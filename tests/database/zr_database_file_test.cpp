@@ -1343,4 +1343,50 @@ TEST(DatabaseFileTest, ReaderResultsArePinned) {
   }
 }
 
+// A large library file is read in parts at once. Each form of it below
+// reads exactly as the same file read whole (its root's start tag written
+// with a space the writer never writes, so that it is not cut): nothing is
+// lost or doubled at a cut, and ids are renumbered across the parts in the
+// order of the file. A file the parts cannot stand for is read whole.
+TEST(DatabaseFileTest, LargeFileReadInPartsReadsAsWhenReadWhole) {
+  // The file of every form (its ids and paths repeat here and there).
+  const std::string large = libraryOfEveryForm();
+  ASSERT_GT(large.size(), size_t{4} << 20);
+  // The start of the track line after this share of the file.
+  const auto lineAt = [&large](double share) {
+    return large.find("\n<track", static_cast<size_t>(static_cast<double>(large.size()) * share)) + 1;
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    bool inParts;
+  };
+  std::string elementsInside = large;
+  for (size_t at = 0; (at = elementsInside.find(" />\n<track", at)) != std::string::npos;)
+    elementsInside.replace(at, 4, "><x/>\n<y>\n</y>\n</track>\n"), at += 20;
+  std::string damaged = large;
+  damaged[damaged.find("fnam=", lineAt(0.7)) + 7] = '\xFF';
+  const Case cases[] = {
+      {"AsWritten", large, true},
+      {"CommentAmongTracks", std::string(large).insert(lineAt(0.6), "<!-- </tracks> -->\n"), false},
+      {"InstructionAmongTracks", std::string(large).insert(lineAt(0.3), "<?note x?>\n"), false},
+      {"ElementsInsideTracks", elementsInside, false},
+      {"DamagedRecordInALaterPart", damaged, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    const LoadedDigest parts = loadAndDigest(c.content);
+    EXPECT_EQ(log.count("read in"), c.inParts ? 1 : 0) << log.joined();
+    std::string whole = c.content;
+    whole.replace(whole.find("<database version"), 9, "<database ");
+    const LoadedDigest read = loadAndDigest(whole);
+    EXPECT_EQ(parts.trackCount, 3000 - (c.content == damaged ? 1 : 0));
+    EXPECT_EQ(parts.trackCount, read.trackCount);
+    EXPECT_EQ(parts.rowCount, read.rowCount);
+    EXPECT_EQ(parts.tracks, read.tracks);
+    EXPECT_EQ(parts.lists, read.lists);
+  }
+}
+
 }  // namespace
