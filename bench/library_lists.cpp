@@ -276,14 +276,15 @@ void BM_AdvancedSearchFirst(benchmark::State& state) {
 }
 
 void BM_AdvancedSearch(benchmark::State& state) {
-  const ZRString words[] = {ZRString(" night"), ZRString(" b12"), ZRString(" house")};
+  const std::string words[] = {" night", " b12", " house"};
   searchBenchmark(
       state, "advanced_search",
       [](Library& lib) { lib.db.searchAdvanced("Night B12 house", lib.results, nullptr); },
       [&words](Library& lib, const ZRStoredTrack& t) {
-        const ZRString* text = lib.db.getSearchTextUnsafe(t.id);
-        return text != nullptr && std::all_of(std::begin(words), std::end(words),
-                                              [text](const ZRString& w) { return text->contains(w); });
+        const std::string_view text = lib.db.getSearchTextUnsafe(t.id);
+        return !text.empty() && std::all_of(std::begin(words), std::end(words), [text](const std::string& w) {
+          return text.find(w) != std::string_view::npos;
+        });
       });
 }
 

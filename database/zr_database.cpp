@@ -75,6 +75,7 @@ void ZRDatabase::putRecordLocked(ZRStoredTrack* record) {
       record->sortRanks[f] = before->sortRanks[f];
     }
     recordWaste_ += before->bytes();
+    searchTextWaste_ += before->searchTextLength;
     it->second = record;
   }
   // A record without a key of its text gets one now (a micro-second or so
@@ -104,7 +105,7 @@ void ZRDatabase::packRecordsIfWastefulLocked() {
 
 void ZRDatabase::dropRecordLocked(std::unordered_map<int32_t, ZRStoredTrack*>::iterator it) {
   recordWaste_ += it->second->bytes();
-  searchTexts_.erase(it->first);
+  searchTextWaste_ += it->second->searchTextLength;
   tracks_.erase(it);
 }
 
@@ -119,7 +120,6 @@ void ZRDatabase::rewriteLocked(ZRStoredTrack* record, const std::function<void(T
   if (texts[kTagFileName] != path) path = pathTexts_.copy(texts[kTagFileName]);
   // The id is the record's own: a change cannot move a record.
   t.id = record->id;
-  searchTexts_.erase(t.id);
   ++changeCount_;
   noteSearchChangeLocked(t.id);
   putRecordLocked(ZRStoredTrack::make(t, texts, path, records_));
@@ -135,7 +135,6 @@ int32_t ZRDatabase::storeLocked(TZRDatabaseTrack* track) {
   const std::string_view path = mapPathLocked(texts[kTagFileName], track->id);
   putRecordLocked(ZRStoredTrack::make(*track, texts, path, records_));
   packRecordsIfWastefulLocked();
-  searchTexts_.erase(track->id);
   ++changeCount_;
   noteSearchChangeLocked(track->id);
   return track->id;
@@ -211,15 +210,18 @@ const ZRStoredTrack* ZRDatabase::getTrackIdDataUnsafe(int32_t id, bool /*mustExi
   return it == tracks_.end() ? nullptr : it->second;
 }
 
-const ZRString* ZRDatabase::getSearchTextUnsafe(int32_t id) {
-  const auto it = searchTexts_.find(id);
-  return it == searchTexts_.end() ? nullptr : &it->second;
+std::string_view ZRDatabase::getSearchTextUnsafe(int32_t id) {
+  const auto it = tracks_.find(id);
+  if (it == tracks_.end() || it->second->searchText == nullptr) return std::string_view();
+  return std::string_view(it->second->searchText, it->second->searchTextLength);
 }
 
 void ZRDatabase::copyOut(const ZRStoredTrack& record, TZRDatabaseTrack* out) const {
   record.copyTo(out);
-  const auto text = searchTexts_.find(record.id);
-  out->searchText = text == searchTexts_.end() ? ZRString() : text->second;
+  out->searchText =
+      record.searchText == nullptr
+          ? ZRString()
+          : ZRStoredTrack::textString(std::string_view(record.searchText, record.searchTextLength));
 }
 
 void ZRDatabase::updateTrack(const ZRString& path, float bpm, int durationMs, bool played,
@@ -351,7 +353,9 @@ void ZRDatabase::setHighlight(int32_t id, int32_t value) {
   ZRList::markRowsAsDirty(id);
 }
 
-void ZRDatabase::setFileCheck(std::function<bool(const ZRString&)> check) { fileCheck_ = std::move(check); }
+void ZRDatabase::setFileCheck(std::function<bool(const ZRString&)> check) {
+  fileCheck_ = std::move(check);
+}
 
 int32_t ZRDatabase::removeDeadFiles() {
   // The paths to look for, copied under the read lock, then looked for with no hold at all.

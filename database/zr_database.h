@@ -115,9 +115,10 @@ class ZRDatabase {
   // The stored record itself, valid only while the caller holds the read
   // lock; null when the id is not stored.
   const ZRStoredTrack* getTrackIdDataUnsafe(int32_t id, bool mustExist);
-  // The search text the advanced search built for the record, valid only
-  // while the caller holds the read lock; null when there is none (yet).
-  const ZRString* getSearchTextUnsafe(int32_t id);
+  // The search text the advanced search built for the record (lower case,
+  // in the kept form of texts: database/zr_stored_track.h), valid only while
+  // the caller holds the read lock; empty when there is none (yet).
+  std::string_view getSearchTextUnsafe(int32_t id);
 
   // Records what a deck or the analysis learnt about the track with this path
   // (nothing for an unknown path): bpm > 0, durationMs > 0, a play, a key
@@ -382,9 +383,14 @@ class ZRDatabase {
   // Brings the simple search's folded texts up to date (read lock held):
   // only the records changed since the last search are folded again.
   void refreshSimpleSearchIndexLocked();
-  // Stores search texts built under the read lock (ids and texts in pairs);
-  // when the records changed meanwhile, builds each missing text afresh.
-  void storeSearchTexts(std::vector<std::pair<int32_t, ZRString>>& built, uint64_t builtAtChange);
+  // Search texts built under the read lock (zr_database_search.cpp).
+  struct BuiltSearchTexts;
+  // Stores search texts built under the read lock; when the records changed
+  // meanwhile, builds each missing text afresh.
+  void storeSearchTexts(const BuiltSearchTexts& built, uint64_t builtAtChange);
+  // Packs the search texts anew once the texts of replaced or dropped
+  // records outweigh half of them (write lock held).
+  void packSearchTextsIfWastefulLocked();
   // The search texts' preparation on its thread; stopping it for good
   // (joins).
   void makeSearchTexts();
@@ -410,9 +416,11 @@ class ZRDatabase {
   // form of the paths, in pathTexts_, where the records' paths point too.
   std::unordered_map<std::string_view, int32_t> paths_;
   ZRRecordArena pathTexts_;
-  // The advanced search's texts of the records (built on first need,
-  // dropped when the record changes).
-  std::unordered_map<int32_t, ZRString> searchTexts_;
+  // The advanced search's texts of the records (ZRStoredTrack::searchText:
+  // built on first need, gone with the record when it changes); the bytes
+  // of those of replaced or dropped records are counted as waste.
+  ZRRecordArena searchTexts_;
+  size_t searchTextWaste_ = 0;
   int32_t lastId_ = -1;
   ZRList* historyList_ = nullptr;
   ZRList* collectionList_ = nullptr;
@@ -424,7 +432,7 @@ class ZRDatabase {
   // one at a time.
   static constexpr int kMaxSearchWords = 8;
   std::mutex searchLock_;
-  ZRString searchWords_[kMaxSearchWords];
+  std::string searchWords_[kMaxSearchWords];  // in the kept form of texts
   int searchWordCount_ = 0;
   bool searchNew_ = false;
   std::atomic<bool> searchInMiddleOfWords_{false};

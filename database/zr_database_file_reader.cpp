@@ -965,7 +965,6 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   }
   // The paths are mapped and the records kept at once, on two threads for a
   // large file (the two tables have nothing in common).
-  const bool dropSearchTexts = !searchTexts_.empty();
   runInParts("storeDBPart", loaded.tracks.size() >= kTracksToStoreAtOnce ? 2 : 1, [&](size_t p) {
     if (p == 0) {
       // The record's path bytes are now the library's: the map's key too.
@@ -975,10 +974,7 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
       }
     }
     if (p == 1 || loaded.tracks.size() < kTracksToStoreAtOnce) {
-      for (ZRStoredTrack* t : loaded.tracks) {
-        if (dropSearchTexts) searchTexts_.erase(t->id);
-        putRecordLocked(t);
-      }
+      for (ZRStoredTrack* t : loaded.tracks) putRecordLocked(t);
     }
   });
   packRecordsIfWastefulLocked();

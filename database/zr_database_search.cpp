@@ -62,9 +62,10 @@ bool searchable(const ZRStoredTrack& track) {
          track.text(kTagFileName).find("lirra://") != std::string_view::npos;
 }
 
-// " artist title album comment genre b<tempo> k<key> y<year>" in lower
-// case, put together in one buffer and lowered at once.
-ZRString buildSearchText(const ZRStoredTrack& t) {
+// Appends " artist title album comment genre b<tempo> k<key> y<year>" in
+// lower case, in the kept form of texts, to out: put together in one
+// buffer and lowered at once.
+void appendSearchText(const ZRStoredTrack& t, std::string& out) {
   static constexpr struct {
     const char16_t* lead;
     int field;
@@ -77,8 +78,32 @@ ZRString buildSearchText(const ZRStoredTrack& t) {
     ZRStoredTrack::textUnits(t.text(part.field), units);
     text += units;
   }
-  return ZRString(platformToLowerCurrentLocale(text));
+  ZRStoredTrack::appendUnits(platformToLowerCurrentLocale(text), out);
 }
+
+}  // namespace
+
+// Search texts built one after the other in one buffer: each record's id
+// and the end of its text (which starts where the one before ends).
+struct ZRDatabase::BuiltSearchTexts {
+  std::vector<std::pair<int32_t, size_t>> ends;
+  std::string bytes;
+
+  // Builds the record's text; a view of it, valid until the next one.
+  std::string_view add(const ZRStoredTrack& t, int32_t id) {
+    const size_t start = bytes.size();
+    appendSearchText(t, bytes);
+    ends.emplace_back(id, bytes.size());
+    return std::string_view(bytes).substr(start);
+  }
+  void append(const BuiltSearchTexts& other) {
+    const size_t shift = bytes.size();
+    for (const auto& [id, end] : other.ends) ends.emplace_back(id, end + shift);
+    bytes += other.bytes;
+  }
+};
+
+namespace {
 
 TZRListTrack resultRow(int32_t trackId) {
   TZRListTrack row;
@@ -223,15 +248,41 @@ void ZRDatabase::search(const ZRString& text, ZRList* resultList, ZRList* histor
   resultList->setContentFrom(std::move(rows));
 }
 
-void ZRDatabase::storeSearchTexts(std::vector<std::pair<int32_t, ZRString>>& built, uint64_t builtAtChange) {
+void ZRDatabase::storeSearchTexts(const BuiltSearchTexts& built, uint64_t builtAtChange) {
   lock_.enterExclusive();
   const bool unchanged = changeCount_ == builtAtChange;
-  for (auto& [id, text] : built) {
+  std::string afresh;
+  size_t start = 0;
+  for (const auto& [id, end] : built.ends) {
+    std::string_view text = std::string_view(built.bytes).substr(start, end - start);
+    start = end;
     const auto it = tracks_.find(id);
-    if (it == tracks_.end() || searchTexts_.count(id)) continue;
-    searchTexts_[id] = unchanged ? std::move(text) : buildSearchText(*it->second);
+    if (it == tracks_.end() || it->second->searchText != nullptr) continue;
+    if (!unchanged) {
+      afresh.clear();
+      appendSearchText(*it->second, afresh);
+      text = afresh;
+    }
+    text = searchTexts_.copy(text);
+    it->second->searchText = text.data();
+    it->second->searchTextLength = static_cast<uint32_t>(text.size());
   }
+  packSearchTextsIfWastefulLocked();
   lock_.leaveExclusive();
+}
+
+void ZRDatabase::packSearchTextsIfWastefulLocked() {
+  constexpr size_t kWasteBeforePacking = size_t{64} << 10;
+  if (searchTextWaste_ < kWasteBeforePacking || searchTextWaste_ < searchTexts_.used() / 2) return;
+  ZRRecordArena packed;
+  packed.expect(searchTexts_.used() - searchTextWaste_);
+  for (auto& entry : tracks_) {
+    ZRStoredTrack& record = *entry.second;
+    if (record.searchText != nullptr)
+      record.searchText = packed.copy(std::string_view(record.searchText, record.searchTextLength)).data();
+  }
+  searchTexts_ = std::move(packed);
+  searchTextWaste_ = 0;
 }
 
 void ZRDatabase::searchAdvanced(const ZRString& text, ZRList* resultList, ZRList* historyList) {
@@ -254,7 +305,10 @@ void ZRDatabase::searchAdvanced(const ZRString& text, ZRList* resultList, ZRList
     if (end == std::u16string::npos) end = units.size();
     if (end > start) {
       const ZRString word = cutUtf8(ZRString(units.substr(start, end - start)), kMaxSearchWordBytes);
-      searchWords_[searchWordCount_++] = inMiddle ? word : ZRString(" ") + word;
+      std::string& kept = searchWords_[searchWordCount_++];
+      kept.clear();
+      if (!inMiddle) kept.push_back(' ');
+      ZRStoredTrack::appendText(word, kept);
     }
     start = end + 1;
   }
@@ -264,26 +318,24 @@ void ZRDatabase::searchAdvanced(const ZRString& text, ZRList* resultList, ZRList
   // stored afterwards under the write lock, so readers of the library are
   // held up only for storing them.
   std::vector<TZRListTrack> rows;
-  std::vector<std::pair<int32_t, ZRString>> built;
+  BuiltSearchTexts built;
   lock_.enterShared();
   const uint64_t builtAtChange = changeCount_;
   for (const auto& [id, track] : tracks_) {
     if (!searchable(*track)) continue;
-    const auto kept = searchTexts_.find(id);
-    const ZRString* searchText = kept == searchTexts_.end() ? nullptr : &kept->second;
-    if (searchText == nullptr) {
-      built.emplace_back(id, buildSearchText(*track));
-      searchText = &built.back().second;
-    }
+    const std::string_view searchText = track->searchText != nullptr
+                                            ? std::string_view(track->searchText, track->searchTextLength)
+                                            : built.add(*track, id);
     bool passes = searchWordCount_ == 0 || (searchNew_ && track->isNew);
     if (!passes) {
       passes = true;
-      for (int w = 0; w < searchWordCount_ && passes; ++w) passes = searchText->contains(searchWords_[w]);
+      for (int w = 0; w < searchWordCount_ && passes; ++w)
+        passes = searchText.find(searchWords_[w]) != std::string_view::npos;
     }
     if (passes) rows.push_back(resultRow(id));
   }
   lock_.leaveShared();
-  if (!built.empty()) storeSearchTexts(built, builtAtChange);
+  if (!built.ends.empty()) storeSearchTexts(built, builtAtChange);
   resultList->setContentFrom(std::move(rows));
 }
 
@@ -401,7 +453,7 @@ void ZRDatabase::makeSearchTexts() {
   }
 
   // The advanced search's texts of the records without one.
-  std::vector<std::vector<std::pair<int32_t, ZRString>>> built;
+  std::vector<BuiltSearchTexts> built;
   for (size_t from = 0; from < ids.size() && !stopSearchPrep_.load(); from += kRecordsPerPreparedPart) {
     const size_t to = std::min(ids.size(), from + kRecordsPerPreparedPart);
     const size_t parts = partsFor(to - from, kRecordsPerPreparingThread, kMaxPreparingThreads);
@@ -412,14 +464,12 @@ void ZRDatabase::makeSearchTexts() {
       const auto [first, end] = partOf(from, to, p, parts);
       for (size_t i = first; i < end; ++i) {
         const auto it = tracks_.find(ids[i]);
-        if (it == tracks_.end() || !searchable(*it->second) || searchTexts_.count(ids[i])) continue;
-        built[p].emplace_back(ids[i], buildSearchText(*it->second));
+        if (it == tracks_.end() || !searchable(*it->second) || it->second->searchText != nullptr) continue;
+        built[p].add(*it->second, ids[i]);
       }
     });
     lock_.leaveShared();
-    for (size_t p = 1; p < parts; ++p)
-      built[0].insert(built[0].end(), std::make_move_iterator(built[p].begin()),
-                      std::make_move_iterator(built[p].end()));
-    if (!built[0].empty()) storeSearchTexts(built[0], builtAtChange);
+    for (size_t p = 1; p < parts; ++p) built[0].append(built[p]);
+    if (!built[0].ends.empty()) storeSearchTexts(built[0], builtAtChange);
   }
 }

@@ -276,7 +276,10 @@ void ZRStoredTrack::keptTexts(const TZRDatabaseTrack& t, std::string& bytes, std
 }
 
 void ZRStoredTrack::appendText(const ZRString& text, std::string& out) {
-  const std::u16string& units = text.utf16();
+  appendUnits(text.utf16(), out);
+}
+
+void ZRStoredTrack::appendUnits(std::u16string_view units, std::string& out) {
   const size_t n = units.size();
   for (size_t i = 0; i < n; ++i) {
     char32_t c = units[i];

@@ -72,8 +72,9 @@ class ZRStoredTrack {
   // The kept form of the record's texts side by side in bytes, and views
   // of them in texts (kTextCount, in the order above).
   static void keptTexts(const TZRDatabaseTrack& t, std::string& bytes, std::string_view* texts);
-  // The kept form of a text and back.
+  // The kept form of a text (or of UTF-16 units) and back.
   static void appendText(const ZRString& text, std::string& out);
+  static void appendUnits(std::u16string_view units, std::string& out);
   static ZRString textString(std::string_view bytes);
   // The UTF-16 units of a kept text into out (its old content replaced).
   static void textUnits(std::string_view bytes, std::u16string& out);
@@ -118,6 +119,11 @@ class ZRStoredTrack {
   // 0 when it has none.
   const char* sortKeys[kOrderedFieldCount] = {};
   uint32_t sortRanks[kOrderedFieldCount] = {};
+  // The advanced search's text of the record, lower case in the kept form
+  // of texts, kept by the library (set under its write lock as the search
+  // builds it); null until then. A record made anew has none.
+  const char* searchText = nullptr;
+  uint32_t searchTextLength = 0;
 
  private:
   ZRStoredTrack() = default;

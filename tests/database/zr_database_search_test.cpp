@@ -242,8 +242,10 @@ TEST_F(SingerSearchTest, OnlyAPrefixMakesASingerSearch) {
 }
 
 // The simple search keeps its folded texts from one search to the next and
-// refolds only what changed. After every kind of change its results must be
-// those of a library holding the same records searched for the first time.
+// refolds only what changed; the advanced search keeps its texts until their
+// record changes (and packs them once the dropped ones outweigh the rest).
+// After every kind of change the results of both must be those of a library
+// holding the same records searched for the first time.
 class SearchAfterChangeTest : public ::testing::Test {
  protected:
   static constexpr int kTrackCount = 400;
@@ -293,6 +295,16 @@ class SearchAfterChangeTest : public ::testing::Test {
       db.search(ZRString(needle), results.get(), nullptr);
       fresh.search(ZRString(needle), freshResults.get(), nullptr);
       EXPECT_EQ(rowIds(results.get()), rowIds(freshResults.get())) << step << ", '" << needle << "'";
+      // The advanced search's rows come in no set order.
+      const auto sortedRows = [](ZRList* list) {
+        std::vector<int32_t> ids = rowIds(list);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+      };
+      db.searchAdvanced(ZRString(needle), results.get(), nullptr);
+      fresh.searchAdvanced(ZRString(needle), freshResults.get(), nullptr);
+      EXPECT_EQ(sortedRows(results.get()), sortedRows(freshResults.get()))
+          << step << ", advanced '" << needle << "'";
     }
   }
   // Gives the record new random texts and online status, keeping its id and path.
@@ -365,6 +377,14 @@ TEST_F(SearchAfterChangeTest, ResultsAfterEachChangeAreThoseOfAWholeRebuild) {
          for (int i = 0; i < 300; ++i) {
            db.changeStoredTrack(19, [&](TZRDatabaseTrack& t) { replaceTexts(t, random); });
            db.search("love", results.get(), nullptr);
+         }
+       }},
+      {"every track changed again and again (the advanced texts are packed)",
+       [&] {
+         for (int round = 0; round < 8; ++round) {
+           for (int32_t id = 1; id < 3 * kTrackCount; id += 3)
+             db.changeStoredTrack(id, [&](TZRDatabaseTrack& t) { replaceTexts(t, random); });
+           db.searchAdvanced("love night", results.get(), nullptr);
          }
        }},
       {"many tracks changed between two searches",
