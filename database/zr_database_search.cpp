@@ -40,6 +40,9 @@ constexpr size_t kMaxSearchWordBytes = 511;
 constexpr size_t kRecordsPerPreparedPart = 32768;
 constexpr size_t kRecordsPerPreparingThread = 4096;
 constexpr size_t kMaxPreparingThreads = 4;
+// The simple search's slots tested by one thread, at least.
+constexpr size_t kSlotsPerSearchingThread = 16384;
+constexpr size_t kMaxSearchingThreads = 4;
 
 // The records from..to of ids split among the preparing threads: part p of
 // parts.
@@ -234,17 +237,29 @@ void ZRDatabase::search(const ZRString& text, ZRList* resultList, ZRList* histor
   lock_.leaveShared();
 
   // The index belongs to the searches (one at a time): it is read without
-  // the library's lock, as it stood when brought up to date.
+  // the library's lock, as it stood when brought up to date. A large one is
+  // shared out to a few threads, each with its own run of slots, whose rows
+  // follow one another in the order of the slots.
   const ZRFoldedNeedle needle(text);
   const SimpleSearchIndex& index = simpleIndex_;
   const std::string_view all(index.text);
-  std::vector<TZRListTrack> rows;
-  for (const SimpleSearchSlot& slot : index.slots) {
-    if (needle.foundInUtf8(all.substr(slot.artist, slot.title - slot.artist)) ||
-        needle.foundInUtf8(all.substr(slot.title, slot.end - slot.title))) {
-      rows.push_back(resultRow(slot.id));
+  const size_t n = index.slots.size();
+  const size_t parts = partsFor(n, kSlotsPerSearchingThread, kMaxSearchingThreads);
+  std::vector<std::vector<TZRListTrack>> found(parts);
+  runInParts("searchPart", parts, [&](size_t p) {
+    const auto [first, end] = partOf(0, n, p, parts);
+    for (size_t i = first; i < end; ++i) {
+      const SimpleSearchSlot& slot = index.slots[i];
+      if (needle.foundInUtf8(all.substr(slot.artist, slot.title - slot.artist)) ||
+          needle.foundInUtf8(all.substr(slot.title, slot.end - slot.title))) {
+        found[p].push_back(resultRow(slot.id));
+      }
     }
-  }
+  });
+  std::vector<TZRListTrack> rows = std::move(found[0]);
+  for (size_t p = 1; p < parts; ++p)
+    rows.insert(rows.end(), std::make_move_iterator(found[p].begin()),
+                std::make_move_iterator(found[p].end()));
   resultList->setContentFrom(std::move(rows));
 }
 

@@ -143,19 +143,23 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
   count_ = static_cast<uint32_t>(rows.size());
   if (byNumber_) {
     // The tempo texts the program writes are plain decimals, read here
-    // without a copy; anything else as ZRString::toDouble reads it.
-    numbers_.reserve(rows.size());
-    std::u16string units;
-    for (const TZRListTrack& row : rows) {
-      const ZRStoredTrack* record = database_->getTrackIdDataUnsafe(row.trackId, false);
-      const std::string_view text = record != nullptr ? record->text(field_) : std::string_view();
-      double value = 0;
-      if (!text.empty() && !plainDecimal(text, &value)) {
-        ZRStoredTrack::textUnits(text, units);
-        value = ZRString(units).toDouble();
+    // without a copy; anything else as ZRString::toDouble reads it. A large
+    // list shares the records out to a few threads, each with its own part
+    // of the rows (under the read lock the caller holds).
+    const size_t n = rows.size();
+    const size_t parts = partsFor(n, kRowsPerKeyThread, kMaxKeyThreads);
+    numbers_.assign(n, 0);
+    runInParts("sortKeysPart", parts, [&](size_t p) {
+      std::u16string units;
+      for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+        const ZRStoredTrack* record = database_->getTrackIdDataUnsafe(rows[i].trackId, false);
+        const std::string_view text = record != nullptr ? record->text(field_) : std::string_view();
+        if (!text.empty() && !plainDecimal(text, &numbers_[i])) {
+          ZRStoredTrack::textUnits(text, units);
+          numbers_[i] = ZRString(units).toDouble();
+        }
       }
-      numbers_.push_back(value);
-    }
+    });
     return;
   }
   if (takeRanks(rows) || takeCollationKeys(rows)) return;
@@ -173,24 +177,43 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
 bool ZRListCustomSort::takeRanks(const std::vector<TZRListTrack>& rows) {
   const int slot = ZRStoredTrack::orderedSlot(field_);
   if (slot < 0) return false;
-  ranks_.reserve(rows.size());
-  bool notStored = false;
-  const char* firstKey = nullptr;  // the key of rank 1, where a row has it
-  for (uint32_t i = 0; i < count_; ++i) {
-    const ZRStoredTrack* record = database_->getTrackIdDataUnsafe(rows[i].trackId, false);
-    if (record == nullptr) {
-      notStored = true;
-      ranks_.push_back(0);
-      continue;
+  // A large list shares the records out to a few threads, as for the keys.
+  struct Seen {
+    bool notStored = false;
+    bool unranked = false;
+    const char* firstKey = nullptr;  // the key of rank 1, where a row has it
+  };
+  const size_t n = rows.size();
+  const size_t parts = partsFor(n, kRowsPerKeyThread, kMaxKeyThreads);
+  std::vector<Seen> seen(parts);
+  ranks_.assign(n, 0);
+  runInParts("sortKeysPart", parts, [&](size_t p) {
+    Seen& s = seen[p];
+    for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+      const ZRStoredTrack* record = database_->getTrackIdDataUnsafe(rows[i].trackId, false);
+      if (record == nullptr) {
+        s.notStored = true;
+        continue;
+      }
+      const uint32_t rank = record->sortRanks[slot];
+      if (rank == 0) {
+        s.unranked = true;
+        return;
+      }
+      if (rank == 1) s.firstKey = record->sortKeys[slot];
+      ranks_[i] = rank;
     }
-    const uint32_t rank = record->sortRanks[slot];
-    if (rank == 0) {
+  });
+  bool notStored = false;
+  const char* firstKey = nullptr;
+  for (const Seen& s : seen) {
+    if (s.unranked) {
       unranked_ = true;
       ranks_.clear();
       return false;
     }
-    if (rank == 1) firstKey = record->sortKeys[slot];
-    ranks_.push_back(rank);
+    notStored = notStored || s.notStored;
+    if (s.firstKey != nullptr) firstKey = s.firstKey;
   }
   // A row whose track is not stored (an empty rotation slot among them)
   // sorts as an empty text, whose key comes before every other: at rank 0,

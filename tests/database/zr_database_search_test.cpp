@@ -445,6 +445,11 @@ TEST(SearchAfterLoadTest, FindsWhatALibraryBuildingItsTextsOnFirstUseFinds) {
         loaded.search(ZRString(text), loadedResults.get(), nullptr);
         EXPECT_EQ(sortedIds(loadedResults.get()), sortedIds(sourceResults.get()))
             << when << ": simple '" << text << "'";
+        // The simple search's rows come in the order of the track ids (its
+        // slots searched by several threads here).
+        const std::vector<int32_t> simpleRows = rowIds(loadedResults.get());
+        EXPECT_TRUE(std::is_sorted(simpleRows.begin(), simpleRows.end()))
+            << when << ": simple '" << text << "'";
         source.searchAdvanced(ZRString(text), sourceResults.get(), nullptr);
         loaded.searchAdvanced(ZRString(text), loadedResults.get(), nullptr);
         EXPECT_EQ(sortedIds(loadedResults.get()), sortedIds(sourceResults.get()))

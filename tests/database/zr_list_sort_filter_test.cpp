@@ -242,12 +242,13 @@ TEST(ListTempoSortTest, OrderIsTheComparisonsForEveryFormOfTempo) {
   ScopedList list(&db);
   std::vector<TZRListTrack> rows;
   std::mt19937 random(11);
-  for (int i = 0; i < 3000; ++i) {
+  // Long enough for the tempi to be read by several threads.
+  for (int i = 0; i < 45000; ++i) {
     TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "", "");
     t.tags[kTagBpm] = ZRString(tempi[random() % std::size(tempi)]);
     rows.push_back(rowOf(db.addOrUpdate(&t)));
   }
-  for (int i = 0; i < 5; ++i) rows.insert(rows.begin() + i * 500, rowOf(900000 + i));
+  for (int i = 0; i < 5; ++i) rows.insert(rows.begin() + i * 9000, rowOf(900000 + i));
   for (const int32_t direction : {1, -1}) {
     SCOPED_TRACE(direction);
     list->setContentFrom(&rows);
