@@ -28,6 +28,7 @@
 #include "database/zr_database.h"
 #include "database/zr_folded_match.h"
 #include "database/zr_list.h"
+#include "platform/large_allocations.h"
 #include "platform/text_icu.h"
 
 namespace {
@@ -371,6 +372,10 @@ void ZRDatabase::prepareSearchTexts() {
   searchPrepThread_ = new ZRThread(
       [this](void*) {
         makeSearchTexts();
+        // What the load and the preparation built and dropped on their
+        // threads' heaps (the parts of the file, the texts before they were
+        // kept) goes back to the system.
+        returnFreedHeapMemory();
         std::lock_guard<std::mutex> done(searchPrepLock_);
         searchPrepRunning_ = false;
         searchPrepDone_.notify_all();
