@@ -35,9 +35,10 @@
 // previous good file is kept as database.xml.bak, and a file that cannot be
 // read is never written over: it is moved aside and the backup is loaded in
 // its place. A large file as the writer writes it is read in parts at once,
-// each on a "readDBPart" thread of its own. Saves also happen in the background a few seconds after the
-// library or a list changed (startAutoSave), on their own thread, which
-// rests while nothing is unsaved and is woken by the first change.
+// each on a "readDBPart" thread of its own. Saves also happen in the
+// background a few seconds after the library or a list changed
+// (startAutoSave), on their own thread, which rests while nothing is unsaved
+// and is woken by the first change.
 //
 // Sort orders (zr_database_sort_orders.cpp): every stored record has the
 // collation keys of its title and artist (see ZRStoredTrack), made as it is

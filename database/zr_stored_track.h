@@ -4,7 +4,8 @@
 // small: the numbers side by side, the cue points, loops and highlight
 // colour only where set, and the texts as UTF-8 bytes one after the other
 // behind them, all in one piece of the library's record arena. A record is
-// never changed in place except for its numbers; a changed text makes a new
+// never changed in place except for its numbers (and what the library
+// prepared for sorting and searching it, below); a changed text makes a new
 // record. Everyone outside the library works on TZRDatabaseTrack copies
 // (copyTo); readers that walk many records (sorts, filters, the search) read
 // the kept fields directly while they hold the library's read lock.
