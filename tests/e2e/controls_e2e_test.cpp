@@ -2,8 +2,10 @@
 // what it did: its own picture (a switch lit, a knob turned), the picture of what it drives (the deck's
 // time after a scratch, the waveform after a zoom, the play button after a cue), or a window that opens and
 // closes again. Two generated beat tracks sit in the decks; the table runs once with the decks stopped
-// (where the decks' times and waveforms stand still) and once with them playing. Afterwards the program's
-// log holds no "not available yet" line: no control leads to a placeholder.
+// (where the decks' times and waveforms stand still) and once with them playing. A second run shows each
+// page of the skin with its tab and presses that page's controls, from its own table, with the decks
+// stopped. Afterwards the program's log holds no "not available yet" line: no control leads to a
+// placeholder.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@ enum class Press {
   Toggle,   // a click, checked, then a second click that puts it back (not checked)
   Hold,     // held down while the check looks, released after
   Drag,     // knobs and vertical faders dragged up from the middle, horizontal ones to the right
+  Lower,    // a knob standing at its top, dragged down from the middle
   Seek,     // a click three quarters along (the position bar)
   Circle,   // dragged along the jog wheel's rim
   Choose,   // a drop-down: opened with a click, the next choice taken with the keys
@@ -42,14 +45,18 @@ enum class Press {
   DropRow,  // the track table's first row dragged onto it
   Video,    // opens the video window (the control goes while it shows), whose close box closes it again
             // (the control comes back)
+  Output,   // shows the video window, whose close box closes it again
+  Pick,     // a drop-down: opened with a click, the entry the case's rows below the control clicked
+  Window,   // opens a window that stays beside the main one, which its close box closes again
 };
 
 struct ControlCase {
-  const char* action;
+  std::string action;
   int deck;
   Press press;
-  const char* watch = nullptr;  // the node whose picture shows the effect; the control's own when null
-  int watchDeck = -99;          // the watched node's deck; the control's when -99
+  std::string watch = "";  // the node whose picture shows the effect; the control's own when empty
+  int watchDeck = -99;     // the watched node's deck; the control's when -99
+  int row = 2;             // Pick: the entry taken, in rows below the control
 };
 
 // With both decks loaded and stopped: what moves the deck's position or changes its waveform shows on a
@@ -99,15 +106,12 @@ std::vector<ControlCase> playingCases() {
     cases.push_back({"deck_loop_in_end", deck, Press::Click});
     cases.push_back({"deck_loop_out", deck, Press::Click, loops, -2});
     cases.push_back({"deck_loop_reloop", deck, Press::Click, loops, -2});
-    for (const char* fx : {"deck_fx1", "deck_fx2"}) {
-      const std::string base(fx);
-      static std::set<std::string> names;  // keeps the composed names alive for the table's pointers
-      auto name = [&](const char* suffix) { return names.insert(base + suffix).first->c_str(); };
-      cases.push_back({name("_choose_fx"), deck, Press::Choose});
-      cases.push_back({name("_toggle"), deck, Press::Toggle});
-      cases.push_back({name("_drywet"), deck, Press::Drag});
-      cases.push_back({name("_param1"), deck, Press::Drag});
-      cases.push_back({name("_param2"), deck, Press::Drag});
+    for (const std::string fx : {"deck_fx1", "deck_fx2"}) {
+      cases.push_back({fx + "_choose_fx", deck, Press::Choose});
+      cases.push_back({fx + "_toggle", deck, Press::Toggle});
+      cases.push_back({fx + "_drywet", deck, Press::Drag});
+      cases.push_back({fx + "_param1", deck, Press::Drag});
+      cases.push_back({fx + "_param2", deck, Press::Drag});
     }
   }
   cases.push_back({"deck_sync", 1, Press::Click});
@@ -115,15 +119,11 @@ std::vector<ControlCase> playingCases() {
   for (const char* mixer :
        {"crossfader", "cue_pgm_mix", "master_volume", "monitor_volume", "sampler_master_volume"})
     cases.push_back({mixer, -1, Press::Drag});
-  static const char* const kSlots[8][3] = {
-      {"sampler1_play", "sampler1_loop", "sampler1_vol"}, {"sampler2_play", "sampler2_loop", "sampler2_vol"},
-      {"sampler3_play", "sampler3_loop", "sampler3_vol"}, {"sampler4_play", "sampler4_loop", "sampler4_vol"},
-      {"sampler5_play", "sampler5_loop", "sampler5_vol"}, {"sampler6_play", "sampler6_loop", "sampler6_vol"},
-      {"sampler7_play", "sampler7_loop", "sampler7_vol"}, {"sampler8_play", "sampler8_loop", "sampler8_vol"}};
-  for (const auto& slot : kSlots) {
-    cases.push_back({slot[1], -1, Press::Toggle});
-    cases.push_back({slot[2], -1, Press::Drag});
-    cases.push_back({slot[0], -1, Press::Click});
+  for (int slot = 1; slot <= 8; ++slot) {
+    const std::string n = "sampler" + std::to_string(slot);
+    cases.push_back({n + "_loop", -1, Press::Toggle});
+    cases.push_back({n + "_vol", -1, Press::Drag});
+    cases.push_back({n + "_play", -1, Press::Click});
   }
   cases.push_back({"recording_audio", -1, Press::Dialog});
   // The side table: a track dragged onto the automix queue shows there; each tab takes the selected look
@@ -150,6 +150,138 @@ std::vector<ControlCase> playingCases() {
   return cases;
 }
 
+// A page of the skin: the tab that shows it, the skin it loads and its controls, pressed in turn with both
+// decks loaded and stopped half-way through their tracks (the moves and cues show on the decks' times,
+// waveforms and buttons). What only shows (the beat and progress pictures, the cover, the texts) is not
+// pressed. The eight sampler slots are alike: each slot's instant play, beats, sync, pitch and filter are
+// pressed, the first slot's monitor, record and load and the last slot's play, position and stop (the
+// library page presses every slot's loop, volume and play).
+struct PageCases {
+  std::string tab;
+  std::string skin;
+  std::vector<ControlCase> cases;
+};
+
+std::vector<PageCases> pageCases() {
+  std::vector<PageCases> pages;
+
+  PageCases effects{"_page_orvel_effects", "Orvel Effects", {}};
+  for (int deck : {0, 1}) {
+    auto& c = effects.cases;
+    c.push_back({"deck_padfx", deck, Press::Drag});
+    for (const std::string axis : {"x", "y"}) {
+      const std::string choice = "deck_padfx_choose_p" + axis;
+      c.push_back({choice, deck, Press::Pick});
+      c.push_back({"deck_audio_fx_" + axis + "_next", deck, Press::Click, choice});
+      c.push_back({"deck_audio_fx_" + axis + "_prev", deck, Press::Click, choice});
+    }
+    for (const char* fx :
+         {"deck_fx_cutofflp", "deck_fx_cutoffhp", "deck_fx_flanger", "deck_fx_echo", "deck_fx_beatwaw",
+          "deck_fx_reverb", "deck_fx_bitcrusher", "deck_fx_pan", "deck_fx_delay", "deck_fx_tremolo"})
+      c.push_back({fx, deck, Press::Toggle});
+    for (const std::string slot : {"deck_fx1", "deck_fx2"}) {
+      c.push_back({slot + "_next", deck, Press::Click, slot + "_choose_fx"});
+      c.push_back({slot + "_prev", deck, Press::Click, slot + "_choose_fx"});
+    }
+  }
+  pages.push_back(effects);
+
+  PageCases sampler{"_page_orvel_sampler", "Orvel Sampler", {}};
+  sampler.cases.push_back({"sampler_master_volume", -1, Press::Drag});
+  // A deck's running loop sent to a slot shows as that slot's sound (each list to a slot of its own).
+  for (int deck : {0, 1}) {
+    sampler.cases.push_back({"deck_loop_4", deck, Press::Click});
+    sampler.cases.push_back({"dropdown_send_loop_to", deck, Press::Pick, "_spage_in", -2, 2 + 2 * deck});
+    sampler.cases.push_back({"dropdown_send_loop_to2", deck, Press::Pick, "_spage_in", -2, 3 + 2 * deck});
+  }
+  for (int slot = 1; slot <= 8; ++slot) {
+    const std::string n = "sampler" + std::to_string(slot);
+    auto& c = sampler.cases;
+    c.push_back({n + "_instant", -1, Press::Hold, n + "_play"});
+    c.push_back({"dropdown_" + n + "_beats", -1, Press::Pick, n + "_bpm_val"});
+    c.push_back({n + "_sync", -1, Press::Toggle});
+    c.push_back({n + "_pitch", -1, Press::Drag});
+    c.push_back({n + "_filter", -1, Press::Drag});
+    if (slot == 8) {
+      // The beat loop plays long enough to be moved and stopped; a stopped slot has no position to move.
+      c.push_back({n + "_play", -1, Press::Click});
+      c.push_back({n + "_pos", -1, Press::Drag});
+      c.push_back({n + "_stop", -1, Press::Click, n + "_play"});
+    }
+    if (slot > 1) continue;
+    c.push_back({n + "_monitor", -1, Press::Toggle});
+    // Recording into a slot asks first; Escape answers no.
+    c.push_back({n + "_rec", -1, Press::Dialog});
+    c.push_back({n + "_load", -1, Press::Dialog});
+  }
+  pages.push_back(sampler);
+
+  PageCases mixer{"_page_orvel_mixer", "Orvel Mixer", {}};
+  for (const char* knob :
+       {"mic_gain", "mic_eq_high", "mic_eq_mid", "mic_eq_low", "microphone_volume", "master_gain",
+        "master_balance", "master_mode", "master_karaoke_mode", "cf_audio", "cf_curve"})
+    mixer.cases.push_back({knob, -1, Press::Drag});
+  // Not pressed here: the mixer page's video crossfader (the video page's is) and the curve editor, whose
+  // drag moves a point only when pressed on one. The headphones stand at their loudest.
+  for (const char* knob : {"monitor_gain", "monitor_gain2"}) mixer.cases.push_back({knob, -1, Press::Lower});
+  for (const char* toggle :
+       {"mic_kill_high", "mic_kill_mid", "mic_kill_low", "phones_split", "onair", "lock_crossfaders"})
+    mixer.cases.push_back({toggle, -1, Press::Toggle});
+  for (int deck : {0, 1}) {
+    for (const char* side : {"deck_cfassign_left", "deck_cfassign_right", "deck_cfassign_thru"})
+      mixer.cases.push_back({side, deck, Press::Click});
+    for (const char* input : {"deck_analogin", "deck_timecodein", "deck_timecode_relative"})
+      mixer.cases.push_back({input, deck, Press::Toggle});
+  }
+  pages.push_back(mixer);
+
+  PageCases video{"_page_orvel_video", "Orvel Video", {}};
+  for (int deck : {0, 1}) video.cases.push_back({"dropdown_video_fx", deck, Press::Pick});
+  // The overlay list is not pressed: a first start's list had no entry to pick below the one shown.
+  for (const char* choice : {"dropdown_video_transition", "dropdown_video_shader"})
+    video.cases.push_back({choice, -1, Press::Pick});
+  for (const char* slider : {"cf_video", "master_karaoke_mode", "filler_player_volume"})
+    video.cases.push_back({slider, -1, Press::Drag});
+  video.cases.push_back({"enable_video_overlays", -1, Press::Toggle});
+  video.cases.push_back({"show_video_overlays", -1, Press::Window});
+  video.cases.push_back({"video_preview", -1, Press::Output});
+  video.cases.push_back({"enable_karaoke", -1, Press::Output});
+  pages.push_back(video);
+
+  PageCases pads{"_page_orvel_pads", "Orvel Pads", {}};
+  for (int deck : {0, 1}) {
+    auto& c = pads.cases;
+    // Not pressed here, as their effect depends on where the deck stands and on the loop left running
+    // from the sampler page in a way a still picture did not tell apart from a press that did nothing: the
+    // clears of the hot cues, of the cue in and out points and of the saved loops (a cleared cue's button
+    // was seen to stay lit for longer than a case waits), the cue in and out points, the loop sizes, moves
+    // and saved loops, the moves back and by a bar, and the jump to the track's start; the eject buttons,
+    // which ask first while a deck plays (a synced deck may have started).
+    for (int cue = 9; cue <= 16; ++cue)
+      c.push_back({"deck_cuepos_" + std::to_string(cue), deck, Press::Click});
+    c.push_back({"deck_setcue", deck, Press::Click, "sd_deck"});
+    c.push_back({"deck_cuepos_clear", deck, Press::Click, "sd_deck"});
+    for (const char* skip : {"deck_skip_beat", "deck_skip_beat_prev"})
+      c.push_back({skip, deck, Press::Click, "deck_elapsed"});
+    for (const char* search : {"deck_search_right", "deck_fwd"})
+      c.push_back({search, deck, Press::Hold, "deck_elapsed"});
+    c.push_back({"deck_scratch", deck, Press::Toggle});
+    // The first key change of a start tells the user how to turn on the key lock that changes keys.
+    c.push_back({"deck_key_up", deck, deck == 0 ? Press::Dialog : Press::Click, "deck_pitch_key"});
+    c.push_back({"deck_key_down", deck, Press::Click, "deck_pitch_key"});
+    c.push_back({"deck_pitch_key", deck, Press::Drag});
+    c.push_back({"deck_edit_bpm", deck, Press::Dialog});
+    // Tempo: the deck takes the other's, then its pitch goes back.
+    for (const char* take : {"deck_match", deck == 0 ? "deck_sync_to_b" : "deck_sync_to_a"}) {
+      c.push_back({take, deck, Press::Click, "deck_pitch"});
+      c.push_back({"deck_reset_pitch", deck, Press::Click, "deck_pitch"});
+    }
+    c.push_back({"deck_loop_mode", deck, Press::Toggle});
+  }
+  pages.push_back(pads);
+  return pages;
+}
+
 // Pixels of rect whose colour differs between two screenshots (any channel by more than 40).
 int changedPixels(const RgbImage& a, const RgbImage& b, const Rect& rect) {
   int count = 0;
@@ -167,6 +299,99 @@ class EveryControl : public EndToEnd {
   void TearDown() override {
     if (windowManager > 0) killProgram(windowManager);
     EndToEnd::TearDown();
+  }
+
+  // Two beat tracks of their own tempo and the shipped sampler bank, the program started under a window
+  // manager as a user who chose the file device, and each track loaded into its deck through the browser
+  // tree, the track table and the load buttons; false, with the test failed, when a step did not come.
+  bool startWithBeatTracks(std::optional<unsigned long>& mainWindow, const std::string& preferences) {
+    const std::string set = home->path() + "/Music/Set";
+    fs::create_directories(set);
+    for (const auto& [name, bpm] : {std::pair{"Alpha Beat", 120.0}, std::pair{"Bravo Beat", 126.0}}) {
+      StepTrack track;
+      track.bpm = bpm;
+      track.seconds = 40;
+      if (!orvel_test::writeWav16(set + "/" + name + ".wav", renderStepTrack(track, 44100), 2, 44100)) {
+        ADD_FAILURE() << "cannot write " << name;
+        return false;
+      }
+    }
+    fs::create_directories(data + "Settings");
+    // The shipped bank in the sampler's slots, as a first start leaves it.
+    std::string bank =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<sampler version=\"2\">\n";
+    const char* const sounds[] = {"Air Horn", "Kick", "Snare", "Clap", "Siren", "Laser", "Drop", "Beat Loop"};
+    for (int i = 0; i < 8; ++i) {
+      bank += "<sample index=\"" + std::to_string(i + 1) + "\" file=\"" +
+              orvel_test::sourceFile(std::string("resources/samples/") + sounds[i] + ".wav") +
+              "\" beats=\"0\" autosync=\"0\" loop=\"0\" pitch=\"0\" volume=\"127\" />\n";
+    }
+    if (!writeText(data + "Settings/preferences.xml", preferences) ||
+        !writeText(data + "Settings/sampler.xml", bank + "</sampler>\n")) {
+      ADD_FAILURE() << "cannot write the settings";
+      return false;
+    }
+    // A desktop's window manager: the window's own buttons (minimize, full screen) and the windows that
+    // close when the user goes back to the main one need it.
+    const std::string openbox = findOnPath("openbox");
+    if (openbox.empty()) {
+      ADD_FAILURE() << "openbox is missing: run scripts/install-deps.sh";
+      return false;
+    }
+    windowManager =
+        startProgram({openbox, "--sm-disable"}, {{"DISPLAY", display->name()}, {"HOME", home->path()}},
+                     home->path() + "/openbox.log");
+    EXPECT_GT(windowManager, 0);
+    sleepMs(1000);
+
+    mainWindow = start();
+    if (!mainWindow || !waitForSkin(*desktop->geometry(*mainWindow))) return false;
+    const std::optional<Rect> settled = settledGeometry(*mainWindow);
+    if (!settled) return false;
+    window = *settled;
+    if (!layoutFor(window, set, layout)) return false;
+    phase("the main window is drawn");
+
+    if (layout.browseClickX < 0) {
+      ADD_FAILURE() << "no way to the beat tracks' folder in the browser tree";
+      return false;
+    }
+    desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
+    for (const std::string& key : layout.browseKeys) desktop->key(key);
+    if (!waitForRows(layout, window, 2, 15000)) return false;
+    for (int deck : {0, 1}) {
+      const auto [rowX, rowY] = rowPoint(layout, "playlist", window, deck);
+      desktop->click(rowX, rowY);
+      clickControl(*desktop, layout, window, "deck_load", deck);
+      if (!waitForText(window, layout.node("deck_titlename", deck), 20, 15000, "the deck's title"))
+        return false;
+    }
+    sleepMs(1500);  // the waveforms and times settle once the loads' analysis is in
+    phase("both tracks are loaded");
+    baseline = visibleWindows();
+    return true;
+  }
+
+  // Shows a page with its tab and takes its skin's layout; false, with the test failed, when the page did
+  // not show.
+  bool showPage(const PageCases& page) {
+    const Rect tabs = onScreen(layout.node("_pagetabs", -2));
+    // The page's area: right of the tab column, down to the window's bottom.
+    const Rect area{tabs.x + tabs.width, tabs.y, window.x + window.width - tabs.x - tabs.width,
+                    window.y + window.height - tabs.y};
+    const RgbImage before = shot();
+    clickControl(*desktop, layout, window, page.tab, -2);
+    desktop->moveTo(window.x + 2, window.y + 2);
+    const int changed = waitForChange(before, area, kWaitMs * 2);
+    EXPECT_GE(changed, kEnough) << "the tab " << page.tab << " did not show its page";
+    sleepMs(500);  // the new skin's first frames
+    return changed >= kEnough && layoutFor(window, "", layout, "", page.skin);
+  }
+
+  // With pointerAway, the pointer leaves a control once pressed, so that only what the press did shows on
+  // it, not the lighter picture of a control under the pointer.
+  void leave() {
+    if (pointerAway) desktop->moveTo(window.x + 2, window.y + 2);
   }
 
   // A window the press opened that no case asked for (a file chooser, a message) is a fault of that case:
@@ -212,11 +437,10 @@ class EveryControl : public EndToEnd {
   // Presses the control as its case says and checks that the watched picture changed (or, for a dialog,
   // that a window opened and closed again).
   void press(const ControlCase& c) {
-    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.deck));
+    SCOPED_TRACE(c.action + " " + std::to_string(c.deck));
     const Rect control = onScreen(layout.node(c.action, c.deck));
-    const Rect watched = c.watch == nullptr
-                             ? control
-                             : onScreen(layout.node(c.watch, c.watchDeck == -99 ? c.deck : c.watchDeck));
+    const Rect watched =
+        c.watch.empty() ? control : onScreen(layout.node(c.watch, c.watchDeck == -99 ? c.deck : c.watchDeck));
     const int cx = control.centerX(), cy = control.centerY();
     const RgbImage before = shot();
     int changed = 0;
@@ -224,12 +448,14 @@ class EveryControl : public EndToEnd {
       case Press::Click:
       case Press::Toggle:
         clickControl(*desktop, layout, window, c.action, c.deck);
+        leave();
         changed = waitForChange(before, watched, kWaitMs);
         if (c.press == Press::Toggle) {
           // Apart from the first by more than a double click's time, and awaited: a switch left on (learn
           // mode above all) would take the presses that follow.
           sleepMs(400);
           clickControl(*desktop, layout, window, c.action, c.deck);
+          leave();
           const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
           while (changedPixels(before, shot(), control) >= kEnough && std::chrono::steady_clock::now() < back)
             sleepMs(100);
@@ -246,6 +472,12 @@ class EveryControl : public EndToEnd {
           desktop->drag(cx, cy, cx + std::max(12, control.width / 4), cy);
         else
           desktop->drag(cx, cy, cx, cy - std::max(12, std::min(40, control.height / 3)));
+        leave();
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      case Press::Lower:
+        desktop->drag(cx, cy, cx, cy + std::max(12, std::min(40, control.height / 3)));
+        leave();
         changed = waitForChange(before, watched, kWaitMs);
         break;
       case Press::Seek:
@@ -274,6 +506,15 @@ class EveryControl : public EndToEnd {
         desktop->key("Return");
         changed = waitForChange(before, watched, kWaitMs);
         break;
+      case Press::Pick:
+        // The list opens over the control, one entry a row of about the control's height: rows below its
+        // middle lie other entries than the one shown.
+        desktop->click(cx, cy);
+        sleepMs(400);
+        desktop->click(cx, cy + c.row * (control.height + 3));
+        desktop->moveTo(window.x + 2, window.y + 2);
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
       case Press::DropRow: {
         const auto [rowX, rowY] = rowPoint(layout, "playlist", window, 0);
         desktop->drag(rowX, rowY, cx, cy);
@@ -286,24 +527,29 @@ class EveryControl : public EndToEnd {
         desktop->key("Return");
         changed = waitForChange(before, watched, kWaitMs);
         break;
-      case Press::Video: {
+      case Press::Video:
+      case Press::Output: {
         desktop->click(cx, cy);
         desktop->moveTo(window.x + 2, window.y + 2);
         const std::optional<unsigned long> output =
             desktop->waitForWindow("^Karaoke$", 100, 100, kWaitMs * 3);
         ASSERT_TRUE(output) << "the video window did not open";
-        changed = waitForChange(before, watched, kWaitMs);
-        EXPECT_GE(changed, kEnough) << "the control still shows while the video window is open";
+        if (c.press == Press::Video) {
+          changed = waitForChange(before, watched, kWaitMs);
+          EXPECT_GE(changed, kEnough) << "the control still shows while the video window is open";
+        }
         ASSERT_TRUE(desktop->closeWindow(*output));
         const auto closeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs * 2);
         while (visibleWindows().count(*output) && std::chrono::steady_clock::now() < closeBy) sleepMs(150);
         EXPECT_FALSE(visibleWindows().count(*output)) << "the video window did not close";
+        if (c.press == Press::Output) return;
         const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
         while (changedPixels(before, shot(), control) >= kEnough && std::chrono::steady_clock::now() < back)
           sleepMs(100);
         EXPECT_LT(changedPixels(before, shot(), control), kEnough) << "the control did not come back";
         return;
       }
+      case Press::Window:
       case Press::Dialog: {
         const std::set<unsigned long> earlier = visibleWindows();
         desktop->click(cx, cy);
@@ -315,9 +561,13 @@ class EveryControl : public EndToEnd {
           if (!opened) sleepMs(150);
         }
         ASSERT_TRUE(opened) << "no window opened";
-        const std::optional<Rect> r = desktop->geometry(*opened);
-        if (r) desktop->moveTo(r->centerX(), r->centerY());
-        desktop->key("Escape");
+        if (c.press == Press::Window) {
+          ASSERT_TRUE(desktop->closeWindow(*opened));
+        } else {
+          const std::optional<Rect> r = desktop->geometry(*opened);
+          if (r) desktop->moveTo(r->centerX(), r->centerY());
+          desktop->key("Escape");
+        }
         auto closeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
         while (visibleWindows().count(*opened) && std::chrono::steady_clock::now() < closeBy) sleepMs(150);
         if (visibleWindows().count(*opened)) {
@@ -332,10 +582,13 @@ class EveryControl : public EndToEnd {
       }
     }
     EXPECT_GE(changed, kEnough) << "nothing changed where it shows (" << changed << " pixels)";
-    if (changed < kEnough) keepShot(std::string(c.action) + "-" + std::to_string(c.deck));
+    if (changed < kEnough) keepShot(c.action + "-" + std::to_string(c.deck));
     closeUnaskedWindows();
   }
 
+  void expectNoPlaceholder();
+
+  bool pointerAway = false;
   static constexpr int kEnough = 6;
   static constexpr int kWaitMs = 2500;
   Rect window;
@@ -345,59 +598,8 @@ class EveryControl : public EndToEnd {
 };
 
 TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
-  const std::string set = home->path() + "/Music/Set";
-  fs::create_directories(set);
-  for (const auto& [name, bpm] : {std::pair{"Alpha Beat", 120.0}, std::pair{"Bravo Beat", 126.0}}) {
-    StepTrack track;
-    track.bpm = bpm;
-    track.seconds = 40;
-    ASSERT_TRUE(orvel_test::writeWav16(set + "/" + name + ".wav", renderStepTrack(track, 44100), 2, 44100));
-  }
-  fs::create_directories(data + "Settings");
-  ASSERT_TRUE(writeText(data + "Settings/preferences.xml", kFileOutputPreferences));
-  // The shipped bank in the sampler's slots, as a first start leaves it.
-  std::string bank =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<sampler version=\"2\">\n";
-  const char* const sounds[] = {"Air Horn", "Kick", "Snare", "Clap", "Siren", "Laser", "Drop", "Beat Loop"};
-  for (int i = 0; i < 8; ++i) {
-    bank += "<sample index=\"" + std::to_string(i + 1) + "\" file=\"" +
-            orvel_test::sourceFile(std::string("resources/samples/") + sounds[i] + ".wav") +
-            "\" beats=\"0\" autosync=\"0\" loop=\"0\" pitch=\"0\" volume=\"127\" />\n";
-  }
-  ASSERT_TRUE(writeText(data + "Settings/sampler.xml", bank + "</sampler>\n"));
-  // A desktop's window manager: the window's own buttons (minimize, full screen) and the windows that
-  // close when the user goes back to the main one need it.
-  const std::string openbox = findOnPath("openbox");
-  ASSERT_FALSE(openbox.empty()) << "openbox is missing: run scripts/install-deps.sh";
-  windowManager =
-      startProgram({openbox, "--sm-disable"}, {{"DISPLAY", display->name()}, {"HOME", home->path()}},
-                   home->path() + "/openbox.log");
-  ASSERT_GT(windowManager, 0);
-  sleepMs(1000);
-
-  const std::optional<unsigned long> mainWindow = start();
-  ASSERT_TRUE(mainWindow);
-  ASSERT_TRUE(waitForSkin(*desktop->geometry(*mainWindow)));
-  const std::optional<Rect> settled = settledGeometry(*mainWindow);
-  ASSERT_TRUE(settled);
-  window = *settled;
-  ASSERT_TRUE(layoutFor(window, set, layout));
-  phase("the main window is drawn");
-
-  // Both tracks into the decks, through the browser tree, the track table and the load buttons.
-  ASSERT_GE(layout.browseClickX, 0);
-  desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
-  for (const std::string& key : layout.browseKeys) desktop->key(key);
-  ASSERT_TRUE(waitForRows(layout, window, 2, 15000)) << "the beat tracks' folder in the track table";
-  for (int deck : {0, 1}) {
-    const auto [rowX, rowY] = rowPoint(layout, "playlist", window, deck);
-    desktop->click(rowX, rowY);
-    clickControl(*desktop, layout, window, "deck_load", deck);
-    ASSERT_TRUE(waitForText(window, layout.node("deck_titlename", deck), 20, 15000, "the deck's title"));
-  }
-  sleepMs(1500);  // the waveforms and times settle once the loads' analysis is in
-  phase("both tracks are loaded");
-
+  std::optional<unsigned long> mainWindow;
+  ASSERT_TRUE(startWithBeatTracks(mainWindow, kFileOutputPreferences));
   baseline = visibleWindows();
   for (const ControlCase& c : stoppedCases()) press(c);
   phase("the controls of the stopped decks answered");
@@ -462,6 +664,37 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   ASSERT_TRUE(quit(lastLayout, *back));
   phase("the close control ended the program");
 
+  expectNoPlaceholder();
+}
+
+TEST_F(EveryControl, EachControlOfEveryPageShowsWhatAPressDid) {
+  // Without the hints, whose boxes beside the pointer would cover the pictures the cases watch.
+  std::optional<unsigned long> mainWindow;
+  ASSERT_TRUE(startWithBeatTracks(mainWindow,
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+                                  "<preferences version=\"100\">\n"
+                                  "\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n"
+                                  "\t<pref name=\"ShowHints\" value=\"0\" type=\"1\" />\n"
+                                  "</preferences>\n"));
+  pointerAway = true;
+  // Half-way through both tracks: the moves have room either way and a new cue stands apart from the first.
+  for (int deck : {0, 1}) {
+    const Rect bar = onScreen(layout.node("deck_pos", deck));
+    desktop->click(bar.x + bar.width / 2, bar.centerY());
+  }
+  sleepMs(500);
+  for (const PageCases& page : pageCases()) {
+    ASSERT_TRUE(showPage(page));
+    for (const ControlCase& c : page.cases) press(c);
+    phase(("the controls of " + page.skin + " answered").c_str());
+  }
+  ASSERT_TRUE(showPage(PageCases{"_page_orvel", "Orvel", {}}));
+  ASSERT_TRUE(quit(layout, window));
+  expectNoPlaceholder();
+}
+
+// Afterwards the program's log holds no "not available yet" line: no control led to a placeholder.
+void EveryControl::expectNoPlaceholder() {
   const std::string log = readText(logPath());
   const size_t placeholder = log.find("not available yet");
   EXPECT_EQ(placeholder, std::string::npos)
