@@ -1,6 +1,8 @@
 #include "dj_set.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +22,7 @@
 #include "e2e_support.h"
 #include "support/media_encoder.h"
 #include "support/test_support.h"
+#include "support/timecode_synth.h"
 #include "video_pictures.h"
 #include "wav_tones.h"
 #include "xdnd_drop.h"
@@ -140,6 +143,67 @@ class SetRun {
     return Rect{window_.x + r.x, window_.y + r.y, r.width, r.height};
   }
   void press(const std::string& action, int deck) { clickControl(desktop(), layout_, window_, action, deck); }
+  // Presses a control of a page under the decks (page is that page's layout); the master's seconds heard
+  // just before and just after.
+  std::pair<double, double> pressOnPage(const SkinLayout& page, const std::string& action, int deck) {
+    putTheWindowBack();
+    const double before = rig_.heardSoFar();
+    clickControl(desktop(), page, window_, action, deck);
+    return {before, rig_.heardSoFar()};
+  }
+  // A message box or a question of the program: a small window (whatever its name) beside the main window
+  // and the video window; nothing when none is shown.
+  std::optional<Rect> boxShown() {
+    const std::optional<Rect> video = desktop().geometry(videoWindow_);
+    for (unsigned long w : desktop().findWindows("")) {
+      if (w == mainWindow_ || w == videoWindow_) continue;
+      const std::optional<Rect> r = desktop().geometry(w);
+      if (!r || r->width < 100 || r->width >= 700 || r->height < 40 || r->height >= 300) continue;
+      // The video window's picture is a window of its own inside it.
+      if (video && r->x >= video->x && r->y >= video->y && r->x + r->width <= video->x + video->width &&
+          r->y + r->height <= video->y + video->height)
+        continue;
+      return r;
+    }
+    return std::nullopt;
+  }
+  // Waits (at most boundMs) for a message box or a question and clicks its rightmost button (OK, or Yes),
+  // at the box's lower right corner; false when none came.
+  bool answerBox(int boundMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    std::optional<Rect> box;
+    while (!(box = boxShown()) && std::chrono::steady_clock::now() < deadline) sleepMs(200);
+    if (!box) return false;
+    sleepMs(300);
+    desktop().click(box->x + box->width - 65, box->y + box->height - 28);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (boxShown() && std::chrono::steady_clock::now() < gone) sleepMs(200);
+    EXPECT_FALSE(boxShown()) << "the box stayed after its button's click";
+    return true;
+  }
+  // The program places and sizes its window anew with a page's skin, once or twice, a while after the page
+  // shows (without a window manager, partly off the screen): the DJ puts it back where and as large as it
+  // was, until it stays there for a second (at most 10 s).
+  void putTheWindowBack() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int steady = 0;
+    while (steady < 4 && std::chrono::steady_clock::now() < deadline) {
+      const std::optional<Rect> now = desktop().geometry(mainWindow_);
+      if (now && (now->x != window_.x || now->y != window_.y || now->width != window_.width ||
+                  now->height != window_.height)) {
+        desktop().resizeWindow(mainWindow_, window_.width, window_.height);
+        desktop().moveWindow(mainWindow_, window_.x, window_.y);
+        steady = 0;
+      } else {
+        ++steady;
+      }
+      sleepMs(250);
+    }
+  }
+  // A click on the page tab `tab` of the page shown (current), until the page whose layout is next shows
+  // its control `shown` (a caption of its own); false, with the failure added, when it does not in 15 s.
+  bool showPage(const SkinLayout& current, const std::string& tab, const SkinLayout& next,
+                const std::string& shown, int deck);
   // Presses a control; the master's seconds heard just before and just after.
   std::pair<double, double> pressTimed(const std::string& action, int deck) {
     const double before = rig_.heardSoFar();
@@ -165,6 +229,9 @@ class SetRun {
   // makes the README's pictures so).
   void saveScreenshot(const char* variable, const Rect& area);
 
+  // The rig's sound device chosen in the program's preferences with clicks; false (with the failure
+  // added) when no entry of the device list is it.
+  bool chooseSoundDevice();
   bool firstStart();
   bool dropOnTheTable(const std::string& folder);
   // The video window out of the main window's way (mostly off the screen), or shown over the main
@@ -191,6 +258,18 @@ class SetRun {
   // NEXT SINGER, until deck A shows the song loaded and playing; the master's seconds at the press and
   // once it plays.
   std::pair<double, double> nextSinger();
+  // PLAY pressed on a playing deck until its clock stands still (a click a busy program lost, or one that
+  // came while a page's skin was still settling, is made again; at most three presses); the master's
+  // seconds heard just before the first press and just after the last.
+  std::pair<double, double> stopDeck(int deck);
+  // PLAY pressed on a stopped deck until its clock runs (at most three presses); false when it does not.
+  bool startDeck(int deck) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      press("deck_playlive", deck);
+      if (waitUntilPlaying(deck, 6000)) return true;
+    }
+    return false;
+  }
   // Waits (at most boundMs) until the deck's clock runs: under the same title, its elapsed time shows
   // something new twice in a row, a little over a second apart. True once it does.
   bool waitUntilPlaying(int deck, int boundMs);
@@ -205,6 +284,15 @@ class SetRun {
   // and back; both decks are stopped before and after.
   void controllersTurn();
   void checkTheControllersTurn(const std::vector<float>& samples, int rate);
+  // On a rig with inputs: the karaoke song on deck B, and a voice (a steady tone) on the microphone,
+  // first off the air, then talked over the music with TALK, then off again.
+  void microphoneTurn();
+  void checkTheMicrophonesTurn(const std::vector<float>& samples, int rate);
+  // On a rig with inputs: deck B (the karaoke song) switched to timecode on the MIXER page, and a timecode
+  // record played on the inputs for a few seconds: the song sounds while the record turns, not before or
+  // after.
+  void timecodeTurn();
+  void checkTheTimecodesTurn(const std::vector<float>& samples, int rate);
   bool startRecording();
   void playTheSet();
   void checkWhatWasHeard();
@@ -214,6 +302,9 @@ class SetRun {
   // The karaoke rotation in database.xml as the host left it.
   void checkStoredRotation(const std::string& database);
   void secondStart();
+  // SETTINGS, a box of the preferences ticked, and the system's quit request (SIGTERM) while they are
+  // open: the program ends with status 0 and keeps the setting.
+  void quitBySignalOverThePreferences(const SkinLayout& layout, const Rect& window);
 
   DjSet& f_;
   OutputRig& rig_;
@@ -223,10 +314,20 @@ class SetRun {
   Rect window_;
   unsigned long mainWindow_ = 0;
   SkinLayout layout_;
+  // The pages under the decks that the set uses besides the library: PADS and SAMPLER.
+  SkinLayout padsLayout_, samplerLayout_, mixerLayout_;
+  // The second pad's name as the first start showed it, before the DJ's sample was dropped there.
+  std::vector<uint8_t> padBeforeTheDrop_;
   // Seconds of the master heard around each press.
   std::pair<double, double> rotation_, annaStopped_, rotationTurned_, automixFrom_, automixTo_, recFrom_,
-      playA_, cueSet_, cueJump_, playB_, sync_, loop_, fxOn_, fxOff_, stopA_, stopB_, pad_, recTo_;
-  bool controllerBound_ = false, controllerTurned_ = false;
+      playA_, cueSet_, cueJump_, playB_, sync_, loop_, fxOn_, fxOff_, stopA_, stopB_, pad_, recTo_, fxMoved_,
+      keyUp_, loopMore_, slotRecFrom_, slotRecTo_, slotPlay_;
+  bool controllerBound_ = false, controllerTurned_ = false, microphoneTurned_ = false;
+  // Stretches of the master in the microphone's turn: the song alone, the voice off the air, on the air.
+  std::pair<double, double> songAlone_, voiceOffAir_, voiceOnAir_;
+  // Stretches of the master in the timecode's turn: before the record turns, while it turns, after.
+  std::pair<double, double> recordStill_, recordTurning_, recordStopped_;
+  bool timecodeTurned_ = false;
   // Stretches of the master in the controller's turn: before its play key, playing with the crossfader
   // at deck B, at deck A, and back at deck B.
   std::pair<double, double> silentBefore_, playing_, away_, back_;
@@ -285,12 +386,97 @@ bool SetRun::search(const std::string& typed) {
   return false;
 }
 
+bool SetRun::showPage(const SkinLayout& current, const std::string& tab, const SkinLayout& next,
+                      const std::string& shown, int deck) {
+  const Rect r = next.node(shown, deck);
+  const Rect area{window_.x + r.x, window_.y + r.y, r.width, r.height};
+  const std::vector<uint8_t> before = crop(f_.shot(), area.x, area.y, area.width, area.height).rgb;
+  // A click a busy program lost is made again after a while.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    clickControl(desktop(), current, window_, tab, -2);
+    desktop().moveTo(window_.x + 2, window_.y + 2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(7500);
+    while (std::chrono::steady_clock::now() < deadline) {
+      putTheWindowBack();
+      const RgbImage image = f_.shot();
+      if (crop(image, area.x, area.y, area.width, area.height).rgb != before &&
+          brightPixels(image, area) >= 10) {
+        putTheWindowBack();
+        return true;
+      }
+      sleepMs(250);
+    }
+  }
+  ADD_FAILURE() << "the tab " << tab << " did not show its page (" << shown << ")";
+  return false;
+}
+
+bool SetRun::chooseSoundDevice() {
+  const std::string wanted = "sound device '" + rig_.device() + "' chosen";
+  const auto latestChoice = [&] {
+    const std::string log = f_.logOfLatestStart();
+    const size_t at = log.rfind("sound device '");
+    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+  };
+  press("cfg", -1);
+  const std::optional<unsigned long> dialog = desktop().waitForWindow("^Preferences$", 400, 300, 15000);
+  EXPECT_TRUE(dialog) << "SETTINGS did not open the preferences";
+  const std::optional<Rect> box = dialog ? desktop().geometry(*dialog) : std::nullopt;
+  if (!box) return false;
+  // A window just mapped may not take a click yet.
+  sleepMs(800);
+  // The page "Audio Routing" (the second tab), then its device list (the page's first control). The
+  // toolkit's theme draws the list's entries 29 pixels high inside a 4-pixel border.
+  desktop().click(box->x + 154, box->y + 23);
+  sleepMs(500);
+  constexpr int kEntryHeight = 29, kBorder = 4;
+  // The open list: a window of the program's name (X matches names without case) narrower than the main
+  // window and the dialog.
+  const auto listShown = [&](int boundMs) -> std::optional<Rect> {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    do {
+      for (unsigned long w : desktop().findWindows("^orvel$")) {
+        const std::optional<Rect> r = desktop().geometry(w);
+        if (r && r->width >= 100 && r->width < 600 && r->height >= 40) return r;
+      }
+      if (boundMs > 0) sleepMs(200);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+  };
+  bool chosen = false;
+  for (int entry = 1; entry < 10 && !chosen; ++entry) {
+    desktop().click(box->x + 179, box->y + 101);
+    const std::optional<Rect> r = listShown(5000);
+    if (!r) continue;
+    sleepMs(600);
+    f_.shot();
+    if (kBorder + entry * kEntryHeight >= r->height - kBorder) {
+      desktop().key("Escape");
+      break;
+    }
+    const std::string before = latestChoice();
+    const size_t told = count(f_.logOfLatestStart(), "' chosen");
+    desktop().click(r->centerX(), r->y + kBorder + entry * kEntryHeight + kEntryHeight / 2);
+    // An entry already chosen tells nothing new.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (count(f_.logOfLatestStart(), "' chosen") == told && std::chrono::steady_clock::now() < deadline)
+      sleepMs(200);
+    chosen = latestChoice() == wanted;
+    if (!chosen && latestChoice() == before) {
+      for (int i = 0; i < 10 && listShown(0); ++i) sleepMs(200);
+    }
+  }
+  EXPECT_TRUE(chosen) << "no entry of the device list chose " << rig_.device()
+                      << " (the latest: " << latestChoice() << ")";
+  // Escape closes the preferences, which keeps them.
+  desktop().moveTo(box->centerX(), box->centerY());
+  desktop().key("Escape");
+  EXPECT_TRUE(waitGone("^Preferences$", 10000)) << "the preferences stayed open after Escape";
+  return chosen;
+}
+
 bool SetRun::firstStart() {
-  fs::create_directories(f_.data + "Settings");
-  EXPECT_TRUE(writeText(f_.data + "Settings/preferences.xml",
-                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
-                        "<preferences version=\"100\">\n" +
-                            rig_.preferenceLines() + "</preferences>\n"));
+  EXPECT_FALSE(fs::exists(f_.data)) << "the home is not fresh";
   f_.languageByClick = true;
   const std::optional<unsigned long> main = f_.start();
   if (!main) return false;
@@ -303,7 +489,12 @@ bool SetRun::firstStart() {
   const std::optional<Rect> settled = f_.settledGeometry(mainWindow_);
   if (!settled) return false;
   window_ = *settled;
-  if (!f_.layoutFor(window_, "", layout_)) return false;
+  if (!f_.layoutFor(window_, "", layout_) || !f_.layoutFor(window_, "", padsLayout_, "", "Orvel Pads") ||
+      !f_.layoutFor(window_, "", samplerLayout_, "", "Orvel Sampler") ||
+      (rig_.inputs() != nullptr && !f_.layoutFor(window_, "", mixerLayout_, "", "Orvel Mixer")))
+    return false;
+  if (!chooseSoundDevice()) return false;
+  f_.phase("the sound device was chosen in the preferences");
   // The DJ opens the video window with its button; it stays open, out of the way while the DJ works in
   // the main window.
   const std::optional<unsigned long> video = f_.openVideoWindow(layout_, window_, mainWindow_);
@@ -440,15 +631,54 @@ void SetRun::playTheSet() {
   loop_ = pressTimed("deck_loop_4", 0);
   sleepMs(4500);
   fxOn_ = pressTimed("deck_fx1_toggle", 0);
-  sleepMs(6000);
-  fxOff_ = pressTimed("deck_fx1_toggle", 0);
-  f_.phase("the effect over the loop was on and off");
   sleepMs(3000);
-  stopA_ = pressTimed("deck_playlive", 0);
-  stopB_ = pressTimed("deck_playlive", 1);
-  sleepMs(1500);
+  // The effect's first knob, near its top at the start, turned down by a drag, as a DJ does with the mouse.
+  {
+    const Rect knob = onScreen("deck_fx1_param1", 0);
+    const auto knobPixels = [&] { return crop(f_.shot(), knob.x, knob.y, knob.width, knob.height).rgb; };
+    desktop().moveTo(window_.x + 2, window_.y + 2);
+    sleepMs(300);
+    const std::vector<uint8_t> before = knobPixels();
+    fxMoved_.first = rig_.heardSoFar();
+    desktop().drag(knob.centerX(), knob.centerY(), knob.centerX(), knob.centerY() + 40);
+    fxMoved_.second = rig_.heardSoFar();
+    desktop().moveTo(window_.x + 2, window_.y + 2);
+    sleepMs(300);
+    EXPECT_NE(knobPixels(), before) << "the effect's knob did not turn";
+  }
+  sleepMs(2700);
+  fxOff_ = pressTimed("deck_fx1_toggle", 0);
+  f_.phase("the effect over the loop was on and off, its knob turned");
+  sleepMs(1000);
+  // PADS: deck B's key two semitones up (two steps of KEY +), deck A's loop doubled.
+  ASSERT_TRUE(showPage(layout_, "_page_orvel_pads", padsLayout_, "deck_key_up", 1));
+  // The first key change asks, in a box of the program's name, for the high-quality key lock: the DJ reads
+  // it and closes it.
+  keyUp_.first = pressOnPage(padsLayout_, "deck_key_up", 1).first;
+  answerBox(3000);
+  keyUp_.second = pressOnPage(padsLayout_, "deck_key_up", 1).second;
+  answerBox(1000);
+  loopMore_ = pressOnPage(padsLayout_, "deck_loop_more", 0);
+  f_.phase("deck B's key two steps up, deck A's loop doubled");
+  // SAMPLER: slot 3 records two seconds of the master, in place of the bank's sample it held (the program
+  // asks first).
+  ASSERT_TRUE(showPage(padsLayout_, "_page_orvel_sampler", samplerLayout_, "sampler3_rec", -1));
+  slotRecFrom_.first = pressOnPage(samplerLayout_, "sampler3_rec", -1).first;
+  EXPECT_TRUE(answerBox(5000)) << "no question before slot 3 recorded over its sample";
+  slotRecFrom_.second = rig_.heardSoFar();
+  sleepMs(2500);
+  slotRecTo_ = pressOnPage(samplerLayout_, "sampler3_rec", -1);
+  ASSERT_TRUE(showPage(samplerLayout_, "_page_orvel", layout_, "et_search", -1));
+  f_.phase("sampler slot 3 recorded the master");
+  // The doubled loop goes round more than once before the decks stop.
+  EXPECT_TRUE(waitHeard(loopMore_.second + 9.0, 60000)) << "the master did not go on";
+  stopA_ = stopDeck(0);
+  stopB_ = stopDeck(1);
+  sleepMs(1000);
   pad_ = pressTimed("sampler2_play", -1);
   sleepMs(2500);
+  slotPlay_ = pressTimed("sampler3_play", -1);
+  sleepMs(3000);
   recTo_ = pressTimed("recording_audio", -1);
   f_.phase("the pad played and REC stopped");
   sleepMs(1000);
@@ -461,6 +691,8 @@ void SetRun::checkWhatWasHeard() {
   ASSERT_TRUE(rig_.heard(samples, rate, &error)) << error;
   ASSERT_GT(rate, 0);
   checkTheControllersTurn(samples, rate);
+  checkTheMicrophonesTurn(samples, rate);
+  checkTheTimecodesTurn(samples, rate);
   // Automix: the three songs come in in the list's order, each alone for a while, the next coming in
   // while the one before still plays (its fade).
   {
@@ -516,7 +748,10 @@ void SetRun::checkWhatWasHeard() {
             << sync_.first << "-" << sync_.second << ", loop " << loop_.first << "-" << loop_.second
             << ", fx " << fxOn_.first << "-" << fxOff_.second << ", stop " << stopA_.first << "-"
             << stopB_.second << ", pad " << pad_.first << "-" << pad_.second << ", REC " << recFrom_.first
-            << "-" << recTo_.second << "\n"
+            << "-" << recTo_.second << ", knob " << fxMoved_.first << "-" << fxMoved_.second << ", key "
+            << keyUp_.first << "-" << keyUp_.second << ", loop doubled " << loopMore_.first << "-"
+            << loopMore_.second << ", slot 3 recording " << slotRecFrom_.first << "-" << slotRecTo_.second
+            << ", playing " << slotPlay_.first << "-" << slotPlay_.second << "\n"
             << "deck A's beats (s:beat): " << told(steps) << "\ndeck B's beats (s): " << told(bravoStarts)
             << std::endl;
   ASSERT_GE(steps.size(), 20u);
@@ -568,7 +803,7 @@ void SetRun::checkWhatWasHeard() {
   for (double gap : before) EXPECT_NEAR(gap, 60.0 / kBravo.track.bpm, 0.005) << "before the sync";
   std::vector<double> synced;
   std::copy_if(bravoStarts.begin(), bravoStarts.end(), std::back_inserter(synced),
-               [&](double t) { return t >= sync_.second + 0.5 && t < stopB_.first; });
+               [&](double t) { return t >= sync_.second + 0.5 && t < keyUp_.first; });
   ASSERT_GE(synced.size(), 9u) << told(bravoStarts);
   const BeatGrid grid = fitGrid(synced, 60.0 / alpha.bpm);
   std::cout << "deck B after the sync: a beat every " << grid.spacing << " s, each within "
@@ -576,8 +811,9 @@ void SetRun::checkWhatWasHeard() {
   EXPECT_NEAR(grid.spacing, 60.0 / alpha.bpm, 0.0005) << "deck B's tempo after the sync";
   EXPECT_LT(grid.worstOffset, 0.004) << "deck B's beats after the sync off their grid: " << told(synced);
 
+  const double beatSeconds = 60.0 / alpha.bpm;
   // The loop: deck A's beats go round four by four from the beat playing at the press, the same beat two
-  // seconds after the last, until deck A stops.
+  // seconds after the last, until it is doubled.
   size_t wrap = 1;
   while (wrap < steps.size() &&
          (steps[wrap].seconds < loop_.first || steps[wrap].beat > steps[wrap - 1].beat))
@@ -590,7 +826,7 @@ void SetRun::checkWhatWasHeard() {
   // round. Under the effect a burst may sink below what tells a burst, or be told late: those are left
   // out here.
   std::set<long> roundsHeard;
-  for (size_t i = wrap; i < steps.size() && steps[i].seconds < stopA_.first; ++i) {
+  for (size_t i = wrap; i < steps.size() && steps[i].seconds < loopMore_.first; ++i) {
     if (steps[i].seconds > fxOn_.first && steps[i].seconds < effectEnd) continue;
     const long slot = std::lround((steps[i].seconds - steps[wrap].seconds) / (60.0 / alpha.bpm));
     EXPECT_NEAR(steps[i].seconds, steps[wrap].seconds + slot * 60.0 / alpha.bpm, 0.005 + 0.001 * slot / 4)
@@ -598,16 +834,34 @@ void SetRun::checkWhatWasHeard() {
     EXPECT_EQ(steps[i].beat, loopStart + static_cast<int>(slot % 4)) << "at " << steps[i].seconds << " s";
     roundsHeard.insert(slot / 4);
   }
-  EXPECT_GE(roundsHeard.size(), 3u) << "the loop came round until deck A stopped";
+  EXPECT_GE(roundsHeard.size(), 3u) << "the loop came round until it was doubled";
+
+  // The loop doubled: from the press on, deck A's beats go round eight by eight from the same first beat,
+  // each where the grid of half seconds from the first beat after the press puts it.
+  {
+    std::vector<HeardBeat> doubled;
+    std::copy_if(steps.begin(), steps.end(), std::back_inserter(doubled), [&](const HeardBeat& b) {
+      return b.seconds > loopMore_.second + 0.3 && b.seconds < stopA_.first;
+    });
+    ASSERT_GE(doubled.size(), 12u) << "deck A's beats after the loop was doubled: " << told(steps);
+    const int first = doubled.front().beat - loopStart;
+    int highest = -1;
+    for (const HeardBeat& b : doubled) {
+      const long slot = std::lround((b.seconds - doubled.front().seconds) / beatSeconds);
+      EXPECT_EQ(b.beat, loopStart + static_cast<int>((first + slot) % 8))
+          << "at " << b.seconds << " s, after the loop was doubled: " << told(doubled);
+      highest = std::max(highest, b.beat);
+    }
+    EXPECT_EQ(highest, loopStart + 7) << "the doubled loop's last beat";
+  }
 
   // The effect: in the loop every round plays the same four bursts, so a burst's level is the same round
   // after round while the effect is off; the flanger's comb, added to the dry sound, makes it differ from
   // the dry level while it is on. The bursts are taken where the loop's grid puts them.
-  const double beatSeconds = 60.0 / alpha.bpm;
   std::map<int, std::vector<double>> dry, wet;  // beat -> levels
   for (long slot = 0;; ++slot) {
     const double t = steps[wrap].seconds + slot * beatSeconds;
-    if (t + 0.3 > stopA_.first) break;
+    if (t + 0.3 > loopMore_.first) break;
     const int beat = loopStart + static_cast<int>(slot % 4);
     const double level = toneAmplitude(samples, static_cast<size_t>((t + 0.02) * rate),
                                        static_cast<size_t>(0.15 * rate), stepFrequency(alpha, beat), rate);
@@ -628,6 +882,53 @@ void SetRun::checkWhatWasHeard() {
   EXPECT_FALSE(dry.empty() || wet.empty()) << "no round of the loop before or under the effect";
   EXPECT_LT(drySwing, 1.1) << "the loop's rounds differ without the effect";
   EXPECT_GT(wetOff, 1.4) << "the effect did not change the loop's bursts";
+
+  // The key shift: two steps of KEY + move deck B's tone two semitones up, its tempo kept; each burst after
+  // the press is louder at the shifted tone than at its own, and the other way round before.
+  {
+    const double shifted = kBravo.track.baseHz * std::pow(2.0, 2.0 / 12.0);
+    const auto shiftedBursts = [&](double from, double to, size_t* all) {
+      size_t n = 0;
+      *all = 0;
+      for (double t : bravoStarts) {
+        if (t < from || t >= to) continue;
+        ++*all;
+        const auto at = static_cast<size_t>((t + 0.03) * rate);
+        const auto span = static_cast<size_t>(0.1 * rate);
+        if (toneAmplitude(samples, at, span, shifted, rate) >
+            3 * toneAmplitude(samples, at, span, kBravo.track.baseHz, rate))
+          ++n;
+      }
+      return n;
+    };
+    size_t before = 0, after = 0;
+    const size_t shiftedBefore = shiftedBursts(sync_.second, keyUp_.first, &before);
+    const size_t shiftedAfter = shiftedBursts(keyUp_.second + 0.5, stopB_.first, &after);
+    std::cout << "deck B's bursts at the shifted tone (" << shifted << " Hz): " << shiftedBefore << " of "
+              << before << " before KEY +, " << shiftedAfter << " of " << after << " after" << std::endl;
+    EXPECT_EQ(shiftedBefore, 0u) << "deck B's key was shifted before KEY +";
+    EXPECT_GE(after, 8u) << "deck B's bursts after KEY +: " << told(bravoStarts);
+    // A burst cut by a press of the pages around it may be told at neither tone.
+    EXPECT_GE(shiftedAfter * 10, after * 9) << "deck B's key two semitones up";
+  }
+
+  // Slot 3 plays back the master it recorded: deck B's bursts at their shifted tone, after the decks
+  // stopped and the second pad's sample ended.
+  {
+    const double shifted = kBravo.track.baseHz * std::pow(2.0, 2.0 / 12.0);
+    const std::vector<double> replayed =
+        burstStarts(samples, rate, kBravoBandBottom, 5000, {{slotPlay_.first, slotPlay_.second + 3.0}});
+    const size_t heard = countIn(replayed, slotPlay_.first, slotPlay_.second + 3.0);
+    double loudest = 0;
+    for (double t : replayed)
+      if (t >= slotPlay_.first && t < slotPlay_.second + 3.0)
+        loudest = std::max(loudest, toneAmplitude(samples, static_cast<size_t>((t + 0.03) * rate),
+                                                  static_cast<size_t>(0.1 * rate), shifted, rate));
+    std::cout << "slot 3's playback: " << heard
+              << " bursts of deck B's band, the loudest at the shifted tone " << loudest << std::endl;
+    EXPECT_GE(heard, 3u) << "slot 3 did not play back the recorded master: " << told(replayed);
+    EXPECT_GT(loudest, 0.02) << "slot 3's playback is not deck B's shifted song";
+  }
 
   // The pad: the dropped sample's tone, after the decks stopped.
   const size_t padFrom = static_cast<size_t>(pad_.first * rate);
@@ -755,16 +1056,14 @@ void SetRun::secondStart() {
   SkinLayout layout;
   ASSERT_TRUE(f_.layoutFor(*settled, "", layout));
   EXPECT_TRUE(f_.waitForRows(layout, *settled, 3, 15000)) << "the library's rows at the second start";
-  // The sampler's bank: the second pad shows the dropped sample's name where an empty pad says how to load
-  // one.
-  const auto padName = [&](int pad) {
-    const Rect r = layout.node("sampler" + std::to_string(pad) + "_name", -1);
-    return crop(f_.shot(), settled->x + r.x, settled->y + r.y, r.width, r.height).rgb;
+  // The sampler's bank: the second pad shows a name, not the one of the bank's sample the drop replaced.
+  const Rect padArea = layout.node("sampler2_name", -1);
+  const Rect padOnScreen{settled->x + padArea.x, settled->y + padArea.y, padArea.width, padArea.height};
+  const auto padName = [&] {
+    return crop(f_.shot(), padOnScreen.x, padOnScreen.y, padOnScreen.width, padOnScreen.height).rgb;
   };
-  const auto padDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (padName(2) == padName(1) && std::chrono::steady_clock::now() < padDeadline) sleepMs(300);
-  EXPECT_NE(padName(2), padName(1)) << "the second pad lost its sample";
-  EXPECT_EQ(padName(3), padName(1)) << "two empty pads do not look alike";
+  EXPECT_TRUE(f_.waitForText(*settled, padArea, 10, 10000, "the second pad's name"));
+  EXPECT_NE(padName(), padBeforeTheDrop_) << "the second pad lost its sample";
   // The rotation is as the host left it: the singers tab shows it, and NEXT SINGER calls Ben with his
   // song (deck A is empty at a start, so nobody is taken for having sung).
   const auto click = [&](const std::string& action) { clickControl(desktop(), layout, *settled, action); };
@@ -782,10 +1081,40 @@ void SetRun::secondStart() {
       << "NEXT SINGER at the second start did not call Ben's song";
   EXPECT_TRUE(f_.waitForText(*settled, layout.node("deck_titlename", 0), 20, 15000, "deck A's title"));
   click("sidelist_automix_list");
-  ASSERT_TRUE(f_.quit(layout, *settled));
+  quitBySignalOverThePreferences(layout, *settled);
   // Calling a singer turns nothing yet: the rotation is stored as it was.
   checkStoredRotation(readText(f_.data + "Database/database.xml"));
   f_.phase("the second start found the library and the rotation");
+}
+
+void SetRun::quitBySignalOverThePreferences(const SkinLayout& layout, const Rect& window) {
+  // "Search in the middle of words", off at a first start, is ticked (the second box of the page
+  // "General"): a setting the quit must keep.
+  clickControl(desktop(), layout, window, "cfg");
+  const std::optional<unsigned long> dialog = desktop().waitForWindow("^Preferences$", 400, 300, 15000);
+  ASSERT_TRUE(dialog) << "SETTINGS did not open the preferences";
+  const std::optional<Rect> box = desktop().geometry(*dialog);
+  ASSERT_TRUE(box);
+  desktop().click(box->x + 50, box->y + 23);
+  sleepMs(500);
+  const std::string key = "name=\"SearchInMiddleOfWords\" value=\"";
+  const auto stored = [&] {
+    const std::string preferences = readText(f_.data + "Settings/preferences.xml");
+    const size_t at = preferences.find(key);
+    return at == std::string::npos ? std::string("?") : preferences.substr(at + key.size(), 1);
+  };
+  ASSERT_EQ(stored(), "0") << "the setting before the tick";
+  desktop().click(box->x + 33, box->y + 185);
+  sleepMs(1000);
+  ASSERT_FALSE(desktop().findWindows("^Preferences$").empty()) << "the preferences closed at the tick";
+  // The system's quit request with the dialog open: the program saves and ends by itself.
+  ASSERT_EQ(kill(f_.app, SIGTERM), 0);
+  const std::optional<int> status = waitForExit(f_.app, 60000);
+  ASSERT_TRUE(status) << "still running 60 s after SIGTERM";
+  f_.app = -1;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+  EXPECT_EQ(stored(), "1") << "the setting ticked before SIGTERM was not kept";
+  f_.phase("SIGTERM over the open preferences: the program saved and ended");
 }
 
 bool SetRun::queueForAutomix(const std::string& typed) {
@@ -876,6 +1205,20 @@ std::pair<double, double> SetRun::nextSinger() {
   // its own. Its beats are judged from when the deck's clock is seen to run.
   EXPECT_TRUE(waitUntilPlaying(0, 60000)) << "deck A did not play the singer's song";
   return {pressed, rig_.heardSoFar()};
+}
+
+std::pair<double, double> SetRun::stopDeck(int deck) {
+  const Rect elapsed = onScreen("deck_elapsed", deck);
+  const auto clock = [&] { return crop(f_.shot(), elapsed.x, elapsed.y, elapsed.width, elapsed.height).rgb; };
+  std::pair<double, double> pressed = pressTimed("deck_playlive", deck);
+  for (int attempt = 1; attempt < 3; ++attempt) {
+    sleepMs(300);
+    const std::vector<uint8_t> before = clock();
+    sleepMs(1200);
+    if (clock() == before) return pressed;
+    pressed.second = pressTimed("deck_playlive", deck).second;
+  }
+  return pressed;
 }
 
 bool SetRun::waitUntilPlaying(int deck, int boundMs) {
@@ -1007,6 +1350,102 @@ void SetRun::checkTheControllersTurn(const std::vector<float>& samples, int rate
   EXPECT_GT(back, playing / 2) << "the crossfader back at deck B did not bring the song back";
 }
 
+// The voice: a steady tone between deck A's band and deck B's, at a singer's level.
+constexpr double kVoiceHz = 2700;
+
+void SetRun::microphoneTurn() {
+  orvel_test::JackCaptureFeed* inputs = rig_.inputs();
+  if (inputs == nullptr) return;
+  const int rate = inputs->rate();
+  std::vector<float> voice(static_cast<size_t>(6.5 * rate));
+  for (size_t i = 0; i < voice.size(); ++i) {
+    const double fade = std::min({1.0, i / (0.01 * rate), (voice.size() - i) / (0.01 * rate)});
+    voice[i] = static_cast<float>(0.3 * fade * std::sin(2.0 * M_PI * kVoiceHz * i / rate));
+  }
+  const auto span = [&](double seconds) {
+    const double now = rig_.heardSoFar();
+    return std::make_pair(now - seconds, now);
+  };
+  press("deck_playlive", 1);
+  sleepMs(2000);
+  songAlone_ = span(1.0);
+  ASSERT_TRUE(inputs->start(voice, voice)) << "the voice did not start";
+  sleepMs(1500);
+  voiceOffAir_ = span(1.0);
+  press("talkover", -1);
+  sleepMs(2500);
+  voiceOnAir_ = span(1.5);
+  press("talkover", -1);
+  sleepMs(500);
+  press("deck_playlive", 1);
+  microphoneTurned_ = true;
+  f_.phase("the microphone was talked over the music");
+}
+
+void SetRun::checkTheMicrophonesTurn(const std::vector<float>& samples, int rate) {
+  if (rig_.inputs() == nullptr) return;
+  ASSERT_TRUE(microphoneTurned_) << "the microphone had no turn";
+  const auto level = [&](const std::pair<double, double>& span, double hz) {
+    const auto from = static_cast<size_t>(std::max(0.0, span.first) * rate);
+    const auto to = std::min(samples.size(), static_cast<size_t>(span.second * rate));
+    return to > from ? toneAmplitude(samples, from, to - from, hz, rate) : -1.0;
+  };
+  const double voiceOff = level(voiceOffAir_, kVoiceHz), voiceOn = level(voiceOnAir_, kVoiceHz);
+  const double songAlone = level(songAlone_, 440), songUnder = level(voiceOnAir_, 440);
+  std::cout << "the microphone's turn: the voice " << voiceOff << " off the air, " << voiceOn
+            << " on the air; the song " << songAlone << " alone, " << songUnder << " under the voice"
+            << std::endl;
+  EXPECT_GT(voiceOn, 0.05) << "the voice is not in the master while TALK is on";
+  EXPECT_LT(voiceOff, voiceOn / 10) << "the voice was on the air before TALK";
+  EXPECT_GT(songAlone, 0.0) << "the song did not play";
+  EXPECT_LT(songUnder, songAlone * 0.8) << "the music was not lowered under the voice";
+  EXPECT_GT(songUnder, songAlone * 0.05) << "the music went silent under the voice";
+}
+
+void SetRun::timecodeTurn() {
+  orvel_test::JackCaptureFeed* inputs = rig_.inputs();
+  if (inputs == nullptr) return;
+  ASSERT_TRUE(showPage(layout_, "_page_orvel_mixer", mixerLayout_, "deck_timecodein", 1));
+  desktop().moveTo(window_.x + 2, window_.y + 2);
+  const double dark = f_.lightOf(mixerLayout_, window_, "deck_timecodein", 1);
+  ASSERT_TRUE(f_.switchTo(mixerLayout_, window_, "deck_timecodein", 1, true, dark));
+  sleepMs(1500);
+  recordStill_ = {rig_.heardSoFar() - 1.0, rig_.heardSoFar()};
+  // Four seconds of the record from its tenth second on, at its own speed.
+  orvel_test::TimecodeSynth record;
+  std::vector<float> left, right;
+  orvel_test::TimecodeSynth::split(record.render(10.0, 1.0, 4L * inputs->rate(), inputs->rate()), left,
+                                   right);
+  const double from = rig_.heardSoFar();
+  ASSERT_TRUE(inputs->start(std::move(left), std::move(right))) << "the record did not start";
+  sleepMs(1000);
+  recordTurning_.first = std::max(from + 0.8, rig_.heardSoFar());
+  while (inputs->playing()) sleepMs(100);
+  recordTurning_.second = rig_.heardSoFar() - 0.3;
+  sleepMs(1500);
+  recordStopped_ = {rig_.heardSoFar() - 1.0, rig_.heardSoFar()};
+  EXPECT_TRUE(f_.switchTo(mixerLayout_, window_, "deck_timecodein", 1, false, dark));
+  ASSERT_TRUE(showPage(mixerLayout_, "_page_orvel", layout_, "et_search", -1));
+  timecodeTurned_ = true;
+  f_.phase("a timecode record drove deck B");
+}
+
+void SetRun::checkTheTimecodesTurn(const std::vector<float>& samples, int rate) {
+  if (rig_.inputs() == nullptr) return;
+  ASSERT_TRUE(timecodeTurned_) << "the timecode had no turn";
+  const auto level = [&](const std::pair<double, double>& span) {
+    const auto from = static_cast<size_t>(std::max(0.0, span.first) * rate);
+    const auto to = std::min(samples.size(), static_cast<size_t>(span.second * rate));
+    return to > from ? toneAmplitude(samples, from, to - from, 440, rate) : -1.0;
+  };
+  const double still = level(recordStill_), turning = level(recordTurning_), stopped = level(recordStopped_);
+  std::cout << "the timecode's turn (the song's 440 Hz): before the record " << still << ", while it turns "
+            << turning << ", after " << stopped << std::endl;
+  EXPECT_GT(turning, 0.002) << "the song did not sound while the record turned";
+  EXPECT_LT(still, turning / 10) << "the song sounded before the record turned";
+  EXPECT_LT(stopped, turning / 10) << "the song went on after the record stopped";
+}
+
 void SetRun::videoWindowAside() {
   desktop().moveWindow(mainWindow_, 0, 0);
   desktop().moveWindow(videoWindow_, 860, f_.display->height() - 40);
@@ -1021,8 +1460,9 @@ void SetRun::lookAtTheVideoWindow() {
 
 void SetRun::videoPart() {
   // The video into deck A, which plays, and the karaoke song into deck B, which plays too.
+  // Deck A must be seen to play before the next double click, which takes the first deck not playing.
   ASSERT_TRUE(findAndLoad("golf", 0));
-  press("deck_playlive", 0);
+  ASSERT_TRUE(startDeck(0)) << "deck A did not play the video";
   ASSERT_TRUE(findAndLoad("hotel", 1));
   press("deck_playlive", 1);
   const auto playing = std::chrono::steady_clock::now();
@@ -1084,8 +1524,9 @@ void SetRun::run() {
   // The video and the karaoke song come in afterwards: only the songs were analysed.
   ASSERT_TRUE(dropOnTheTable(videos_));
 
-  // The sample dropped on the second pad.
+  // The sample dropped on the second pad, in place of the bank's sample a first start put there.
   const Rect pad = onScreen("sampler2_name", -1);
+  padBeforeTheDrop_ = crop(f_.shot(), pad.x, pad.y, pad.width, pad.height).rgb;
   std::string error;
   EXPECT_TRUE(dropFiles(f_.display->name(), pad.centerX(), pad.centerY(), {samples + "/Foxtrot Hit.wav"},
                         20000, &error))
@@ -1101,6 +1542,10 @@ void SetRun::run() {
   videoPart();
   if (::testing::Test::HasFatalFailure()) return;
   controllersTurn();
+  microphoneTurn();
+  if (::testing::Test::HasFatalFailure()) return;
+  timecodeTurn();
+  if (::testing::Test::HasFatalFailure()) return;
   automix();
   if (::testing::Test::HasFatalFailure()) return;
   rotationTurn();

@@ -59,6 +59,10 @@ class JackRig : public OutputRig {
       *why = "the controller cannot join the JACK server";
       return false;
     }
+    if (!inputs_.open(server_->name())) {
+      *why = "the inputs' player cannot join the JACK server";
+      return false;
+    }
     return true;
   }
 
@@ -71,6 +75,7 @@ class JackRig : public OutputRig {
     reconnect_ = std::thread([this] {
       while (!stop_.load()) {
         capture_.connectNewPlaybackSources();
+        inputs_.connectNewCaptureDestinations();
         for (int i = 0; i < 10 && !stop_.load(); ++i)
           std::this_thread::sleep_for(std::chrono::milliseconds(25));
       }
@@ -105,6 +110,7 @@ class JackRig : public OutputRig {
   }
 
   RigController* controller() override { return &controller_; }
+  orvel_test::JackCaptureFeed* inputs() override { return &inputs_; }
 
  private:
   // The engine's own rate: the master reaches the server unconverted, at the rate of the recordings it makes.
@@ -113,6 +119,7 @@ class JackRig : public OutputRig {
   std::unique_ptr<orvel_test::JackDummyServer> server_;
   orvel_test::JackPlaybackCapture capture_;
   RigController controller_;
+  orvel_test::JackCaptureFeed inputs_;
   std::atomic<bool> stop_{false};
   std::thread reconnect_;
 };

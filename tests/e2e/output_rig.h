@@ -4,11 +4,12 @@
 // private dummy server stands in for the user's sound system: the program opens the server's device as it
 // would a sound card (through PortAudio's JACK host API), a JACK client of the test records what reaches
 // the server's playback ports, and a JACK MIDI client plays a controller that the shipped generic script
-// drives. A test written against OutputRig runs unchanged on either.
+// drives; a JACK client of the test plays into the server's capture side, the device's inputs. A test
+// written against OutputRig runs unchanged on either.
 //
 // Threads: a rig is used from the test's thread. The JACK rig's recorder and controller exchange their
 // data with JACK's process thread (see support/jack_dummy_server.h and support/jack_midi_peer.h); a
-// thread of the rig reconnects the recorder while the program (re)opens its device.
+// thread of the rig reconnects the recorder and the inputs' player while the program (re)opens its device.
 
 #include <atomic>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/jack_capture_feed.h"
 #include "support/jack_dummy_server.h"
 #include "support/jack_midi_peer.h"
 
@@ -89,6 +91,8 @@ class OutputRig {
   virtual bool heard(std::vector<float>& mono, int& rate, std::string* error) = 0;
   // The rig's controller, or nullptr when it has none.
   virtual RigController* controller() { return nullptr; }
+  // What plays into the device's inputs (a microphone on the sound card), or nullptr when it has none.
+  virtual orvel_test::JackCaptureFeed* inputs() { return nullptr; }
 };
 
 // The rig called name ("FileOutput" or "Jack") for a program whose data folder is dataFolder (ending in
