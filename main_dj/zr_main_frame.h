@@ -35,6 +35,7 @@
 #include <memory>
 #include <set>
 
+#include "common/sanitizer_build.h"
 #include "common/zr_string.h"
 #include "gui/zr_menu.h"
 #include "gui/zr_node_manager.h"
@@ -58,7 +59,8 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   static constexpr int kAsyncFunctionRequestId = 16;
   static constexpr int kFirstMenuId = 6000;
   static constexpr int kMenuIdCount = 4096;  // ids 6000 .. 10095 may be in use at once
-  static constexpr int kRenderStopTimeoutMs = 3000;
+  // 3 s in the shipped program; a sanitizer's build draws several times slower and waits as much longer.
+  static constexpr int kRenderStopTimeoutMs = 3000 * kBuildSlowdown;
   // How long the window, when it goes, still waits for a render thread that missed the close's bounds,
   // and the process's exit status when that thread has not ended by then either.
   static constexpr int kRenderEndTimeoutMs = 20000;

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/sanitizer_build.h"
 #include "common/zr_texture.h"
 
 class wxButton;
@@ -42,7 +43,8 @@ class ZRVideoPreviewControl_GL;
 
 class ZRVideoPreviewFrame : public wxFrame {
  public:
-  static constexpr int kStopTimeoutMs = 3000;
+  // 3 s in the shipped program; a sanitizer's build draws several times slower and waits as much longer.
+  static constexpr int kStopTimeoutMs = 3000 * kBuildSlowdown;
   static constexpr double kFramesPerSecond = 60;
 
   // Builds the render window (not shown) for mainWindow, whose client the skin canvas becomes (hidden until
