@@ -38,6 +38,7 @@
 #include "support/jack_midi_peer.h"
 #include "support/log_capture.h"
 #include "support/proc_cpu.h"
+#include "support/wait_bounds.h"
 
 // Xlib's macros (None, Status) clash with the test framework's names: included after it.
 #include <X11/Xlib.h>
@@ -246,7 +247,9 @@ TEST_F(MainWindow, TheSoftwareRendererRasterizesWithTwoThreads) {
 TEST_F(MainWindow, ClosingStopsTheRenderThreadThroughTheHandshake) {
   orvel_test::LogCapture log;
   const double seconds = rig->closeNow();
-  EXPECT_LT(seconds, 1.0);
+  // Well inside the close's own bound (kRenderStopTimeoutMs), which grows with the build's slowdown as this
+  // does.
+  EXPECT_LT(seconds, 1.0 * orvel_test::kSlowdown);
   EXPECT_EQ(rig->frame().getCloseState(), ZRMainFrame::closeGraphicsReleased);
   EXPECT_EQ(rig->deinitCalls, (std::vector<bool>{true, false}));
   int inPart = 0;
