@@ -20,6 +20,7 @@
 
 #include "beat_steps.h"
 #include "e2e_support.h"
+#include "karaoke_records.h"
 #include "support/media_encoder.h"
 #include "support/test_support.h"
 #include "support/timecode_synth.h"
@@ -94,24 +95,6 @@ std::map<std::string, std::string> trackRecord(const std::string& database, cons
     return attributes;
   }
   return attributes;
-}
-
-// The rows of the karaoke rotation (the list of type 217) in database.xml, each row's attributes.
-std::vector<std::map<std::string, std::string>> rotationRows(const std::string& database) {
-  std::vector<std::map<std::string, std::string>> rows;
-  const size_t list = database.find(" type=\"217\"");
-  if (list == std::string::npos) return rows;
-  const size_t end = database.find("</list>", list);
-  static const std::regex attribute("([A-Za-z_0-9]+)=\"([^\"]*)\"");
-  for (size_t at = database.find("<item", list); at < end; at = database.find("<item", at)) {
-    const size_t close = database.find("/>", at);
-    const std::string element = database.substr(at, close - at);
-    at = close;
-    std::map<std::string, std::string>& row = rows.emplace_back();
-    for (std::sregex_iterator i(element.begin(), element.end(), attribute), e; i != e; ++i)
-      row[(*i)[1]] = (*i)[2];
-  }
-  return rows;
 }
 
 // How often text occurs in log.

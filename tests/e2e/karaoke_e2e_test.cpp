@@ -20,29 +20,17 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "video_pictures.h"
 
 namespace orvel_e2e {
 namespace {
 
 class KaraokeEndToEnd : public EndToEnd {
  protected:
-  // Light text pixels on each of the singers list's three lines on the video window's picture (0.6, 0.4
-  // and 0.2 of its height from the bottom). The picture fills the window down to the light bar of its
-  // full-screen button.
+  // The singers list's lines on the video window (singerLineLights).
   std::vector<int> singerLines() {
     const std::optional<Rect> area = desktop->geometry(video);
-    if (!area) return {};
-    const RgbImage image = shot();
-    int height = 0;
-    while (height < area->height && brightPixels(image, Rect{area->x + 2, area->y + height, 1, 1}) == 0)
-      ++height;
-    std::vector<int> lines;
-    for (double y : {0.6, 0.4, 0.2}) {
-      const int centre = area->y + static_cast<int>((1.0 - y) * height);
-      const int half = std::max(3, height / 25);
-      lines.push_back(brightPixels(image, Rect{area->x, centre - half, area->width, 2 * half}));
-    }
-    return lines;
+    return area ? singerLineLights(shot(), *area) : std::vector<int>{};
   }
   // Waits (at most 20 s) until the video window lists `count` singers; the main window is moved off the
   // video window meanwhile and put back.

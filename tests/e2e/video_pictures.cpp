@@ -1,5 +1,6 @@
 #include "video_pictures.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -98,6 +99,18 @@ SegmentSeen watchCdgSegment(const std::function<RgbImage()>& shoot, const Rect& 
     sleepMs(200);
   }
   return seen;
+}
+
+std::vector<int> singerLineLights(const RgbImage& image, const Rect& area) {
+  int height = 0;
+  while (height < area.height && brightPixels(image, Rect{area.x + 2, area.y + height, 1, 1}) == 0) ++height;
+  std::vector<int> lines;
+  for (double y : {0.6, 0.4, 0.2}) {
+    const int centre = area.y + static_cast<int>((1.0 - y) * height);
+    const int half = std::max(3, height / 25);
+    lines.push_back(brightPixels(image, Rect{area.x, centre - half, area.width, 2 * half}));
+  }
+  return lines;
 }
 
 }  // namespace orvel_e2e

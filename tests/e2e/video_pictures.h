@@ -67,4 +67,9 @@ struct SegmentSeen {
 SegmentSeen watchCdgSegment(const std::function<RgbImage()>& shoot, const Rect& area,
                             const std::function<double()>& secondsPlayed, int timeoutMs);
 
+// Light text pixels on each of the next singers list's three lines in the video window at area (0.6, 0.4
+// and 0.2 of its picture's height from the bottom). The picture fills the window down to the light bar of
+// its full-screen button.
+std::vector<int> singerLineLights(const RgbImage& image, const Rect& area);
+
 }  // namespace orvel_e2e
