@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/action_support.h"
+#include "actions_dj/automix_actions.h"
+#include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/engine_globals.h"
 #include "common/action_ids.h"
+#include "common/action_vocabulary.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"
 #include "dsp/engine/zr_mixer_channel.h"
@@ -228,7 +232,10 @@ void FCFCurve(int value, int, int, ZRDrawNode*) {
   setSettingInt(settings::CrossfaderCurve, value);
 }
 
-void FCrossFader(int value, int, int, ZRDrawNode*) {
+namespace {
+
+// The crossfader's engine view: the mixer, and the crossfaders that follow it.
+void applyCrossfader(int value) {
   if (mixer == nullptr) return;
   mixer->SetCrossfaderPosition(value);
   ZRActionControls& controls = actionControls();
@@ -238,6 +245,36 @@ void FCrossFader(int value, int, int, ZRDrawNode*) {
     controls.setPos(ACT_cf_video_alt, -1, value, false);
   }
   controls.setPos(ACT_cf_audio, -1, value, false);
+}
+
+}  // namespace
+
+ZRControlValue& crossfaderControl() {
+  static std::once_flag connected;
+  ZRControlValue& fader = *controlValue(ACT_crossfader, -1);
+  std::call_once(connected, [&fader] {
+    const ZRActionRow& row = CZRGETACTIONS[ACT_crossfader];
+    fader.setRange(row.minimum, row.maximum, ZRControlSide::Action);
+    fader.watch(ZRControlSide::Engine, [](const ZRControlValue& control, int changes) {
+      if ((changes & ZRControlChangeValue) != 0) applyCrossfader(control.value());
+    });
+    skinControl(ACT_crossfader, -1);
+  });
+  return fader;
+}
+
+bool moveMixerControlAsController(int action, int deck, int data, ZRControlSide from) {
+  if (action != ACT_crossfader || deck != -1) return false;
+  ZRControlValue& fader = crossfaderControl();
+  fader.set(fader.positionOfControllerValue(data), from);
+  // As a user's move of the slider: its track slot ends an automix fade.
+  FCrossFaderTrack(0, -1, -1, nullptr);
+  return true;
+}
+
+// The slider's change slot: whoever runs it stands for the slider, which is not written back.
+void FCrossFader(int value, int, int, ZRDrawNode*) {
+  crossfaderControl().set(value, ZRControlSide::Slider);
 }
 
 void FCFAudioTrack(int value, int, int, ZRDrawNode*) { actionControls().setPos(ACT_crossfader, -1, value, false); }

@@ -10,7 +10,9 @@
 // Threads: the main thread or the render thread (MIDI, scripts, the automix moving the crossfader); the
 // mixer setters store single values the audio thread takes up at its next buffer.
 
+class ZRControlValue;
 class ZRDrawNode;
+enum class ZRControlSide : int;
 
 // Band gains of the deck EQ knob (-120..120): v / 20 dB above 0 (up to +6), -0.0025 x v x v below (down to
 // -36); and the position whose gain is dB (the inverse, rounded).
@@ -26,6 +28,15 @@ void dB_to_char(float dB, char* out);
 
 // The crossfader lock of the audio and video crossfaders (initially on).
 extern int cfg_crossfaders_locked;
+
+// The crossfader's control (actions_dj/control_value.h), over its row's range: the slider (FCrossFader,
+// its change slot), learned MIDI, the scripts' setCrossfader and the program write it; the mixer (with the
+// audio crossfader and, while locked, the video crossfaders) and the slider show it; the scripts' getValue
+// reads it. Its views are connected on the first call.
+ZRControlValue& crossfaderControl();
+// A controller's 0..127 on a mixer control that lives in its control object (the crossfader), set from
+// that side as a user's move of its slider would; false for any other action.
+bool moveMixerControlAsController(int action, int deck, int data, ZRControlSide from);
 
 void FDeck_EqLow(int value, int param, int deck, ZRDrawNode* node);
 void FDeck_EqMid(int value, int param, int deck, ZRDrawNode* node);

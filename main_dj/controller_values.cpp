@@ -10,6 +10,7 @@
 #include "actions_dj/control_value.h"
 #include "actions_dj/effect_actions.h"
 #include "actions_dj/engine_globals.h"
+#include "actions_dj/mixer_actions.h"
 #include "common/action_ids.h"
 #include "common/zr_engine_rate.h"
 #include "database/zr_database_track.h"
@@ -306,7 +307,7 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
       return answerInt(sampler != nullptr && sampler->GetPlaying() != 0);
     }
   }
-  if (n == "crossfader") return answerInt(sliderPos(m, ACT_crossfader, -1));
+  if (n == "crossfader") return answerInt(crossfaderControl().value());
   if (n == "monitorGain") return answerInt(sliderPos(m, ACT_monitor_gain, -1));
   if (n == "cfAudio") return answerInt(sliderPos(m, ACT_cf_audio, deck));
   if (n == "cfVideo") return answerInt(sliderPos(m, ACT_cf_video, deck));

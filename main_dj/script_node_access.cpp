@@ -7,6 +7,7 @@
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/deck_tempo.h"
 #include "actions_dj/engine_globals.h"
+#include "actions_dj/mixer_actions.h"
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
 #include "common/zr_logging.h"
@@ -82,9 +83,11 @@ void controllerCallFunctionCallback(int type, int action, int deck, int value, i
       actionControls().setSwitched(action, deck, value != 0, true);
       break;
     case 4:
-      // A deck's pitch and key live in their controls; other sliders still take the move as their node's
-      // message.
-      if (moveDeckControlAsController(action, deck, value, ZRControlSide::Script)) break;
+      // A deck's pitch and key and the crossfader live in their controls; other sliders still take the
+      // move as their node's message.
+      if (moveDeckControlAsController(action, deck, value, ZRControlSide::Script) ||
+          moveMixerControlAsController(action, deck, value, ZRControlSide::Script))
+        break;
       if (ZRDrawNode* node = engineNode(action, deck)) sendControlChange(node, value, deck);
       break;
     case 5:

@@ -2,6 +2,7 @@
 
 #include "actions_dj/control_value.h"
 #include "actions_dj/deck_tempo.h"
+#include "actions_dj/mixer_actions.h"
 #include "common/action_ids.h"
 #include "gui/zr_draw_node.h"
 #include "gui/zr_node_events.h"
@@ -86,9 +87,11 @@ void handleShortcutMidi(ZRNodeManager& manager, int status, int channel, int num
     if (entry.action > 0) node = shortcutNode(manager, entry.action, entry.deck);
   }
   if (node == nullptr) return;
-  // A learned control change of a deck's pitch or key moves its control, which the slider shows.
+  // A learned control change of a deck's pitch or key or of the crossfader moves its control, which the
+  // slider shows.
   if (status == kControlChange &&
-      moveDeckControlAsController(entry.action, entry.deck, value, ZRControlSide::Midi))
+      (moveDeckControlAsController(entry.action, entry.deck, value, ZRControlSide::Midi) ||
+       moveMixerControlAsController(entry.action, entry.deck, value, ZRControlSide::Midi)))
     return;
   if (status == kControlChange || !entry.toggleMode) {
     sendMidi(node, status, channel, number, value, extra, entry.deck);

@@ -11,15 +11,10 @@
 #include "actions_dj/control_value.h"
 #include "actions_dj/deck_tempo.h"
 #include "actions_dj/engine_globals.h"
-#include "controllers/controller_host.h"
-#include "controllers/controller_script_api.h"
-#include "controllers/zr_javascript.h"
 #include "dsp/engine/sound_source.h"
 #include "engine_nodes_fixture.h"
 #include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_text.h"
-#include "main_dj/controller_values.h"
-#include "main_dj/controllers_start.h"
 #include "main_dj/zr_midi_shortcuts.h"
 #include "main_dj/zr_shortcut_tables.h"
 #include "support/test_support.h"
@@ -56,21 +51,7 @@ class DeckPitchSides : public EngineNodesTest {
     deckPitchControl(0).watch(ZRControlSide::Script, {});
     decks[0] = nullptr;
   }
-  void runScript(const char* line) {
-    auto js = ZRJavaScript::create(std::string("function run() { ") + line + "; }");
-    ASSERT_TRUE(js->isOk());
-    defineSkinScriptFunctions(*js);
-    setControllerHost(shellControllerHost());
-    EXPECT_TRUE(js->callFunction("run", 0, nullptr, true));
-    setControllerHost(nullptr);
-  }
-  int pitchIs0() {
-    int value = -1, type = 0;
-    double number = 0;
-    char out[8];
-    GetEngineValue("pitchIs0", 0, value, number, out, sizeof out, type, 0);
-    return value;
-  }
+  int pitchIs0() { return scriptValue("pitchIs0", 0); }
 
   TempDir dir;
   std::unique_ptr<CSoundSource> deck;

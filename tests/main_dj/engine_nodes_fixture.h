@@ -6,13 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/skin/zr_node_table_controls.h"
+#include "controllers/controller_host.h"
+#include "controllers/controller_script_api.h"
+#include "controllers/zr_javascript.h"
 #include "gui/zr_node_manager.h"
 #include "gui_nodes/zr_control_classes.h"
 #include "main_dj/action_binding_check.h"
 #include "main_dj/action_bindings.h"
+#include "main_dj/controller_values.h"
+#include "main_dj/controllers_start.h"
 #include "main_dj/engine_nodes.h"
 #include "main_dj/shell_window.h"
 
@@ -36,6 +42,23 @@ class EngineNodesTest : public ::testing::Test {
     bindActionsStageA(*manager);
     bindActionsStageB(*manager);
     bindActionsStageC(*manager);
+  }
+  // Runs line as the skin's script would, with the program's own controller host.
+  void runScript(const std::string& line) {
+    auto js = ZRJavaScript::create("function run() { " + line + "; }");
+    ASSERT_TRUE(js->isOk());
+    defineSkinScriptFunctions(*js);
+    setControllerHost(shellControllerHost());
+    EXPECT_TRUE(js->callFunction("run", 0, nullptr, true));
+    setControllerHost(nullptr);
+  }
+  // What a script's getValue(name, deck) answers as a whole number.
+  static int scriptValue(const char* name, int deck) {
+    int value = -1, type = 0;
+    double number = 0;
+    char out[8];
+    GetEngineValue(name, deck, value, number, out, sizeof out, type, 0);
+    return value;
   }
   template <typename T>
   T* node(const char* action, int deck) {
