@@ -191,7 +191,7 @@ constexpr double kLiveVideoFramesPerSecond = 59.94;
 // and the recorder are made on the main thread while the render thread already draws).
 const ZRVideoOutputEngine kVideoOutputEngine{
     [](int index) -> ZRAudioSignalSource* { return appCompletelyLoaded.load() ? decks[index] : nullptr; },
-    []() -> ZRVideoRecorder* { return appCompletelyLoaded.load() ? videoRecorder : nullptr; },
+    []() -> ZRVideoRecorder* { return appCompletelyLoaded.load() ? theEngine().videoRecorder : nullptr; },
     [](bool useOpenGL) {
       // A 1080-line picture at the broadcast rate, interlaced as such rates are.
       return new ZRLiveVideoCapture(-1, useOpenGL, 1920, 1080, kLiveVideoFramesPerSecond,
@@ -328,10 +328,10 @@ void InitializeApplication() {
   ZRLOG("dbg11");
   setThreadName("mainThread");
   // The players' scratch inertia, while a deck scratches.
-  scratchThread = startScratchThread();
+  theEngine().scratchThread = startScratchThread();
   setBackgroundAnalysisStopped(false);
   // The library's tracks analysed ahead of time, while any are queued.
-  analyzeThread = startAnalyzeThread(&theStripesDir);
+  theEngine().analyzeThread = startAnalyzeThread(&theStripesDir);
   ZRLOG("dbg12");
   loadVideoWindowSettings();
   loadMainWindowSettings();
@@ -348,7 +348,8 @@ void InitializeApplication() {
     if (!MainFrame->IsActive()) MainFrame->Raise();
     MainFrame->setFocusToManager();
   }
-  if (audioOutput != nullptr) audioOutput->setAudioRecordingCallback(audioVideoRecCallback, videoRecorder);
+  if (audioOutput != nullptr)
+    audioOutput->setAudioRecordingCallback(audioVideoRecCallback, theEngine().videoRecorder);
   // Once more now that the GUI tick runs: the first ask may have come before the output had its layers.
   requestKaraokeSingersListRefresh();
   appCompletelyLoaded = true;

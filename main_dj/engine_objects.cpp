@@ -17,11 +17,6 @@
 #include "main_dj/zr_main_frame.h"
 #include "soundio/zr_audio_multi_output.h"
 
-CLiveInputSource* MicrophoneLiveIn = nullptr;
-ZRMixerChannel* MasterFxChannel = nullptr;
-ZRVideoRecorder* videoRecorder = nullptr;
-ZRThread* scratchThread = nullptr;
-ZRThread* analyzeThread = nullptr;
 long the_app_start_time = 0;
 
 namespace {
@@ -41,31 +36,32 @@ void deleteAndClear(T*& object) {
 
 void createEngineObjects() {
   if (mixer != nullptr) return;
+  ZREngine& engine = theEngine();
   for (int deck = 0; deck < 4; deck++) decks[deck] = nullptr;
   for (int deck = 0; deck < 2; deck++) decks[deck] = new CSoundSource(deck, theStripesDir);
   for (int k = 0; k < 4; k++) DeckLiveIn[k] = new CLiveInputSource(decks[k], kLiveInputFrames);
-  MicrophoneLiveIn = new CLiveInputSource(nullptr, kLiveInputFrames);
+  engine.MicrophoneLiveIn = new CLiveInputSource(nullptr, kLiveInputFrames);
 
   InitializeMixerChannels();
   for (int deck = 0; deck < 2; deck++) MixerChannelDeck[deck] = new ZRMixerChannel(decks[deck], MainFrame, 0);
-  MixerChannelMicrophone = new ZRMixerChannel(MicrophoneLiveIn, MainFrame, 0);
-  MasterFxChannel = new ZRMixerChannel(nullptr, MainFrame, 1);
+  MixerChannelMicrophone = new ZRMixerChannel(engine.MicrophoneLiveIn, MainFrame, 0);
+  engine.MasterFxChannel = new ZRMixerChannel(nullptr, MainFrame, 1);
   previewPlayer = new ZRPreviewPlayer(0, true, false);
   previewPlayer->setEndCallback(FPreviewEnded);
   // The settings store does not exist yet at start-up: the fade takes the setting's default (10 tenths).
   const float fadeSeconds = static_cast<float>(getIntPreference(settings::AutoMixFadeTime)) * 0.1f;
   fillerPlayer = new ZRSimpleMixZone(FillerPlayerGetNextFileCallback, fadeSeconds, false, -1, 1.5f, 0.5f);
-  videoRecorder = new ZRVideoRecorder();
+  engine.videoRecorder = new ZRVideoRecorder();
   audioBroadcast = new ZRAudioBroadcast();
   mixer = new ZRMixer(kMixerFrames);
-  audioOutput = new ZRAudioMultiOutput(mixer, DeckLiveIn, MicrophoneLiveIn, nullptr);
+  audioOutput = new ZRAudioMultiOutput(mixer, DeckLiveIn, engine.MicrophoneLiveIn, nullptr);
 
   mixer->AddMixerChannel(MixerChannelDeck[0]);
   mixer->AddMixerChannel(MixerChannelDeck[1]);
   previewPlayerChIndex = mixer->AddMixerChannel(previewPlayer);
   fillerPlayerChIndex = mixer->AddMixerChannel(fillerPlayer);
   mixer->AddMixerMicrophoneChannel(MixerChannelMicrophone);
-  mixer->SetMasterFXChannel(MasterFxChannel);
+  mixer->SetMasterFXChannel(engine.MasterFxChannel);
   ZRSamplerPlayer::setMasterDeckFunction(GetMasterDeck);
   for (int i = 0; i < kSamplerSlots; i++) {
     Sampler[i] = ZRSamplerPlayer::create(i);
@@ -87,20 +83,21 @@ void createEngineObjects() {
 }
 
 void deleteEngineObjects() {
+  ZREngine& engine = theEngine();
   if (audioOutput != nullptr) audioOutput->setAudioRecordingCallback(nullptr, nullptr);
   // The sound output first: its destructor closes the device, so no audio callback runs after it.
   deleteAndClear(audioOutput);
-  deleteAndClear(videoRecorder);
+  deleteAndClear(engine.videoRecorder);
   deleteAndClear(audioBroadcast);
   deleteAndClear(mixer);
   deleteAndClear(fillerPlayer);
   deleteAndClear(previewPlayer);
   for (ZRMixerChannel*& channel : MixerChannelDeck) deleteAndClear(channel);
   deleteAndClear(MixerChannelMicrophone);
-  deleteAndClear(MasterFxChannel);
+  deleteAndClear(engine.MasterFxChannel);
   for (ZRSamplerPlayer*& slot : Sampler) deleteAndClear(slot);
   DeinitializeMixerChannels();
-  deleteAndClear(MicrophoneLiveIn);
+  deleteAndClear(engine.MicrophoneLiveIn);
   for (int deck = 0; deck < 4; deck++) {
     deleteAndClear(DeckLiveIn[deck]);
     deleteAndClear(decks[deck]);

@@ -152,11 +152,11 @@ void UninitializeApplication() {
 
   // A file being analysed is finished first (the thread is joined); no other is started.
   setBackgroundAnalysisStopped(true);
-  stopAnalyzeThread(analyzeThread);
-  analyzeThread = nullptr;
+  stopAnalyzeThread(theEngine().analyzeThread);
+  theEngine().analyzeThread = nullptr;
   // The controllers and the render thread, which could begin a scratch, have stopped.
-  stopScratchThread(scratchThread);
-  scratchThread = nullptr;
+  stopScratchThread(theEngine().scratchThread);
+  theEngine().scratchThread = nullptr;
   // The adder must not change the library while the engine goes and the last save writes it.
   ZRDatabase* database = ZRDatabase::getInstance();
   if (database != nullptr) database->stopBackgroundWork();

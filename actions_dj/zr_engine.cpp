@@ -1,0 +1,11 @@
+#include "actions_dj/zr_engine.h"
+
+namespace {
+
+constinit ZREngine engine;
+
+}  // namespace
+
+ZREngine& theEngine() {
+  return engine;
+}
