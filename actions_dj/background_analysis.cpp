@@ -184,13 +184,13 @@ bool analyze_thread_function(void* user) {
     int id = -1;
     if (!IsFileOkToBeAnalyzed(path, &id, stripesFolder)) continue;
     // Settings changed since the last file take effect now, on this thread, between files.
-    if (batchAudioDetection == nullptr || updateBatchAudioDetection.exchange(false)) {
-      delete batchAudioDetection;
-      batchAudioDetection =
+    if (theEngine().batchAudioDetection == nullptr || updateBatchAudioDetection.exchange(false)) {
+      delete theEngine().batchAudioDetection;
+      theEngine().batchAudioDetection =
           new ZRBatchAudioDetection(stripesFolder, false, settingInt(settings::UseSteadyBpmDetection) != 0);
     }
-    batchAudioDetection->setDetectMusicalKey(batchDetectMusicalKeyRequested());
-    batchAudioDetection->analyzeFileAndUpdateDatabase(path, id);
+    theEngine().batchAudioDetection->setDetectMusicalKey(batchDetectMusicalKeyRequested());
+    theEngine().batchAudioDetection->analyzeFileAndUpdateDatabase(path, id);
   }
   updateBackgroundTasksStatus(stopping.load() ? 0 : backgroundAnalysisQueued());
   return true;

@@ -5,7 +5,7 @@
 // batch analyser, which stores the results and the stripe file in the library. The screen shows
 // "%d remaining" and a spinner while work is queued (background_tasks_status.h).
 //
-// Only the "analyze" thread touches the analyser (the global batchAudioDetection): it creates it on first
+// Only the "analyze" thread touches the analyser (theEngine().batchAudioDetection): it creates it on first
 // need and applies the settings between files. The shell only sets flags (updateBatchAudioDetection for a
 // new tempo-detection mode, requestBatchDetectMusicalKey for key detection). At shut-down the shell sets
 // deinitStarted, deletes the thread (which lets a file in progress finish, then joins), and only then

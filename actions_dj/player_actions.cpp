@@ -35,7 +35,7 @@ int audioVideoRecCallback(float* master, int frames, int channels, void* data) {
   if (auto* video = static_cast<ZRVideoRecorder*>(data); video != nullptr && video->isRecording()) {
     video->putAudioSamples(master, frames);
   }
-  if (ZRAudioBroadcast* broadcast = audioBroadcast) broadcast->putSamples(master, frames);
+  if (ZRAudioBroadcast* broadcast = theEngine().audioBroadcast) broadcast->putSamples(master, frames);
   ZRSamplerPlayer::audioRecCallback(master, frames, channels);
   if (channels == 2) {
     ZRAudioHandOver<MasterAudioTap>::Reader tap(masterTap());
@@ -50,7 +50,7 @@ void installMasterAudioTap(MasterAudioTap tap) {
 }
 
 void FPreviewEnded(int, int, int) {
-  if (previewPlayer != nullptr) previewPlayer->Close();
+  if (theEngine().previewPlayer != nullptr) theEngine().previewPlayer->Close();
 }
 
 void FillerPlayerGetNextFileCallback(char* path, float* gainDb, double* mixIn, double* mixOut, void*) {

@@ -29,33 +29,33 @@ ZRList* sourceList(int param, ZRDrawNode* node) {
 }  // namespace
 
 void startStopTrackPreview(const ZRString& path, bool fromMenu) {
-  if (previewPlayer == nullptr) return;
+  if (theEngine().previewPlayer == nullptr) return;
   if (fromMenu) {
-    const bool same = previewPlayer->IsOpen() && previewPlayer->GetFileName() == path;
-    previewPlayer->Close();
+    const bool same = theEngine().previewPlayer->IsOpen() && theEngine().previewPlayer->GetFileName() == path;
+    theEngine().previewPlayer->Close();
     if (same) return;
   }
-  if (previewPlayer->GetPlaying()) {
-    previewPlayer->Close();
+  if (theEngine().previewPlayer->GetPlaying()) {
+    theEngine().previewPlayer->Close();
     return;
   }
-  previewPlayer->OpenFileName(path);
+  theEngine().previewPlayer->OpenFileName(path);
 }
 
 void FPreview(int value, int param, int, ZRDrawNode* node) {
   if (fillerEnabled() && param != kPreviewFromMenu) {
-    if (fillerPlayer != nullptr) {
+    if (theEngine().fillerPlayer != nullptr) {
       fillerPlayerOn.store(value != 0);
-      fillerPlayer->fadeAndPlayPause(value != 0);
+      theEngine().fillerPlayer->fadeAndPlayPause(value != 0);
     }
     return;
   }
-  if (previewPlayer == nullptr || actionControls().playlistList() == nullptr) return;
+  if (theEngine().previewPlayer == nullptr || actionControls().playlistList() == nullptr) return;
   ZRList* list = sourceList(param, node);
   if (list == nullptr) return;
   const int cursor = list->getMainCursor();
   if (cursor < 0 || cursor >= list->getCount()) {
-    previewPlayer->Close();
+    theEngine().previewPlayer->Close();
     return;
   }
   TZRListTrack row;
@@ -66,7 +66,7 @@ void FPreview(int value, int param, int, ZRDrawNode* node) {
 
 void FPreviewRightClick(int value, int param, int deck, ZRDrawNode* node) {
   if (fillerEnabled() && param != kPreviewFromMenu) {
-    if (fillerPlayer != nullptr) fillerPlayer->mixNow();
+    if (theEngine().fillerPlayer != nullptr) theEngine().fillerPlayer->mixNow();
     return;
   }
   FPreview(value, param, deck, node);
@@ -74,8 +74,8 @@ void FPreviewRightClick(int value, int param, int deck, ZRDrawNode* node) {
 
 void FPreview_Pos(int value, int, int, ZRDrawNode*) {
   if (fillerEnabled()) {
-    if (fillerPlayer != nullptr) fillerPlayer->setPosPercent(value * 0.01);
+    if (theEngine().fillerPlayer != nullptr) theEngine().fillerPlayer->setPosPercent(value * 0.01);
     return;
   }
-  if (previewPlayer != nullptr) previewPlayer->setPosPercent(value * 0.01);
+  if (theEngine().previewPlayer != nullptr) theEngine().previewPlayer->setPosPercent(value * 0.01);
 }

@@ -102,11 +102,12 @@ void startRecording(int slot, ZRSamplerPlayer* player) {
 }  // namespace
 
 ZRSamplerPlayer* samplerAt(int slot) {
-  return isSlot(slot) ? Sampler[slot] : nullptr;
+  return isSlot(slot) ? theEngine().Sampler[slot] : nullptr;
 }
 
 int samplerChannelIndex(int slot) {
-  return (fillerPlayerChIndex >= 0 ? 1 : 0) + (previewPlayerChIndex >= 0 ? 1 : 0) + slot + 2;
+  return (theEngine().fillerPlayerChIndex >= 0 ? 1 : 0) + (theEngine().previewPlayerChIndex >= 0 ? 1 : 0) +
+         slot + 2;
 }
 
 int samplerBeatsItem(int beats) {

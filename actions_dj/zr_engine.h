@@ -9,11 +9,32 @@
 // it never sees a pointer change under it.
 
 class CLiveInputSource;
+class ZRAudioBroadcast;
+class ZRBatchAudioDetection;
 class ZRMixerChannel;
+class ZRPreviewPlayer;
+class ZRSamplerPlayer;
+class ZRSimpleMixZone;
 class ZRThread;
 class ZRVideoRecorder;
 
+inline constexpr int kSamplerSlots = 8;
+
 struct ZREngine {
+  // The headphone preview player and its mixer channel (-1 none).
+  ZRPreviewPlayer* previewPlayer = nullptr;
+  int previewPlayerChIndex = -1;
+  // The karaoke filler player and its mixer channel (-1 none).
+  ZRSimpleMixZone* fillerPlayer = nullptr;
+  int fillerPlayerChIndex = -1;
+  // The sampler's slots; slot n's mixer channel follows the filler's and the preview's.
+  ZRSamplerPlayer* Sampler[kSamplerSlots] = {};
+  // The broadcaster of the master output; the recording callback on the audio thread reads it, so the
+  // shell sets it before it installs that callback and clears it only after removing the callback.
+  ZRAudioBroadcast* audioBroadcast = nullptr;
+  // The background analyser of library tracks; null until it is first needed, then touched by the
+  // "analyze" thread only (actions_dj/background_analysis.h) until the shut-down has stopped that thread.
+  ZRBatchAudioDetection* batchAudioDetection = nullptr;
   // The microphone's live input and its mixer place for the master effects.
   CLiveInputSource* MicrophoneLiveIn = nullptr;
   ZRMixerChannel* MasterFxChannel = nullptr;

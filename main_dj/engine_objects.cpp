@@ -46,38 +46,39 @@ void createEngineObjects() {
   for (int deck = 0; deck < 2; deck++) MixerChannelDeck[deck] = new ZRMixerChannel(decks[deck], MainFrame, 0);
   MixerChannelMicrophone = new ZRMixerChannel(engine.MicrophoneLiveIn, MainFrame, 0);
   engine.MasterFxChannel = new ZRMixerChannel(nullptr, MainFrame, 1);
-  previewPlayer = new ZRPreviewPlayer(0, true, false);
-  previewPlayer->setEndCallback(FPreviewEnded);
+  engine.previewPlayer = new ZRPreviewPlayer(0, true, false);
+  engine.previewPlayer->setEndCallback(FPreviewEnded);
   // The settings store does not exist yet at start-up: the fade takes the setting's default (10 tenths).
   const float fadeSeconds = static_cast<float>(getIntPreference(settings::AutoMixFadeTime)) * 0.1f;
-  fillerPlayer = new ZRSimpleMixZone(FillerPlayerGetNextFileCallback, fadeSeconds, false, -1, 1.5f, 0.5f);
+  engine.fillerPlayer =
+      new ZRSimpleMixZone(FillerPlayerGetNextFileCallback, fadeSeconds, false, -1, 1.5f, 0.5f);
   engine.videoRecorder = new ZRVideoRecorder();
-  audioBroadcast = new ZRAudioBroadcast();
+  engine.audioBroadcast = new ZRAudioBroadcast();
   mixer = new ZRMixer(kMixerFrames);
   audioOutput = new ZRAudioMultiOutput(mixer, DeckLiveIn, engine.MicrophoneLiveIn, nullptr);
 
   mixer->AddMixerChannel(MixerChannelDeck[0]);
   mixer->AddMixerChannel(MixerChannelDeck[1]);
-  previewPlayerChIndex = mixer->AddMixerChannel(previewPlayer);
-  fillerPlayerChIndex = mixer->AddMixerChannel(fillerPlayer);
+  engine.previewPlayerChIndex = mixer->AddMixerChannel(engine.previewPlayer);
+  engine.fillerPlayerChIndex = mixer->AddMixerChannel(engine.fillerPlayer);
   mixer->AddMixerMicrophoneChannel(MixerChannelMicrophone);
   mixer->SetMasterFXChannel(engine.MasterFxChannel);
   ZRSamplerPlayer::setMasterDeckFunction(GetMasterDeck);
   for (int i = 0; i < kSamplerSlots; i++) {
-    Sampler[i] = ZRSamplerPlayer::create(i);
-    const int index = mixer->AddMixerChannel(Sampler[i]);
+    engine.Sampler[i] = ZRSamplerPlayer::create(i);
+    const int index = mixer->AddMixerChannel(engine.Sampler[i]);
     mixer->SetVetoPgmMix(index, 1);
     mixer->SetFaderPosition(index, 127);
     mixer->SetCuePFLFaderPosition(index, kSamplerHeadphoneLevel);
   }
-  mixer->SetVetoPgmMix(previewPlayerChIndex, 1);
+  mixer->SetVetoPgmMix(engine.previewPlayerChIndex, 1);
   mixer->SetFadersTotalPositions(kMixerPositions);
   mixer->SetCrossfaderTotalPositions(kMixerPositions);
   mixer->SetCrossfaderCurveStartPoint(50, false);
   mixer->SetCrossfaderChannel(0, 0);
   mixer->SetCrossfaderChannel(1, 1);
-  mixer->SetCuePFLFaderPosition(previewPlayerChIndex, 127);
-  mixer->SetCuePFLFaderPosition(fillerPlayerChIndex, 0);
+  mixer->SetCuePFLFaderPosition(engine.previewPlayerChIndex, 127);
+  mixer->SetCuePFLFaderPosition(engine.fillerPlayerChIndex, 0);
   mixer->SetFaderPosition(0, 127);
   mixer->SetFaderPosition(1, 127);
 }
@@ -88,20 +89,20 @@ void deleteEngineObjects() {
   // The sound output first: its destructor closes the device, so no audio callback runs after it.
   deleteAndClear(audioOutput);
   deleteAndClear(engine.videoRecorder);
-  deleteAndClear(audioBroadcast);
+  deleteAndClear(engine.audioBroadcast);
   deleteAndClear(mixer);
-  deleteAndClear(fillerPlayer);
-  deleteAndClear(previewPlayer);
+  deleteAndClear(engine.fillerPlayer);
+  deleteAndClear(engine.previewPlayer);
   for (ZRMixerChannel*& channel : MixerChannelDeck) deleteAndClear(channel);
   deleteAndClear(MixerChannelMicrophone);
   deleteAndClear(engine.MasterFxChannel);
-  for (ZRSamplerPlayer*& slot : Sampler) deleteAndClear(slot);
+  for (ZRSamplerPlayer*& slot : engine.Sampler) deleteAndClear(slot);
   DeinitializeMixerChannels();
   deleteAndClear(engine.MicrophoneLiveIn);
   for (int deck = 0; deck < 4; deck++) {
     deleteAndClear(DeckLiveIn[deck]);
     deleteAndClear(decks[deck]);
   }
-  previewPlayerChIndex = -1;
-  fillerPlayerChIndex = -1;
+  engine.previewPlayerChIndex = -1;
+  engine.fillerPlayerChIndex = -1;
 }

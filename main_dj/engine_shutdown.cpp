@@ -172,8 +172,8 @@ void UninitializeApplication() {
   installSearchStopHook(nullptr);
   MainFrame = nullptr;
 
-  delete batchAudioDetection;
-  batchAudioDetection = nullptr;
+  delete theEngine().batchAudioDetection;
+  theEngine().batchAudioDetection = nullptr;
   // The render thread has ended (it freed the video sources); a frame of one left behind finds no decks.
   installVideoOutputEngine(nullptr);
   // After the render thread, which freed the layer's texture; writes shaders.xml.

@@ -230,8 +230,8 @@ void counterSix(ZRNodeManager* m) {
 // Every second tick: the filler's zone runs with twice the time, and the filler fades out while a deck
 // plays and back in once none does.
 void fillerFollowsDecks(float dt) {
-  if (fillerPlayer == nullptr) return;
-  fillerPlayer->AutoMixUpdate(2 * dt);
+  if (theEngine().fillerPlayer == nullptr) return;
+  theEngine().fillerPlayer->AutoMixUpdate(2 * dt);
   if (!fillerPlayerOn.load()) {
     tick.fillerTimer = -1;
     tick.fillerLastAnyDeckPlaying = false;
@@ -247,10 +247,10 @@ void fillerFollowsDecks(float dt) {
   tick.fillerTimer += 2 * dt;
   if (anyPlaying) {
     tick.fillerTimer = -1;
-    fillerPlayer->fadeAndPlayPause(false);
+    theEngine().fillerPlayer->fadeAndPlayPause(false);
   } else if (tick.fillerTimer >= 0.01f) {
     tick.fillerTimer = -1;
-    fillerPlayer->fadeAndPlayPause(true);
+    theEngine().fillerPlayer->fadeAndPlayPause(true);
   }
 }
 
@@ -258,12 +258,12 @@ void fillerFollowsDecks(float dt) {
 void previewDisplay() {
   ZRControlValue* pos = skinControl(ACT_preview, -1);
   ZRControlValue* button = skinControl(ACT_ss_preview, -1);
-  if (settingOn(settings::KSREnableFillerPlayer) && fillerPlayer != nullptr) {
-    pos->set(static_cast<int>(std::lround(100.0 * fillerPlayer->getPosPercent())), ZRControlSide::Engine);
-    button->setSwitched(fillerPlayer->getPlaying() || fillerPlayerOn.load(), ZRControlSide::Engine);
-  } else if (previewPlayer != nullptr) {
-    pos->set(static_cast<int>(std::lround(100.0 * previewPlayer->getPosPercent())), ZRControlSide::Engine);
-    button->setSwitched(previewPlayer->GetPlaying(), ZRControlSide::Engine);
+  if (settingOn(settings::KSREnableFillerPlayer) && theEngine().fillerPlayer != nullptr) {
+    pos->set(static_cast<int>(std::lround(100.0 * theEngine().fillerPlayer->getPosPercent())), ZRControlSide::Engine);
+    button->setSwitched(theEngine().fillerPlayer->getPlaying() || fillerPlayerOn.load(), ZRControlSide::Engine);
+  } else if (theEngine().previewPlayer != nullptr) {
+    pos->set(static_cast<int>(std::lround(100.0 * theEngine().previewPlayer->getPosPercent())), ZRControlSide::Engine);
+    button->setSwitched(theEngine().previewPlayer->GetPlaying(), ZRControlSide::Engine);
   }
 }
 

@@ -82,7 +82,7 @@ void applyAutoMixFadeTime(int value) {
   const ZRString text = autoMixFadeTimeText(value);
   setDialogLabel(10056, text);
   actionControls().setCaption(ACT_cfg_automix_duration_value, -1, text);
-  if (fillerPlayer != nullptr) fillerPlayer->setMixDuration(value * 0.1f);
+  if (theEngine().fillerPlayer != nullptr) theEngine().fillerPlayer->setMixDuration(value * 0.1f);
 }
 
 void applyShowHints(int value) {
@@ -108,9 +108,9 @@ void applyCrossfaderCurve(int value) {
 }
 
 void applyFillerPlayerVolume(int value, ZRPreferences::NotificationSource source) {
-  if (mixer != nullptr && fillerPlayerChIndex >= 0) {
-    mixer->SetFaderPosition(fillerPlayerChIndex, value);
-    ZRLOG("KSRFillerPlayerVolume fillerPlayerChIndex=%d, valuei=%d", fillerPlayerChIndex, value);
+  if (mixer != nullptr && theEngine().fillerPlayerChIndex >= 0) {
+    mixer->SetFaderPosition(theEngine().fillerPlayerChIndex, value);
+    ZRLOG("KSRFillerPlayerVolume fillerPlayerChIndex=%d, valuei=%d", theEngine().fillerPlayerChIndex, value);
   }
   if (preferencesDialog == nullptr) return;
   // The value text (10214) belongs to the Karaoke page, which the dialog does not keep.
@@ -166,9 +166,9 @@ void expandBrowserNode(int node, int value) {
 }
 
 void keepFillerPlayerOn(int value) {
-  if (value == 0 && fillerPlayer != nullptr) {
+  if (value == 0 && theEngine().fillerPlayer != nullptr) {
     fillerPlayerOn.store(false);
-    fillerPlayer->fadeAndPlayPause(false);
+    theEngine().fillerPlayer->fadeAndPlayPause(false);
   }
 }
 

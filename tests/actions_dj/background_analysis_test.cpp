@@ -46,8 +46,8 @@ class BackgroundAnalysis : public ::testing::Test {
     // Nothing queued leaks into the next test. Drained before the detector goes: draining makes one,
     // bound to this test's folder, which a later test would otherwise inherit after the folder is gone.
     while (backgroundAnalysisQueued() > 0) analyze_thread_function(&stripesFolder);
-    delete batchAudioDetection;
-    batchAudioDetection = nullptr;
+    delete theEngine().batchAudioDetection;
+    theEngine().batchAudioDetection = nullptr;
     installActionControls(nullptr);
     installActionDialogs({});
   }

@@ -201,7 +201,7 @@ TEST(PlayerActions, ThePreviewEndClosesThePreviewPlayer) {
   ASSERT_TRUE(orvel_test::writeWav16(path, orvel_test::stereoToneTrack(440.0, 0.1, 8000), 2, 44100));
   ZRPreviewPlayer player(0, true, false);
   player.setEndCallback(&FPreviewEnded);
-  previewPlayer = &player;
+  theEngine().previewPlayer = &player;
   ASSERT_TRUE(player.OpenFileName(ZRString(path)));
   std::vector<float> out(2 * 1024);
   for (int i = 0; i < 8; ++i) {
@@ -212,7 +212,7 @@ TEST(PlayerActions, ThePreviewEndClosesThePreviewPlayer) {
   EXPECT_FALSE(player.GetPlaying());
   player.GetCurrentPos();  // the GUI tick's poll delivers the end
   EXPECT_FALSE(player.IsOpen());
-  previewPlayer = nullptr;
+  theEngine().previewPlayer = nullptr;
   FPreviewEnded(1, -1, 0);
 }
 
@@ -229,7 +229,7 @@ TEST(PlayerActions, ASamplerSlotRecordsABarFromTheMaster) {
   ASSERT_NE(slot, nullptr);
   ZRVideoRecorder video;
   ZRAudioBroadcast broadcast;
-  audioBroadcast = &broadcast;
+  theEngine().audioBroadcast = &broadcast;
   {
     orvel_test::ManualEngine engine(main, 441);
     engine.output->setAudioRecordingCallback(&audioVideoRecCallback, &video);
@@ -266,7 +266,7 @@ TEST(PlayerActions, ASamplerSlotRecordsABarFromTheMaster) {
     const double level = 16000 * CSoundSource::kSampleScale / std::sqrt(2.0) * 30000.0 / 32768.0;
     EXPECT_NEAR(rms, level, level * 0.05);
   }
-  audioBroadcast = nullptr;
+  theEngine().audioBroadcast = nullptr;
 }
 
 }  // namespace

@@ -47,12 +47,12 @@ class PreviewActions : public ::testing::Test {
     table->playlist = list;
     table->side = side;
     installActionControls(table);
-    previewPlayer = &player;
+    theEngine().previewPlayer = &player;
     preferences = nullptr;
   }
   void TearDown() override {
     installActionControls(nullptr);
-    previewPlayer = nullptr;
+    theEngine().previewPlayer = nullptr;
     for (ZRList* l : {list, side}) {
       ZRList::removeList(l);
       delete l;

@@ -173,13 +173,13 @@ class SamplerSlots : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int i = 0; i < 4; ++i) main.AddMixerChannel(&silence[i]);
-    previewPlayerChIndex = 2;
-    fillerPlayerChIndex = 3;
+    theEngine().previewPlayerChIndex = 2;
+    theEngine().fillerPlayerChIndex = 3;
     for (int slot = 0; slot < kSamplerSlots; ++slot) {
       players[slot].reset(ZRSamplerPlayer::create(slot));
       ASSERT_NE(players[slot], nullptr);
-      Sampler[slot] = players[slot].get();
-      EXPECT_EQ(main.AddMixerChannel(Sampler[slot]), samplerChannelIndex(slot));
+      theEngine().Sampler[slot] = players[slot].get();
+      EXPECT_EQ(main.AddMixerChannel(theEngine().Sampler[slot]), samplerChannelIndex(slot));
     }
     mixer = &main;
     installActionControls(table);
@@ -200,8 +200,8 @@ class SamplerSlots : public ::testing::Test {
     installChooseFileDialog(nullptr);
     installActionControls(nullptr);
     mixer = nullptr;
-    previewPlayerChIndex = fillerPlayerChIndex = -1;
-    for (int slot = 0; slot < kSamplerSlots; ++slot) Sampler[slot] = nullptr;
+    theEngine().previewPlayerChIndex = theEngine().fillerPlayerChIndex = -1;
+    for (int slot = 0; slot < kSamplerSlots; ++slot) theEngine().Sampler[slot] = nullptr;
   }
   // A 16-bit stereo tone file of frames frames.
   std::string tone(const std::string& name, double freq, int frames) {
@@ -212,8 +212,8 @@ class SamplerSlots : public ::testing::Test {
   }
   std::vector<float> pull(int slot, int frames) {
     std::vector<float> out(2 * static_cast<size_t>(frames));
-    Sampler[slot]->BeforeGetSamples(1);
-    Sampler[slot]->GetSamples(out.data(), frames);
+    theEngine().Sampler[slot]->BeforeGetSamples(1);
+    theEngine().Sampler[slot]->GetSamples(out.data(), frames);
     return out;
   }
 
@@ -239,25 +239,25 @@ TEST_F(SamplerSlots, ABankIsRestoredAndAFailedSlotKeepsItsLine) {
                                     "<sample index=\"5\" file=\"Kick.wav\"/></sampler>"));
   ASSERT_TRUE(LoadSamplerBanks(ZRString(bank), ZRString(dir.path() + "/")));
 
-  EXPECT_TRUE(Sampler[0]->IsOpen());
-  EXPECT_EQ(Sampler[0]->GetFileName().utf8(), kick);
+  EXPECT_TRUE(theEngine().Sampler[0]->IsOpen());
+  EXPECT_EQ(theEngine().Sampler[0]->GetFileName().utf8(), kick);
   EXPECT_EQ(table->caption(ACT_sampler1_name, -1), "Kick");
   EXPECT_EQ(table->get(ACT_dropdown_sampler1_beats, -1).selected, 3);
-  EXPECT_EQ(Sampler[0]->GetTotalBeats(), 4);
-  EXPECT_EQ(Sampler[0]->GetLooping(), 1);
+  EXPECT_EQ(theEngine().Sampler[0]->GetTotalBeats(), 4);
+  EXPECT_EQ(theEngine().Sampler[0]->GetLooping(), 1);
   EXPECT_TRUE(table->getSwitched(ACT_sampler1_loop, -1));
   EXPECT_EQ(table->caption(ACT_sampler1_pitch_val, -1), "-12.34 %");
-  EXPECT_NEAR(Sampler[0]->GetSpeed(), 0.8766, 1e-9);
+  EXPECT_NEAR(theEngine().Sampler[0]->GetSpeed(), 0.8766, 1e-9);
   EXPECT_EQ(table->caption(ACT_sampler1_vol_val, -1), "79");
   // 22050 frames of four beats: 480 BPM, at 87.66 %.
   EXPECT_EQ(table->caption(ACT_sampler1_bpm_val, -1), "421");
 
-  EXPECT_FALSE(Sampler[2]->IsOpen());
+  EXPECT_FALSE(theEngine().Sampler[2]->IsOpen());
   EXPECT_EQ(table->caption(ACT_sampler3_name, -1), "error");
   // A slot without beats cannot keep auto sync.
   EXPECT_FALSE(table->getSwitched(ACT_sampler3_sync, -1));
   // Missing numbers: the sliders' lowest position and no beats.
-  EXPECT_TRUE(Sampler[4]->IsOpen());
+  EXPECT_TRUE(theEngine().Sampler[4]->IsOpen());
   EXPECT_EQ(table->caption(ACT_sampler5_vol_val, -1), "0");
   EXPECT_EQ(table->get(ACT_dropdown_sampler5_beats, -1).selected, 0);
 
@@ -302,14 +302,14 @@ TEST_F(SamplerSlots, PadsPlayAOneShotAndALoop) {
   OnButtonRelease_SamplerPlayNew(0, 1, -1, nullptr);
   ASSERT_EQ(fileBoxes.size(), 1u);
   EXPECT_NE(fileBoxes[0].find("|*.mp3;*.wav;*.aif;*.m4a;*.wma;*.ogg"), std::string::npos);
-  ASSERT_TRUE(Sampler[1]->IsOpen());
-  EXPECT_EQ(Sampler[1]->GetLength(), frames);
+  ASSERT_TRUE(theEngine().Sampler[1]->IsOpen());
+  EXPECT_EQ(theEngine().Sampler[1]->GetLength(), frames);
   EXPECT_EQ(table->caption(ACT_sampler2_name, -1), "Shot");
   EXPECT_EQ(table->caption(ACT_sampler2_vol_val, -1), "100");
 
   // One shot: the tone once, then silence.
   OnButtonPress_SamplerPlayNew(1, 1, -1, nullptr);
-  EXPECT_EQ(Sampler[1]->GetPlaying(), 1);
+  EXPECT_EQ(theEngine().Sampler[1]->GetPlaying(), 1);
   std::vector<float> out = pull(1, 2 * frames);
   double freq, rms;
   analyseTone(out, 0, frames, freq, rms);
@@ -319,23 +319,23 @@ TEST_F(SamplerSlots, PadsPlayAOneShotAndALoop) {
   for (int i = frames + 2; i < 2 * frames; ++i)
     after = std::max(after, static_cast<double>(std::fabs(out[2 * i])));
   EXPECT_EQ(after, 0.0);
-  EXPECT_EQ(Sampler[1]->GetPlaying(), 0);
+  EXPECT_EQ(theEngine().Sampler[1]->GetPlaying(), 0);
 
   // Looped: the second pass repeats the first, frame for frame.
   OnButtonPress_SamplerLoop(1, 1, -1, nullptr);
-  EXPECT_EQ(Sampler[1]->GetLooping(), 1);
+  EXPECT_EQ(theEngine().Sampler[1]->GetLooping(), 1);
   OnButtonPress_SamplerPlayNew(1, 1, -1, nullptr);
   out = pull(1, 2 * frames + 100);
   for (int i = 0; i < frames + 100; i += 97) ASSERT_FLOAT_EQ(out[2 * (frames + i)], out[2 * i]) << i;
-  EXPECT_EQ(Sampler[1]->GetPlaying(), 1);
+  EXPECT_EQ(theEngine().Sampler[1]->GetPlaying(), 1);
   // The stop pad stops and rewinds.
   OnButtonPress_SamplerStop(1, 1, -1, nullptr);
-  EXPECT_EQ(Sampler[1]->GetPlaying(), 0);
-  EXPECT_EQ(Sampler[1]->GetCurrentPos(), 0);
+  EXPECT_EQ(theEngine().Sampler[1]->GetPlaying(), 0);
+  EXPECT_EQ(theEngine().Sampler[1]->GetCurrentPos(), 0);
 
   OnButtonPress_SamplerPlayNew(1, 1, -1, nullptr);
   OnButtonRelease_SamplerPlayNew(0, 1, -1, nullptr);
-  EXPECT_EQ(Sampler[1]->GetPlaying(), 1);  // restart mode (no settings): release changes nothing
+  EXPECT_EQ(theEngine().Sampler[1]->GetPlaying(), 1);  // restart mode (no settings): release changes nothing
   EXPECT_EQ(fileBoxes.size(), 1u);         // and a loaded slot asks for nothing
 
   // Volume, monitor and master volume reach the slot's mixer channel.
@@ -356,7 +356,7 @@ class SamplerSyncedLoop : public deck_test::DeckFixture {
  protected:
   void SetUp() override {
     DeckFixture::SetUp();
-    Sampler[0] = &slot;
+    theEngine().Sampler[0] = &slot;
     installActionControls(table);
     installChooseFileDialog(
         [this](const ZRString&, const ZRString&, std::function<void(const ZRString&)> chosen) {
@@ -367,7 +367,7 @@ class SamplerSyncedLoop : public deck_test::DeckFixture {
     ZRSamplerPlayer::setMasterDeckFunction(nullptr);
     installChooseFileDialog(nullptr);
     installActionControls(nullptr);
-    Sampler[0] = nullptr;
+    theEngine().Sampler[0] = nullptr;
     DeckFixture::TearDown();
   }
   static CSoundSource* leading;
@@ -464,11 +464,11 @@ TEST_F(SamplerSlots, LoadingASlotWhileItRecordsEndsTheRecording) {
     samplerLoadAudioAndSetDetails(3, ZRString(), nullptr, 0, 127, 0, 0, false, false);  // empty the slot
     table->setSwitched(ACT_sampler4_rec, -1, true, false);
     OnButtonRelease_SamplerRec(1, 3, -1, nullptr);
-    ASSERT_TRUE(Sampler[3]->isRecording()) << c.how;
-    const std::string recording = Sampler[3]->getRecordingFilename().utf8();
+    ASSERT_TRUE(theEngine().Sampler[3]->isRecording()) << c.how;
+    const std::string recording = theEngine().Sampler[3]->getRecordingFilename().utf8();
     c.load();
-    EXPECT_FALSE(Sampler[3]->isRecording()) << c.how;
-    EXPECT_EQ(Sampler[3]->getRecordingTime(), 0.0f) << c.how;
+    EXPECT_FALSE(theEngine().Sampler[3]->isRecording()) << c.how;
+    EXPECT_EQ(theEngine().Sampler[3]->getRecordingTime(), 0.0f) << c.how;
     EXPECT_FALSE(table->getSwitched(ACT_sampler4_rec, -1)) << c.how;
     EXPECT_EQ(table->caption(ACT_sampler4_name, -1), c.caption) << c.how;
     // The recording's file is finished and kept.
@@ -488,10 +488,10 @@ TEST_F(SamplerSlots, RecordingTheMasterLoadsTheSlotFromTheFinishedFile) {
   samplerRecordingFolder = ZRString(dir.path());
   ZRVideoRecorder video;
   ZRAudioBroadcast broadcast;
-  audioBroadcast = &broadcast;
+  theEngine().audioBroadcast = &broadcast;
   chosenFile = tone("Loaded.wav", 300.0, 4410);
   OnButtonPress_SamplerLoad(0, 6, -1, nullptr);
-  ASSERT_TRUE(Sampler[6]->IsOpen());
+  ASSERT_TRUE(theEngine().Sampler[6]->IsOpen());
   {
     orvel_test::ManualEngine engine(mix, 441);
     engine.output->setAudioRecordingCallback(&audioVideoRecCallback, &video);
@@ -501,14 +501,14 @@ TEST_F(SamplerSlots, RecordingTheMasterLoadsTheSlotFromTheFinishedFile) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], "Are you sure you want to unload the current sample and start recording?");
     EXPECT_FALSE(table->getSwitched(ACT_sampler7_rec, -1));
-    EXPECT_FALSE(Sampler[6]->isRecording());
-    EXPECT_TRUE(Sampler[6]->IsOpen());
+    EXPECT_FALSE(theEngine().Sampler[6]->isRecording());
+    EXPECT_TRUE(theEngine().Sampler[6]->IsOpen());
     answerYes = true;
     table->setSwitched(ACT_sampler7_rec, -1, true, false);
     OnButtonRelease_SamplerRec(1, 6, -1, nullptr);
     EXPECT_TRUE(table->getSwitched(ACT_sampler7_rec, -1));
-    ASSERT_TRUE(Sampler[6]->isRecording());
-    const std::string file = Sampler[6]->getRecordingFilename().utf8();
+    ASSERT_TRUE(theEngine().Sampler[6]->isRecording());
+    const std::string file = theEngine().Sampler[6]->getRecordingFilename().utf8();
     EXPECT_EQ(fs::path(file).parent_path().string(), dir.path());
     EXPECT_EQ(fs::path(file).filename().string().rfind("sample-", 0), 0u) << file;
     EXPECT_EQ(fs::path(file).extension().string(), ".aif");
@@ -516,7 +516,7 @@ TEST_F(SamplerSlots, RecordingTheMasterLoadsTheSlotFromTheFinishedFile) {
     for (int quarter = 0; quarter < 8; ++quarter) {
       engine.pump(25);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (Sampler[6]->getRecordingTime() < (quarter - 1) * 0.25f &&
+      while (theEngine().Sampler[6]->getRecordingTime() < (quarter - 1) * 0.25f &&
              std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
@@ -525,13 +525,13 @@ TEST_F(SamplerSlots, RecordingTheMasterLoadsTheSlotFromTheFinishedFile) {
     table->setSwitched(ACT_sampler7_rec, -1, false, false);
     OnButtonRelease_SamplerRec(0, 6, -1, nullptr);
     engine.output->setAudioRecordingCallback(nullptr, nullptr);
-    EXPECT_FALSE(Sampler[6]->isRecording());
-    ASSERT_TRUE(Sampler[6]->IsOpen());
-    EXPECT_EQ(Sampler[6]->GetFileName().utf8(), file);
+    EXPECT_FALSE(theEngine().Sampler[6]->isRecording());
+    ASSERT_TRUE(theEngine().Sampler[6]->IsOpen());
+    EXPECT_EQ(theEngine().Sampler[6]->GetFileName().utf8(), file);
     EXPECT_EQ(table->caption(ACT_sampler7_name, -1), fs::path(file).stem().string());
-    EXPECT_EQ(Sampler[6]->GetLength(), 88200);
+    EXPECT_EQ(theEngine().Sampler[6]->GetLength(), 88200);
   }
-  audioBroadcast = nullptr;
+  theEngine().audioBroadcast = nullptr;
   OnButtonPress_SamplerPlay(1, 6, -1, nullptr);
   const std::vector<float> played = pull(6, 44100);
   double freq, rms;

@@ -424,7 +424,7 @@ TEST_F(LibraryActions, DroppedFilesAndFoldersGoToTheTableUnderThePoint) {
 TEST_F(LibraryActions, ASamplerSlotLoadsATrackRowOrAFileDroppedOnIt) {
   std::unique_ptr<ZRSamplerPlayer> player(ZRSamplerPlayer::create(0));
   ASSERT_NE(player, nullptr);
-  Sampler[0] = player.get();
+  theEngine().Sampler[0] = player.get();
   ZRDrawNode* name = node("sampler1_name");
   ASSERT_NE(name, nullptr);
   name->actionCode = 0;  // as the shell binds the slot's nodes
@@ -459,7 +459,7 @@ TEST_F(LibraryActions, ASamplerSlotLoadsATrackRowOrAFileDroppedOnIt) {
   EXPECT_EQ(player->GetFileName().utf8(), dir.file("Snare.wav"));
   ASSERT_TRUE(ZRDatabase::getInstance()->waitUntilAddingIsDone(20000));
   EXPECT_EQ(list->getCount(), 0);
-  Sampler[0] = nullptr;
+  theEngine().Sampler[0] = nullptr;
 }
 
 // The add dialog runs the one way chosen in it, with the start-up message only at the start: a folder adds
@@ -584,10 +584,10 @@ TEST_F(LibraryActions, DoubleClicksKeysAndMenuCommandsOfTheTables) {
   EXPECT_TRUE(0 < log.count("menu command not understood (OnMenuCommand_Browser)"));
   // 100 previews the table's cursor row on the headphones (a file that is not there: the player says so).
   ZRPreviewPlayer preview{0, true, false};
-  previewPlayer = &preview;
+  theEngine().previewPlayer = &preview;
   list->setMainCursor(0, false);
   runTableMenuCommand(playlist, 100);
-  previewPlayer = nullptr;
+  theEngine().previewPlayer = nullptr;
   EXPECT_EQ(log.count("file not opened '/music/t/a.mp3'"), 1);
   EXPECT_EQ(log.count("not available yet"), 0);
 

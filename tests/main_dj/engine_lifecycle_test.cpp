@@ -118,8 +118,8 @@ TEST_F(EngineStart, TheDefaultSkinDrawsTheGuiTickRunsAndNullOutputPlays) {
   ASSERT_NE(decks[1], nullptr);
   ASSERT_NE(mixer, nullptr);
   EXPECT_EQ(mixer->GetChannelCount(), 12);
-  EXPECT_EQ(previewPlayerChIndex, 2);
-  EXPECT_EQ(fillerPlayerChIndex, 3);
+  EXPECT_EQ(theEngine().previewPlayerChIndex, 2);
+  EXPECT_EQ(theEngine().fillerPlayerChIndex, 3);
   ASSERT_NE(audioOutput, nullptr);
   ASSERT_NE(audioOutput->getDevice(), nullptr);
   EXPECT_EQ(audioOutput->getDevice()->getDeviceIndex(), getAudioDeviceIndexFromName("Null output"));

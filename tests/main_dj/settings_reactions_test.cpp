@@ -74,21 +74,22 @@ struct EngineObjects {
     const ZRString stripes(theStripesDir);
     decks[0] = new CSoundSource(0, stripes);
     decks[1] = new CSoundSource(1, stripes);
-    fillerPlayer = new ZRSimpleMixZone(FillerPlayerGetNextFileCallback, 1.0f, false, -1, 1.5f, 0.5f);
-    fillerPlayerChIndex = mixer->AddMixerChannel(fillerPlayer);
-    batchAudioDetection = new ZRBatchAudioDetection(stripes, false, true);
+    theEngine().fillerPlayer =
+        new ZRSimpleMixZone(FillerPlayerGetNextFileCallback, 1.0f, false, -1, 1.5f, 0.5f);
+    theEngine().fillerPlayerChIndex = mixer->AddMixerChannel(theEngine().fillerPlayer);
+    theEngine().batchAudioDetection = new ZRBatchAudioDetection(stripes, false, true);
   }
   ~EngineObjects() {
     // The output is closed before what it plays goes.
     audioOutput->updateAudioDevices(-1, -1, 0, nullptr, 0);
-    delete batchAudioDetection;
-    batchAudioDetection = nullptr;
+    delete theEngine().batchAudioDetection;
+    theEngine().batchAudioDetection = nullptr;
     delete decks[0];
     delete decks[1];
     decks[0] = decks[1] = nullptr;
-    delete fillerPlayer;
-    fillerPlayer = nullptr;
-    fillerPlayerChIndex = -1;
+    delete theEngine().fillerPlayer;
+    theEngine().fillerPlayer = nullptr;
+    theEngine().fillerPlayerChIndex = -1;
   }
 };
 
@@ -102,7 +103,8 @@ TEST_F(SettingsReactions, EachSettingReachesItsReaction) {
       {"AutoMixFadeTime", 60,
        [] {
          if (!labelIs(10056, "6.0 s")) return labelIs(10056, "6.0 s");
-         return truth(fillerPlayer->getMixer()->AutoMixGetMixTime() == 6.0f, "filler crossfade 6 s");
+         return truth(theEngine().fillerPlayer->getMixer()->AutoMixGetMixTime() == 6.0f,
+                      "filler crossfade 6 s");
        }},
       {"AutoMixFadeTime", 125, [] { return labelIs(10056, "12.5 s"); }},
       {"AutoMixLimitTrack", 0, [] { return labelIs(10059, "no limit"); }},
@@ -175,9 +177,14 @@ TEST_F(SettingsReactions, EachSettingReachesItsReaction) {
       {"ShowHints", 0, [] { return truth(!shellNodeManager()->showHints, "hints off"); }},
       {"ShowHints", 1, [] { return truth(shellNodeManager()->showHints, "hints on"); }},
       {"KSRFillerPlayerVolume", 0,
-       [] { return truth(mixer->GetChannelFader(fillerPlayerChIndex) < -100.0f, "filler silent"); }},
+       [] {
+         return truth(mixer->GetChannelFader(theEngine().fillerPlayerChIndex) < -100.0f, "filler silent");
+       }},
       {"KSRFillerPlayerVolume", 127,
-       [] { return truth(mixer->GetChannelFader(fillerPlayerChIndex) > -0.5f, "filler at full volume"); }},
+       [] {
+         return truth(mixer->GetChannelFader(theEngine().fillerPlayerChIndex) > -0.5f,
+                      "filler at full volume");
+       }},
       {"KSREnableFillerPlayer", 0, [] { return truth(!fillerPlayerOn.load(), "filler stopped"); }},
   };
   for (const ReactionRow& row : rows) {
