@@ -14,7 +14,7 @@ CSoundSource* playerDeckAt(int deck) {
 }
 
 ZRMixerChannel* deckChannelAt(int deck) {
-  return isPlayerDeck(deck) ? MixerChannelDeck[deck] : nullptr;
+  return isPlayerDeck(deck) ? theEngine().MixerChannelDeck[deck] : nullptr;
 }
 
 int settingInt(const ZRIntSetting& setting) {

@@ -33,7 +33,7 @@ ZRAutomixFade fade;                          // under fadeLock
 float currentDiff[2] = {0, 0}, theDiff = 0;  // render thread only
 
 int crossfaderPosition() {
-  const int fallback = mixer != nullptr ? mixer->GetCrossfaderPosition() : 0;
+  const int fallback = theEngine().mixer != nullptr ? theEngine().mixer->GetCrossfaderPosition() : 0;
   return actionControls().getPos(ACT_crossfader, -1, fallback);
 }
 

@@ -231,7 +231,7 @@ void Afis_TIME(int deck, float dt) {
   if (counter % 2 != deck % 2) automixCheckDeckEnd(deck);
   // Under timecode control the pitch follows the record: its text is refreshed here. In timecoded-vinyl
   // mode with the live input's timecode control off (analog in alone) the pitch is the slider's.
-  CLiveInputSource* input = isPlayerDeck(deck) ? DeckLiveIn[deck] : nullptr;
+  CLiveInputSource* input = isPlayerDeck(deck) ? theEngine().DeckLiveIn[deck] : nullptr;
   if (d->GetTimecodedVinylMode() && input != nullptr && input->GetTimeCodeMode() != 0) {
     char text[32];
     formatPitchText(d->GetPitch(), !controls.pitchWithoutPercent(), text);

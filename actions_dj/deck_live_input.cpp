@@ -13,7 +13,7 @@
 namespace {
 
 CLiveInputSource* liveInputAt(int deck) {
-  return isPlayerDeck(deck) ? DeckLiveIn[deck] : nullptr;
+  return isPlayerDeck(deck) ? theEngine().DeckLiveIn[deck] : nullptr;
 }
 
 }  // namespace

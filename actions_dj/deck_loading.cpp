@@ -119,7 +119,7 @@ bool deckIsAudible(int deck) {
   if (d == nullptr || !isPlayerDeck(deck)) return false;
   const int length = d->GetLength();
   if (length <= 0 || !d->IsPlaying() || d->GetCurrentPos() >= length - kAskBeforeEndFrames) return false;
-  const int crossfader = mixer != nullptr ? mixer->GetCrossfaderPosition() : 0;
+  const int crossfader = theEngine().mixer != nullptr ? theEngine().mixer->GetCrossfaderPosition() : 0;
   return deck == 0 ? crossfader < 112 : crossfader > 16;
 }
 

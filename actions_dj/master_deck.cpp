@@ -35,14 +35,14 @@ bool deckPlaysFreely(CSoundSource* deck) {
 }
 
 int getMasterDeckIndex(int exclude) {
-  if (mixer == nullptr) return 0;
-  const int crossfader = mixer->GetCrossfaderPosition();
+  if (theEngine().mixer == nullptr) return 0;
+  const int crossfader = theEngine().mixer->GetCrossfaderPosition();
   // The strict pass, then the loose one: {side A heard below, side B heard from}.
   constexpr int kPasses[2][2] = {{64, 64}, {96, 33}};
   for (const auto& pass : kPasses) {
     for (int deck = 0; deck < 2; ++deck) {
       if (deck == exclude || !qualifies(deckAt(deck))) continue;
-      if (heard(mixer->GetCrossfaderChannel(deck), crossfader, pass[0], pass[1])) return deck;
+      if (heard(theEngine().mixer->GetCrossfaderChannel(deck), crossfader, pass[0], pass[1])) return deck;
     }
   }
   return exclude == 0 ? 1 : 0;

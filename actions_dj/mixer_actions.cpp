@@ -43,7 +43,7 @@ int micEqValueAction(int band) {
 
 void deckEq(int band, int value, int deck) {
   ZRMixerChannel* channel = deckChannelAt(deck);
-  if (mixer == nullptr || channel == nullptr) return;
+  if (theEngine().mixer == nullptr || channel == nullptr) return;
   const float dB = deckEqCurve(value);
   channel->SetEq(band, dB);
   // The track remembers its EQ; the load of the same track puts the knobs back.
@@ -56,30 +56,30 @@ void deckEq(int band, int value, int deck) {
 
 void deckKill(int band, int value, int deck, const char* notification) {
   ZRMixerChannel* channel = deckChannelAt(deck);
-  if (mixer == nullptr || channel == nullptr) return;
+  if (theEngine().mixer == nullptr || channel == nullptr) return;
   channel->SetEqKill(band, value);
   actionControls().setCaption(deckEqValueAction(band), deck, gainText(channel->GetEq(band)));
   notifyControllers(notification, deck, value);
 }
 
 void micEq(int band, int value) {
-  ZRMixerChannel* channel = MixerChannelMicrophone;
-  if (mixer == nullptr || channel == nullptr) return;
+  ZRMixerChannel* channel = theEngine().MixerChannelMicrophone;
+  if (theEngine().mixer == nullptr || channel == nullptr) return;
   channel->SetEq(band, micEqCurve(value));
   actionControls().setCaption(micEqValueAction(band), -1, gainText(channel->GetEq(band)));
 }
 
 void micKill(int band, int value, const char* notification) {
-  ZRMixerChannel* channel = MixerChannelMicrophone;
-  if (mixer == nullptr || channel == nullptr) return;
+  ZRMixerChannel* channel = theEngine().MixerChannelMicrophone;
+  if (theEngine().mixer == nullptr || channel == nullptr) return;
   channel->SetEqKill(band, value);
   actionControls().setCaption(micEqValueAction(band), -1, gainText(channel->GetEq(band)));
   notifyControllers(notification, -1, value);
 }
 
 void crossfaderSide(int side, int deck) {
-  if (mixer == nullptr || !isPlayerDeck(deck)) return;
-  mixer->SetCrossfaderChannel(side, deck);
+  if (theEngine().mixer == nullptr || !isPlayerDeck(deck)) return;
+  theEngine().mixer->SetCrossfaderChannel(side, deck);
 }
 
 }  // namespace
@@ -125,22 +125,22 @@ void FDeck_KillMid(int value, int, int deck, ZRDrawNode*) { deckKill(kBandMid, v
 void FDeck_KillHigh(int value, int, int deck, ZRDrawNode*) { deckKill(kBandHigh, value, deck, "killHigh"); }
 
 void FGainDeck(int value, int, int deck, ZRDrawNode*) {
-  if (mixer == nullptr || !isPlayerDeck(deck)) return;
+  if (theEngine().mixer == nullptr || !isPlayerDeck(deck)) return;
   const float dB = static_cast<float>(value) / 10.0f;
-  mixer->SetChannelGain(deck, dB);
+  theEngine().mixer->SetChannelGain(deck, dB);
   // On the auto-gain scale, so that loading the track again puts the knob back where it is now.
   if (CSoundSource* d = deckAt(deck)) d->SetEqGainValues(-1000.0f, -1000.0f, -1000.0f, dB - 7.5f);
-  actionControls().setCaption(ACT_deck_gain_val, deck, gainText(mixer->GetChannelGain(deck)));
+  actionControls().setCaption(ACT_deck_gain_val, deck, gainText(theEngine().mixer->GetChannelGain(deck)));
 }
 
 void FFaderDeck(int value, int, int deck, ZRDrawNode*) {
-  if (mixer == nullptr || !isPlayerDeck(deck)) return;
-  mixer->SetFaderPosition(deck, value);
+  if (theEngine().mixer == nullptr || !isPlayerDeck(deck)) return;
+  theEngine().mixer->SetFaderPosition(deck, value);
 }
 
 void FDeck_Cutoff(int value, int, int deck, ZRDrawNode*) {
   ZRMixerChannel* channel = deckChannelAt(deck);
-  if (mixer == nullptr || channel == nullptr) return;
+  if (theEngine().mixer == nullptr || channel == nullptr) return;
   channel->SetFxDryWet(kCutoffFxSlot, cutoffDryWet(value));
   char text[64] = {0};
   channel->GetFxParamValueUnit(kCutoffFxSlot, 0, text, false);
@@ -148,8 +148,8 @@ void FDeck_Cutoff(int value, int, int deck, ZRDrawNode*) {
 }
 
 void FDeck_Monitor(int value, int, int deck, ZRDrawNode*) {
-  if (mixer == nullptr || !isPlayerDeck(deck)) return;
-  mixer->SetCuePFLFaderPosition(deck, value != 0 ? kMonitorCueLevel : 0);
+  if (theEngine().mixer == nullptr || !isPlayerDeck(deck)) return;
+  theEngine().mixer->SetCuePFLFaderPosition(deck, value != 0 ? kMonitorCueLevel : 0);
 }
 
 void FDeck_CFAssignToLeft(int, int, int deck, ZRDrawNode*) { crossfaderSide(0, deck); }
@@ -164,30 +164,32 @@ void FMic_KillMid(int value, int, int, ZRDrawNode*) { micKill(kBandMid, value, "
 void FMic_KillHigh(int value, int, int, ZRDrawNode*) { micKill(kBandHigh, value, "micKillHigh"); }
 
 void FGainMic(int value, int, int, ZRDrawNode*) {
-  if (mixer == nullptr) return;
-  mixer->SetMicrophoneGain(static_cast<float>(value) * 1.5f / 10.0f);
-  actionControls().setCaption(ACT_mic_gain_val, -1, gainText(mixer->GetMicrophoneGain()));
+  if (theEngine().mixer == nullptr) return;
+  theEngine().mixer->SetMicrophoneGain(static_cast<float>(value) * 1.5f / 10.0f);
+  actionControls().setCaption(ACT_mic_gain_val, -1, gainText(theEngine().mixer->GetMicrophoneGain()));
 }
 
 void FMasterBalance(int value, int, int, ZRDrawNode*) {
-  if (mixer == nullptr) return;
-  mixer->SetMasterBalance(static_cast<float>(value) / 64.0f);
+  if (theEngine().mixer == nullptr) return;
+  theEngine().mixer->SetMasterBalance(static_cast<float>(value) / 64.0f);
 }
 
 void FMasterMode(int value, int, int, ZRDrawNode*) {
-  if (mixer == nullptr || value < ChannelModeStereo || value > ChannelModeRight) return;
-  mixer->SetMasterChannelMode(static_cast<ChannelMode>(value));
+  if (theEngine().mixer == nullptr || value < ChannelModeStereo || value > ChannelModeRight) return;
+  theEngine().mixer->SetMasterChannelMode(static_cast<ChannelMode>(value));
   updateMixerModeTexts();
 }
 
 void FMasterKaraokeMode(int value, int, int, ZRDrawNode*) {
-  if (mixer == nullptr) return;
-  mixer->SetMasterChannelMode(value == -1 ? ChannelModeLeft : value == 1 ? ChannelModeRight : ChannelModeStereo);
+  if (theEngine().mixer == nullptr) return;
+  theEngine().mixer->SetMasterChannelMode(value == -1  ? ChannelModeLeft
+                                          : value == 1 ? ChannelModeRight
+                                                       : ChannelModeStereo);
   updateMixerModeTexts();
 }
 
 void updateMixerModeTexts() {
-  if (mixer == nullptr) return;
+  if (theEngine().mixer == nullptr) return;
   static const char* const kModeTexts[][2] = {
       {"Stereo", "Normal (stereo)"},
       {"Stereo Reversed", "Reversed (stereo reversed)"},
@@ -195,20 +197,20 @@ void updateMixerModeTexts() {
       {"Mono Left", "Instruments only"},
       {"Mono Right", "Instruments + Voice"},
   };
-  const int mode = mixer->GetMasterChannelMode();
+  const int mode = theEngine().mixer->GetMasterChannelMode();
   if (mode < 0 || mode > 4) return;
   actionControls().setCaption(ACT_master_mode_text, -1, ZRString(kModeTexts[mode][0]));
   actionControls().setCaption(ACT_master_karaoke_mode_text, -1, ZRString(kModeTexts[mode][1]));
 }
 
 void FVolumeMaster(int value, int, int, ZRDrawNode*) {
-  if (mixer != nullptr) mixer->SetMasterVolume(value);
+  if (theEngine().mixer != nullptr) theEngine().mixer->SetMasterVolume(value);
 }
 void FVolumeMonitor(int value, int, int, ZRDrawNode*) {
-  if (mixer != nullptr) mixer->SetMonitorVolume(value);
+  if (theEngine().mixer != nullptr) theEngine().mixer->SetMonitorVolume(value);
 }
 void FVolumeMicrophone(int value, int, int, ZRDrawNode*) {
-  if (mixer != nullptr) mixer->SetMicrophoneVolume(value);
+  if (theEngine().mixer != nullptr) theEngine().mixer->SetMicrophoneVolume(value);
 }
 
 void FVolumeFillerPlayer(int value, int, int, ZRDrawNode*) {
@@ -216,15 +218,15 @@ void FVolumeFillerPlayer(int value, int, int, ZRDrawNode*) {
 }
 
 void FGainMaster(int value, int, int, ZRDrawNode*) {
-  if (mixer == nullptr) return;
-  mixer->SetMasterGain(static_cast<float>(value) / 10.0f);
-  actionControls().setCaption(ACT_master_gain_val, -1, gainText(mixer->GetMasterGain()));
+  if (theEngine().mixer == nullptr) return;
+  theEngine().mixer->SetMasterGain(static_cast<float>(value) / 10.0f);
+  actionControls().setCaption(ACT_master_gain_val, -1, gainText(theEngine().mixer->GetMasterGain()));
 }
 
 void FGainMonitor(int value, int param, int, ZRDrawNode*) {
-  if (mixer == nullptr) return;
-  mixer->SetMonitorGain(static_cast<float>(value));
-  actionControls().setCaption(ACT_monitor_gain_val, -1, gainText(mixer->GetMonitorGain()));
+  if (theEngine().mixer == nullptr) return;
+  theEngine().mixer->SetMonitorGain(static_cast<float>(value));
+  actionControls().setCaption(ACT_monitor_gain_val, -1, gainText(theEngine().mixer->GetMonitorGain()));
   actionControls().setPos(param == 0 ? ACT_monitor_gain2 : ACT_monitor_gain, -1, value, false);
 }
 
@@ -236,8 +238,8 @@ namespace {
 
 // The crossfader's engine view: the mixer, and the crossfaders that follow it.
 void applyCrossfader(int value) {
-  if (mixer == nullptr) return;
-  mixer->SetCrossfaderPosition(value);
+  if (theEngine().mixer == nullptr) return;
+  theEngine().mixer->SetCrossfaderPosition(value);
   ZRActionControls& controls = actionControls();
   if (cfg_crossfaders_locked) {
     controls.setVideoFader(static_cast<double>(value) / 127.0);
@@ -298,16 +300,16 @@ void FLockCrossfaders(int value, int, int, ZRDrawNode* node) {
 }
 
 void FCuePgmMixFader(int value, int, int, ZRDrawNode*) {
-  if (mixer != nullptr) mixer->SetCuePgmMixPosition(value);
+  if (theEngine().mixer != nullptr) theEngine().mixer->SetCuePgmMixPosition(value);
 }
 
 void FPhonesSplitClick(int value, int, int, ZRDrawNode*) {
-  if (mixer != nullptr) mixer->SetMonitorSplitMode(value);
+  if (theEngine().mixer != nullptr) theEngine().mixer->SetMonitorSplitMode(value);
 }
 
 void FTalkOver(int value, int, int, ZRDrawNode*) {
-  if (mixer == nullptr) return;
-  mixer->SetTalkOver(value);
+  if (theEngine().mixer == nullptr) return;
+  theEngine().mixer->SetTalkOver(value);
   notifyControllers("talkOver", -1, value);
   // Talking over the music puts the microphone on air: the on-air button lights and its action runs (as the
   // button's own notification would run it, but also where the skin has no such button).
@@ -316,8 +318,8 @@ void FTalkOver(int value, int, int, ZRDrawNode*) {
 }
 
 void FOnAir(int value, int, int, ZRDrawNode*) {
-  if (mixer == nullptr) return;
-  mixer->SetOnAir(value);
+  if (theEngine().mixer == nullptr) return;
+  theEngine().mixer->SetOnAir(value);
   notifyControllers("onAir", -1, value);
 }
 

@@ -80,7 +80,7 @@ CSoundSource* GetMasterDeck() {
   CSoundSource* a = decks[0];
   CSoundSource* b = decks[1];
   if (a == nullptr || b == nullptr) return nullptr;
-  const int crossfader = mixer != nullptr ? mixer->GetCrossfaderPosition() : 0;
+  const int crossfader = theEngine().mixer != nullptr ? theEngine().mixer->GetCrossfaderPosition() : 0;
   CSoundSource* preferred = crossfader >= 64 ? b : a;
   CSoundSource* other = preferred == a ? b : a;
   return !playsTrack(preferred) && playsTrack(other) ? other : preferred;

@@ -25,12 +25,12 @@ void showRecording(bool on) {
 }
 
 void startRecordingTo(const ZRString& chosen, int type) {
-  if (chosen.empty() || audioOutput == nullptr) {
+  if (chosen.empty() || theEngine().audioOutput == nullptr) {
     showRecording(false);
     return;
   }
   const std::string path = recordingPathForType(chosen, type).utf8();
-  const bool started = audioOutput->startRecording(path.c_str());
+  const bool started = theEngine().audioOutput->startRecording(path.c_str());
   if (!started) ZRLOG("recording not started: %s", path.c_str());
   showRecording(started);
 }
@@ -70,10 +70,10 @@ ZRString recordingDefaultName() {
 }
 
 void FRecording(int value, int, int, ZRDrawNode* node) {
-  if (audioOutput == nullptr) return;
+  if (theEngine().audioOutput == nullptr) return;
   if (node == nullptr) value = actionControls().getSwitched(ACT_recording_audio, -1) ? 1 : 0;
   if (value == 0) {
-    audioOutput->stopRecording();
+    theEngine().audioOutput->stopRecording();
     showRecording(false);
     return;
   }
@@ -82,9 +82,9 @@ void FRecording(int value, int, int, ZRDrawNode* node) {
 }
 
 ZRString stopFailedRecording() {
-  if (audioOutput == nullptr || !audioOutput->isRecordingFailed()) return ZRString();
-  const ZRString path = audioOutput->getRecorder()->getFilename();
-  audioOutput->stopRecording();
+  if (theEngine().audioOutput == nullptr || !theEngine().audioOutput->isRecordingFailed()) return ZRString();
+  const ZRString path = theEngine().audioOutput->getRecorder()->getFilename();
+  theEngine().audioOutput->stopRecording();
   showRecording(false);
   return path;
 }

@@ -356,8 +356,8 @@ void OnButtonPress_SamplerSync(int value, int slot, int, ZRDrawNode*) {
 }
 
 void OnButtonPress_SamplerMonitor(int value, int slot, int, ZRDrawNode*) {
-  if (mixer == nullptr || samplerAt(slot) == nullptr) return;
-  mixer->SetCuePFLFaderPosition(samplerChannelIndex(slot), value != 0 ? kMonitorLevel : 0);
+  if (theEngine().mixer == nullptr || samplerAt(slot) == nullptr) return;
+  theEngine().mixer->SetCuePFLFaderPosition(samplerChannelIndex(slot), value != 0 ? kMonitorLevel : 0);
 }
 
 void OnButtonPress_SamplerBpmValue(int, int slot, int, ZRDrawNode*) {
@@ -367,7 +367,7 @@ void OnButtonPress_SamplerBpmValue(int, int slot, int, ZRDrawNode*) {
 void OnSliderChange_SamplerVolume(int value, int slot, int, ZRDrawNode*) {
   if (samplerAt(slot) == nullptr) return;
   volumeOf[slot].store(value);
-  if (mixer != nullptr) mixer->SetFaderPosition(samplerChannelIndex(slot), value);
+  if (theEngine().mixer != nullptr) theEngine().mixer->SetFaderPosition(samplerChannelIndex(slot), value);
   const long percent = lrintf(static_cast<float>(value) * 100.0f / 127.0f);
   controls().setCaption(ACT_sampler1_vol_val + slot, -1, ZRString::format("%d", static_cast<int>(percent)));
 }

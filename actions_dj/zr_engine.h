@@ -10,7 +10,9 @@
 
 class CLiveInputSource;
 class ZRAudioBroadcast;
+class ZRAudioMultiOutput;
 class ZRBatchAudioDetection;
+class ZRMixer;
 class ZRMixerChannel;
 class ZRPreviewPlayer;
 class ZRSamplerPlayer;
@@ -21,6 +23,15 @@ class ZRVideoRecorder;
 inline constexpr int kSamplerSlots = 8;
 
 struct ZREngine {
+  // The main mixer.
+  ZRMixer* mixer = nullptr;
+  // The sound output: the device, the bus routing and the master recording.
+  ZRAudioMultiOutput* audioOutput = nullptr;
+  // The mixer channels of deck 0 and deck 1 (index = deck), and of the microphone.
+  ZRMixerChannel* MixerChannelDeck[2] = {};
+  ZRMixerChannel* MixerChannelMicrophone = nullptr;
+  // Each deck's live input (line or timecode; inputs 2 and 3 have no deck).
+  CLiveInputSource* DeckLiveIn[4] = {};
   // The headphone preview player and its mixer channel (-1 none).
   ZRPreviewPlayer* previewPlayer = nullptr;
   int previewPlayerChIndex = -1;

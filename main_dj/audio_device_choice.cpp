@@ -102,10 +102,10 @@ int chosenChannels(bool output) {
 void applyDefaultRoutings(bool deviceChosen);
 
 void reopenAudioDevices() {
-  if (audioOutput == nullptr) return;
-  audioOutput->updateAudioDevices(deviceSelection(ID_CFG_AUDIO_DEVICE, "AudioDevice") - 1,
-                                  deviceSelection(ID_CFG_AUDIO_DEVICE2, "AudioDevice2") - 1,
-                                  getLatencySettingInFrames(), mainWindowHandle(), 0);
+  if (theEngine().audioOutput == nullptr) return;
+  theEngine().audioOutput->updateAudioDevices(deviceSelection(ID_CFG_AUDIO_DEVICE, "AudioDevice") - 1,
+                                              deviceSelection(ID_CFG_AUDIO_DEVICE2, "AudioDevice2") - 1,
+                                              getLatencySettingInFrames(), mainWindowHandle(), 0);
 }
 
 void setRoutingKey(const char* key, int value) {
@@ -136,9 +136,9 @@ void applySecondAudioDevice(ZRPreferences::NotificationSource source) {
   if (preferencesDialog == nullptr) return;
   populateComboBox_AudioDevice_Routings(dialogControl<wxChoice>(ID_CFG_AUDIO_DEVICE));
   auto channels = [] {
-    return audioOutput != nullptr
-               ? std::make_pair(audioOutput->getOutputChannels(), audioOutput->getInputChannels())
-               : std::make_pair(0, 0);
+    return theEngine().audioOutput != nullptr ? std::make_pair(theEngine().audioOutput->getOutputChannels(),
+                                                               theEngine().audioOutput->getInputChannels())
+                                              : std::make_pair(0, 0);
   };
   const auto before = channels();
   reopenAudioDevices();
@@ -172,30 +172,32 @@ void applySplitStereoMode(int value, ZRPreferences::NotificationSource source) {
 bool applyRouting(const std::string& key, int value) {
   for (int deck = 0; deck < 4; ++deck) {
     if (key == kOutputRoutingKeys[deck]) {
-      if (audioOutput != nullptr) audioOutput->updateRoutingForOutputDeck(deck, value);
+      if (theEngine().audioOutput != nullptr)
+        theEngine().audioOutput->updateRoutingForOutputDeck(deck, value);
       audioRoutingChanged();
       return true;
     }
     if (key == kInputDeckKeys[deck]) {
-      if (audioOutput != nullptr) audioOutput->updateRoutingForInputDeck(deck, value);
+      if (theEngine().audioOutput != nullptr) theEngine().audioOutput->updateRoutingForInputDeck(deck, value);
       return true;
     }
     if (key == kZoneKeys[deck]) {
-      if (audioOutput != nullptr) audioOutput->updateRoutingForOutputExtraZone(deck, value);
+      if (theEngine().audioOutput != nullptr)
+        theEngine().audioOutput->updateRoutingForOutputExtraZone(deck, value);
       return true;
     }
   }
   if (key == "RoutingOutSamplerMic") {
-    if (audioOutput != nullptr) audioOutput->updateRoutingForOutputSamplerMic(value);
+    if (theEngine().audioOutput != nullptr) theEngine().audioOutput->updateRoutingForOutputSamplerMic(value);
     audioRoutingChanged();
     return true;
   }
   if (key == "RoutingOutHeadphones") {
-    if (audioOutput != nullptr) audioOutput->updateRoutingForOutputHeadphones(value);
+    if (theEngine().audioOutput != nullptr) theEngine().audioOutput->updateRoutingForOutputHeadphones(value);
     return true;
   }
   if (key == "RoutingInMicrophone") {
-    if (audioOutput != nullptr) audioOutput->updateRoutingForInputMic(value);
+    if (theEngine().audioOutput != nullptr) theEngine().audioOutput->updateRoutingForInputMic(value);
     return true;
   }
   return false;
@@ -333,8 +335,8 @@ int getLatencySettingInFrames() {
 }
 
 void updateLatencyTextAndSlider(int move) {
-  if (preferencesDialog == nullptr || audioOutput == nullptr) return;
-  const double milliseconds = audioOutput->getLatency() / 44.1;
+  if (preferencesDialog == nullptr || theEngine().audioOutput == nullptr) return;
+  const double milliseconds = theEngine().audioOutput->getLatency() / 44.1;
   const ZRString text = ZRString::format("%.1f ms", milliseconds);
   actionControls().setCaption(ACT_cfg_latency_value, -1, text);
   auto* label = dialogControl<wxStaticText>(ID_CFG_LATENCY_TEXT);
@@ -347,10 +349,11 @@ void updateLatencyTextAndSlider(int move) {
 }
 
 void audioRoutingChanged() {
-  if (audioOutput == nullptr) return;
+  if (theEngine().audioOutput == nullptr) return;
   if (auto* note = dialogControl<wxStaticText>(ID_CFG_MASTER_FX_NOTE)) {
-    note->SetLabel(audioOutput->isFullyInternalMixer() ? "Current audio settings: master FX can be used"
-                                                       : "Current audio settings: master FX can NOT be used");
+    note->SetLabel(theEngine().audioOutput->isFullyInternalMixer()
+                       ? "Current audio settings: master FX can be used"
+                       : "Current audio settings: master FX can NOT be used");
   }
 }
 
@@ -424,7 +427,8 @@ bool applyAudioSettingChange(const char* key, int value, const char*,
 }
 
 void tellUserWhenNoSoundDeviceExists() {
-  const ZRAudioIO* device = audioOutput != nullptr ? audioOutput->getDevice() : nullptr;
+  const ZRAudioIO* device =
+      theEngine().audioOutput != nullptr ? theEngine().audioOutput->getDevice() : nullptr;
   if (device == nullptr || device->getDeviceIndex() != getNullAudioDeviceIndex()) return;
   for (int row = 0; row < CA_DEVs; row++) {
     if (CA_DEVICE[row].kind == ZRAudioDeviceKind::System) return;
@@ -446,7 +450,7 @@ void installAudioDeviceProblemHandler(ZRAudioMultiOutput* output) {
   output->setDeviceLostHandler([] {
     static const ZRLifeToken token;
     runOnMainThread(token.watch(), [] {
-      if (audioOutput != nullptr) audioOutput->handleLostDevice();
+      if (theEngine().audioOutput != nullptr) theEngine().audioOutput->handleLostDevice();
     });
   });
 }

@@ -121,7 +121,7 @@ bool screenLargeEnough() {
 void showDeckEffectSettings(ZRNodeManager* manager) {
   if (manager == nullptr) return;
   for (int deck = 0; deck < 2; deck++) {
-    ZRMixerChannel* channel = MixerChannelDeck[deck];
+    ZRMixerChannel* channel = theEngine().MixerChannelDeck[deck];
     if (channel == nullptr) continue;
     for (const ZRInternalFx& fx : internalFx) {
       const float values[3] = {channel->GetFxDryWet(fx.slot), channel->GetFxParam1(fx.slot),
@@ -348,8 +348,8 @@ void InitializeApplication() {
     if (!MainFrame->IsActive()) MainFrame->Raise();
     MainFrame->setFocusToManager();
   }
-  if (audioOutput != nullptr)
-    audioOutput->setAudioRecordingCallback(audioVideoRecCallback, theEngine().videoRecorder);
+  if (theEngine().audioOutput != nullptr)
+    theEngine().audioOutput->setAudioRecordingCallback(audioVideoRecCallback, theEngine().videoRecorder);
   // Once more now that the GUI tick runs: the first ask may have come before the output had its layers.
   requestKaraokeSingersListRefresh();
   appCompletelyLoaded = true;

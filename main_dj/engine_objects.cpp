@@ -35,16 +35,17 @@ void deleteAndClear(T*& object) {
 }  // namespace
 
 void createEngineObjects() {
-  if (mixer != nullptr) return;
   ZREngine& engine = theEngine();
+  if (engine.mixer != nullptr) return;
   for (int deck = 0; deck < 4; deck++) decks[deck] = nullptr;
   for (int deck = 0; deck < 2; deck++) decks[deck] = new CSoundSource(deck, theStripesDir);
-  for (int k = 0; k < 4; k++) DeckLiveIn[k] = new CLiveInputSource(decks[k], kLiveInputFrames);
+  for (int k = 0; k < 4; k++) engine.DeckLiveIn[k] = new CLiveInputSource(decks[k], kLiveInputFrames);
   engine.MicrophoneLiveIn = new CLiveInputSource(nullptr, kLiveInputFrames);
 
   InitializeMixerChannels();
-  for (int deck = 0; deck < 2; deck++) MixerChannelDeck[deck] = new ZRMixerChannel(decks[deck], MainFrame, 0);
-  MixerChannelMicrophone = new ZRMixerChannel(engine.MicrophoneLiveIn, MainFrame, 0);
+  for (int deck = 0; deck < 2; deck++)
+    engine.MixerChannelDeck[deck] = new ZRMixerChannel(decks[deck], MainFrame, 0);
+  engine.MixerChannelMicrophone = new ZRMixerChannel(engine.MicrophoneLiveIn, MainFrame, 0);
   engine.MasterFxChannel = new ZRMixerChannel(nullptr, MainFrame, 1);
   engine.previewPlayer = new ZRPreviewPlayer(0, true, false);
   engine.previewPlayer->setEndCallback(FPreviewEnded);
@@ -54,53 +55,54 @@ void createEngineObjects() {
       new ZRSimpleMixZone(FillerPlayerGetNextFileCallback, fadeSeconds, false, -1, 1.5f, 0.5f);
   engine.videoRecorder = new ZRVideoRecorder();
   engine.audioBroadcast = new ZRAudioBroadcast();
-  mixer = new ZRMixer(kMixerFrames);
-  audioOutput = new ZRAudioMultiOutput(mixer, DeckLiveIn, engine.MicrophoneLiveIn, nullptr);
+  engine.mixer = new ZRMixer(kMixerFrames);
+  engine.audioOutput =
+      new ZRAudioMultiOutput(engine.mixer, engine.DeckLiveIn, engine.MicrophoneLiveIn, nullptr);
 
-  mixer->AddMixerChannel(MixerChannelDeck[0]);
-  mixer->AddMixerChannel(MixerChannelDeck[1]);
-  engine.previewPlayerChIndex = mixer->AddMixerChannel(engine.previewPlayer);
-  engine.fillerPlayerChIndex = mixer->AddMixerChannel(engine.fillerPlayer);
-  mixer->AddMixerMicrophoneChannel(MixerChannelMicrophone);
-  mixer->SetMasterFXChannel(engine.MasterFxChannel);
+  engine.mixer->AddMixerChannel(engine.MixerChannelDeck[0]);
+  engine.mixer->AddMixerChannel(engine.MixerChannelDeck[1]);
+  engine.previewPlayerChIndex = engine.mixer->AddMixerChannel(engine.previewPlayer);
+  engine.fillerPlayerChIndex = engine.mixer->AddMixerChannel(engine.fillerPlayer);
+  engine.mixer->AddMixerMicrophoneChannel(engine.MixerChannelMicrophone);
+  engine.mixer->SetMasterFXChannel(engine.MasterFxChannel);
   ZRSamplerPlayer::setMasterDeckFunction(GetMasterDeck);
   for (int i = 0; i < kSamplerSlots; i++) {
     engine.Sampler[i] = ZRSamplerPlayer::create(i);
-    const int index = mixer->AddMixerChannel(engine.Sampler[i]);
-    mixer->SetVetoPgmMix(index, 1);
-    mixer->SetFaderPosition(index, 127);
-    mixer->SetCuePFLFaderPosition(index, kSamplerHeadphoneLevel);
+    const int index = engine.mixer->AddMixerChannel(engine.Sampler[i]);
+    engine.mixer->SetVetoPgmMix(index, 1);
+    engine.mixer->SetFaderPosition(index, 127);
+    engine.mixer->SetCuePFLFaderPosition(index, kSamplerHeadphoneLevel);
   }
-  mixer->SetVetoPgmMix(engine.previewPlayerChIndex, 1);
-  mixer->SetFadersTotalPositions(kMixerPositions);
-  mixer->SetCrossfaderTotalPositions(kMixerPositions);
-  mixer->SetCrossfaderCurveStartPoint(50, false);
-  mixer->SetCrossfaderChannel(0, 0);
-  mixer->SetCrossfaderChannel(1, 1);
-  mixer->SetCuePFLFaderPosition(engine.previewPlayerChIndex, 127);
-  mixer->SetCuePFLFaderPosition(engine.fillerPlayerChIndex, 0);
-  mixer->SetFaderPosition(0, 127);
-  mixer->SetFaderPosition(1, 127);
+  engine.mixer->SetVetoPgmMix(engine.previewPlayerChIndex, 1);
+  engine.mixer->SetFadersTotalPositions(kMixerPositions);
+  engine.mixer->SetCrossfaderTotalPositions(kMixerPositions);
+  engine.mixer->SetCrossfaderCurveStartPoint(50, false);
+  engine.mixer->SetCrossfaderChannel(0, 0);
+  engine.mixer->SetCrossfaderChannel(1, 1);
+  engine.mixer->SetCuePFLFaderPosition(engine.previewPlayerChIndex, 127);
+  engine.mixer->SetCuePFLFaderPosition(engine.fillerPlayerChIndex, 0);
+  engine.mixer->SetFaderPosition(0, 127);
+  engine.mixer->SetFaderPosition(1, 127);
 }
 
 void deleteEngineObjects() {
   ZREngine& engine = theEngine();
-  if (audioOutput != nullptr) audioOutput->setAudioRecordingCallback(nullptr, nullptr);
+  if (engine.audioOutput != nullptr) engine.audioOutput->setAudioRecordingCallback(nullptr, nullptr);
   // The sound output first: its destructor closes the device, so no audio callback runs after it.
-  deleteAndClear(audioOutput);
+  deleteAndClear(engine.audioOutput);
   deleteAndClear(engine.videoRecorder);
   deleteAndClear(engine.audioBroadcast);
-  deleteAndClear(mixer);
+  deleteAndClear(engine.mixer);
   deleteAndClear(engine.fillerPlayer);
   deleteAndClear(engine.previewPlayer);
-  for (ZRMixerChannel*& channel : MixerChannelDeck) deleteAndClear(channel);
-  deleteAndClear(MixerChannelMicrophone);
+  for (ZRMixerChannel*& channel : engine.MixerChannelDeck) deleteAndClear(channel);
+  deleteAndClear(engine.MixerChannelMicrophone);
   deleteAndClear(engine.MasterFxChannel);
   for (ZRSamplerPlayer*& slot : engine.Sampler) deleteAndClear(slot);
   DeinitializeMixerChannels();
   deleteAndClear(engine.MicrophoneLiveIn);
   for (int deck = 0; deck < 4; deck++) {
-    deleteAndClear(DeckLiveIn[deck]);
+    deleteAndClear(engine.DeckLiveIn[deck]);
     deleteAndClear(decks[deck]);
   }
   engine.previewPlayerChIndex = -1;

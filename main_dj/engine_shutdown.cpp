@@ -87,8 +87,8 @@ void detachWaveformDisplays(ZRNodeManager* manager) {
 void deinitApp(ZRMainFrame*, bool ra) {
   ZRLOG("deinitApp ra=%d", ra ? 1 : 0);
   if (ra) {
-    if (audioOutput != nullptr) {
-      audioOutput->setAudioRecordingCallback(nullptr, nullptr);
+    if (theEngine().audioOutput != nullptr) {
+      theEngine().audioOutput->setAudioRecordingCallback(nullptr, nullptr);
       ZRThread::sleep_ms(kRecordingCallbackSettleMs);
     }
     return;

@@ -212,8 +212,10 @@ void counterSix(ZRNodeManager* m) {
   if (strftime(text, sizeof text, "%I:%M%p", &local) == 0) text[0] = 0;
   actionControls().setCaption(ACT_time, -1, ZRString(text));
   // A recording whose file cannot be written any more is stopped on the main thread, which tells the user.
-  if (audioOutput != nullptr && audioOutput->isRecordingFailed()) postRecordingWriteError();
-  const float recording = audioOutput != nullptr ? audioOutput->getRecordingTime() : 0.0f;
+  if (theEngine().audioOutput != nullptr && theEngine().audioOutput->isRecordingFailed())
+    postRecordingWriteError();
+  const float recording =
+      theEngine().audioOutput != nullptr ? theEngine().audioOutput->getRecordingTime() : 0.0f;
   if (recording > 0) {
     const int s = static_cast<int>(std::lround(recording));
     std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
@@ -268,17 +270,17 @@ void previewDisplay() {
 }
 
 void meters(ZRNodeManager* m) {
-  if (mixer == nullptr) return;
+  if (theEngine().mixer == nullptr) return;
   float left = 0, right = 0;
-  mixer->VUGetMasterRms(left, right);
+  theEngine().mixer->VUGetMasterRms(left, right);
   if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_masterl, -1)) v->setValueDB(left);
   if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_masterr, -1)) v->setValueDB(right);
-  mixer->VUGetMicrophoneRms(left, right);
+  theEngine().mixer->VUGetMicrophoneRms(left, right);
   if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_microphonel, -1)) v->setValueDB(left);
   if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_microphoner, -1)) v->setValueDB(right);
   if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_microphone, -1)) v->setValueDB(std::max(left, right));
   for (int deck = 0; deck < 2; deck++) {
-    mixer->VUGetChannelRms(deck, left, right);
+    theEngine().mixer->VUGetChannelRms(deck, left, right);
     if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_deck, deck)) v->setValueDB(std::max(left, right));
     if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_deckl, deck)) v->setValueDB(left);
     if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_deckr, deck)) v->setValueDB(right);

@@ -296,9 +296,9 @@ void callDj_SetPitchRange(int value, int, int) {
 }
 
 void callDj_DeckCFAssign(int type, int, int deck) {
-  if (type < 0 || type > 2 || (deck != 0 && deck != 1) || mixer == nullptr) return;
+  if (type < 0 || type > 2 || (deck != 0 && deck != 1) || theEngine().mixer == nullptr) return;
   const int side[3] = {0, -1, 1};
-  mixer->SetCrossfaderChannel(side[type], deck);
+  theEngine().mixer->SetCrossfaderChannel(side[type], deck);
 }
 
 namespace {

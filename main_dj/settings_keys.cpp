@@ -299,7 +299,7 @@ int createPreferencesSystem(wxWindow*, const char* path) {
   }
   if (preferences != nullptr) return 1;
 
-  installAudioDeviceProblemHandler(audioOutput);
+  installAudioDeviceProblemHandler(theEngine().audioOutput);
   preferences = new ZRPreferences(path, preferenceChanged);
   preferencesDialog->setPreferencesObject(preferences);
   // The track table's controls (key step, karaoke rotation) read the settings through this.

@@ -99,7 +99,7 @@ void applyPitchRange(int value) {
 }
 
 void applyCrossfaderCurve(int value) {
-  if (mixer != nullptr) mixer->SetCrossfaderCurveStartPoint(value, false);
+  if (theEngine().mixer != nullptr) theEngine().mixer->SetCrossfaderCurveStartPoint(value, false);
   if (preferencesDialog == nullptr) return;
   const ZRString text = getTextName(value <= 29 ? txt_soft : value <= 70 ? txt_normal : txt_hard);
   setDialogLabel(10071, text);
@@ -108,8 +108,8 @@ void applyCrossfaderCurve(int value) {
 }
 
 void applyFillerPlayerVolume(int value, ZRPreferences::NotificationSource source) {
-  if (mixer != nullptr && theEngine().fillerPlayerChIndex >= 0) {
-    mixer->SetFaderPosition(theEngine().fillerPlayerChIndex, value);
+  if (theEngine().mixer != nullptr && theEngine().fillerPlayerChIndex >= 0) {
+    theEngine().mixer->SetFaderPosition(theEngine().fillerPlayerChIndex, value);
     ZRLOG("KSRFillerPlayerVolume fillerPlayerChIndex=%d, valuei=%d", theEngine().fillerPlayerChIndex, value);
   }
   if (preferencesDialog == nullptr) return;
@@ -205,7 +205,7 @@ constexpr KeyReaction kReactions[] = {
    }},
   {"DetectMusicalKey", [](int v, const char*, Source) { applyDetectMusicalKey(v); }},
   {"DisableCrossfaderAndVolumes", [](int v, const char*, Source) {
-     if (mixer != nullptr) mixer->SetEnableCrossfaderAndVolume(v == 0 ? 1 : 0);
+     if (theEngine().mixer != nullptr) theEngine().mixer->SetEnableCrossfaderAndVolume(v == 0 ? 1 : 0);
    }},
   {"DisableGalaTune", [](int v, const char*, Source s) { applyRestartSetting(v, s, 4); }},
   {"DisablePulselocker", [](int v, const char*, Source s) { applyRestartSetting(v, s, 2); }},
@@ -227,7 +227,7 @@ constexpr KeyReaction kReactions[] = {
    }},
   {"Limiter", [](int v, const char*, Source) {
      actionControls().setSwitched(ACT_limiter, -1, v != 0, false);
-     if (audioOutput != nullptr) audioOutput->setLimiter(v != 0);
+     if (theEngine().audioOutput != nullptr) theEngine().audioOutput->setLimiter(v != 0);
    }},
   {"LinkVideoFolder", [](int, const char* t, Source) { refreshLinkVideoFiles(ZRString(t != nullptr ? t : "")); }},
   {"PitchRange", [](int v, const char*, Source) { applyPitchRange(v); }},
@@ -337,7 +337,8 @@ void setKeyLock(int deck, bool on) {
     if (deck != -1 && deck != d) continue;
     if (decks[d] == nullptr) continue;
     decks[d]->SetMasterTempo(on ? 1 : 0);
-    if (DeckLiveIn[d] != nullptr) DeckLiveIn[d]->UpdateMasterTempoStateFromOriginalSource();
+    if (theEngine().DeckLiveIn[d] != nullptr)
+      theEngine().DeckLiveIn[d]->UpdateMasterTempoStateFromOriginalSource();
     // The button shows the lock as it is, whatever pressed it.
     actionControls().setSwitched(ACT_deck_key_lock, d, on, false);
   }

@@ -82,9 +82,9 @@ class DeckActionsEngine : public ::testing::Test {
     engine = std::make_unique<orvel_test::ManualEngine>(main, kBuffer);
     decks[0] = deckA.get();
     decks[1] = deckB.get();
-    mixer = &main;
-    MixerChannelDeck[0] = channelA.get();
-    MixerChannelDeck[1] = channelB.get();
+    theEngine().mixer = &main;
+    theEngine().MixerChannelDeck[0] = channelA.get();
+    theEngine().MixerChannelDeck[1] = channelB.get();
     // The shell's reaction to the limiter setting switches the output's limiter.
     settings = std::make_unique<ZRPreferences>(
         nullptr, [this](void*, const char* key, ZRPreferenceType, int value, float, const char*,
@@ -110,8 +110,8 @@ class DeckActionsEngine : public ::testing::Test {
     installActionControls(nullptr);
     installControllerNotificationSink(nullptr);
     preferences = nullptr;
-    mixer = nullptr;
-    MixerChannelDeck[0] = MixerChannelDeck[1] = nullptr;
+    theEngine().mixer = nullptr;
+    theEngine().MixerChannelDeck[0] = theEngine().MixerChannelDeck[1] = nullptr;
     decks[0] = decks[1] = nullptr;
     engine.reset();
   }
@@ -456,7 +456,7 @@ TEST_F(DeckActionsEngine, LoadUnloadAndTheLoadedEventMarkTheCurrentCue) {
 // input's timecode control is on.
 TEST_F(DeckActionsEngine, ThePitchTextFollowsThePlayerOnlyUnderTimecodeControl) {
   CLiveInputSource input(deckA.get(), 4410);
-  DeckLiveIn[0] = &input;
+  theEngine().DeckLiveIn[0] = &input;
   deckA->SetPitch(-150);
   struct Case {
     int vinylMode, timecodeControl;
@@ -473,7 +473,7 @@ TEST_F(DeckActionsEngine, ThePitchTextFollowsThePlayerOnlyUnderTimecodeControl) 
   }
   deckA->SetTimecodedVinylMode(0);
   input.SetTimeCodeMode(0);
-  DeckLiveIn[0] = nullptr;
+  theEngine().DeckLiveIn[0] = nullptr;
 }
 
 // Shut-down closes both decks, also one whose load is still pending, and never waits without bound.

@@ -81,9 +81,9 @@ class DeckPerformanceEngine : public deck_test::DeckFixture {
     engine = std::make_unique<orvel_test::ManualEngine>(main, kBuffer);
     decks[0] = deck.get();
     decks[1] = deckB.get();
-    mixer = &main;
-    MixerChannelDeck[0] = channelA.get();
-    MixerChannelDeck[1] = channelB.get();
+    theEngine().mixer = &main;
+    theEngine().MixerChannelDeck[0] = channelA.get();
+    theEngine().MixerChannelDeck[1] = channelB.get();
     // The shell's reaction to the key-lock setting locks the player.
     settings =
         std::make_unique<ZRPreferences>(nullptr, [](void*, const char* key, ZRPreferenceType, int value,
@@ -105,9 +105,9 @@ class DeckPerformanceEngine : public deck_test::DeckFixture {
     installControllerNotificationSink(nullptr);
     installActionControls(nullptr);
     preferences = nullptr;
-    mixer = nullptr;
-    MixerChannelDeck[0] = MixerChannelDeck[1] = nullptr;
-    DeckLiveIn[0] = nullptr;
+    theEngine().mixer = nullptr;
+    theEngine().MixerChannelDeck[0] = theEngine().MixerChannelDeck[1] = nullptr;
+    theEngine().DeckLiveIn[0] = nullptr;
     decks[0] = decks[1] = nullptr;
     engine.reset();
     channelA.reset();
@@ -394,7 +394,7 @@ class DeckLiveInputEngine : public DeckPerformanceEngine {
   void SetUp() override {
     DeckPerformanceEngine::SetUp();
     input = std::make_unique<CLiveInputSource>(deck.get(), 4410);
-    DeckLiveIn[0] = input.get();
+    theEngine().DeckLiveIn[0] = input.get();
   }
   void TearDown() override {
     DeckPerformanceEngine::TearDown();

@@ -100,8 +100,8 @@ class EffectActions : public ::testing::Test {
       }
     }
     installActionControls(table);
-    MixerChannelDeck[0] = &channelA;
-    MixerChannelDeck[1] = &channelB;
+    theEngine().MixerChannelDeck[0] = &channelA;
+    theEngine().MixerChannelDeck[1] = &channelB;
     for (int deck = 0; deck < 2; ++deck) {
       table->selectIndex(ACT_deck_fx1_choose_fx, deck, 2, true);
       table->selectIndex(ACT_deck_fx2_choose_fx, deck, 3, true);
@@ -112,7 +112,7 @@ class EffectActions : public ::testing::Test {
   void TearDown() override {
     installActionControls(nullptr);
     installActionDialogs({});
-    MixerChannelDeck[0] = MixerChannelDeck[1] = nullptr;
+    theEngine().MixerChannelDeck[0] = theEngine().MixerChannelDeck[1] = nullptr;
     installControllerNotificationSink(nullptr);
     resetControllerNotifications();
   }
@@ -340,7 +340,7 @@ TEST_F(EffectSound, ReverbLeavesATail) {
 TEST_F(EffectSound, OffGivesBackTheDrySignalBitForBit) {
   for (const ZRInternalFx& fx : internalFx) {
     ZRMixerChannel fresh(nullptr, nullptr, 0), reference(nullptr, nullptr, 0);
-    MixerChannelDeck[0] = &fresh;
+    theEngine().MixerChannelDeck[0] = &fresh;
     PieceSource a(sine(44100, 330.0, 0.5f)), b(sine(44100, 330.0, 0.5f));
     fresh.ChangeSource(&a);
     reference.ChangeSource(&b);
@@ -356,7 +356,7 @@ TEST_F(EffectSound, OffGivesBackTheDrySignalBitForBit) {
     EXPECT_EQ(differing, 0) << fx.name;
     fresh.ChangeSource(nullptr);
     reference.ChangeSource(nullptr);
-    MixerChannelDeck[0] = &channelA;
+    theEngine().MixerChannelDeck[0] = &channelA;
   }
 }
 

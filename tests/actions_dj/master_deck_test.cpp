@@ -85,7 +85,7 @@ TEST(MasterDeck, OnlyADeckPlayingFreelyForwardWithTimeLeftLeads) {
   ASSERT_TRUE(tones.ready(std::chrono::seconds(20)));
   ZRMixer main(1024);
   orvel_test::setUpTwoDeckMixer(main, &tones.a, &tones.b);
-  mixer = &main;
+  theEngine().mixer = &main;
   decks[0] = &tones.a;
   decks[1] = &tones.b;
 
@@ -131,7 +131,7 @@ TEST(MasterDeck, OnlyADeckPlayingFreelyForwardWithTimeLeftLeads) {
     leave(tones.a);
     leave(tones.b);
   }
-  mixer = nullptr;
+  theEngine().mixer = nullptr;
   EXPECT_EQ(getMasterDeckIndex(1), 0) << "without a mixer";
   decks[0] = decks[1] = nullptr;
 }

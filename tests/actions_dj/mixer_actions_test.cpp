@@ -69,19 +69,19 @@ class MixerActions : public ::testing::Test {
   void SetUp() override {
     resetControllerNotifications();
     installControllerNotificationTable();
-    mixer = &main;
+    theEngine().mixer = &main;
     main.AddMixerChannel(&channelA);
     main.AddMixerChannel(&channelB);
-    MixerChannelDeck[0] = &channelA;
-    MixerChannelDeck[1] = &channelB;
+    theEngine().MixerChannelDeck[0] = &channelA;
+    theEngine().MixerChannelDeck[1] = &channelB;
     table = std::make_shared<orvel_test::TestNodeTable>();
     installActionControls(table);
     cfg_crossfaders_locked = 1;
   }
   void TearDown() override {
     installActionControls(nullptr);
-    mixer = nullptr;
-    MixerChannelDeck[0] = MixerChannelDeck[1] = nullptr;
+    theEngine().mixer = nullptr;
+    theEngine().MixerChannelDeck[0] = theEngine().MixerChannelDeck[1] = nullptr;
     installControllerNotificationSink(nullptr);
     resetControllerNotifications();
   }

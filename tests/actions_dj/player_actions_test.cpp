@@ -45,7 +45,7 @@ TEST(PlayerActions, TheLeadingDeck) {
   ASSERT_TRUE(tones.ready(std::chrono::seconds(20)));
   CSoundSource empty(2, ZRString(dir.file("Stripes")));
   ZRMixer main(1024);
-  mixer = &main;
+  theEngine().mixer = &main;
   decks[0] = &tones.a;
   decks[1] = nullptr;
   EXPECT_EQ(GetMasterDeck(), nullptr);
@@ -73,7 +73,7 @@ TEST(PlayerActions, TheLeadingDeck) {
   }
   tones.a.PlayPause(0);
   // Without a mixer the crossfader counts as 0.
-  mixer = nullptr;
+  theEngine().mixer = nullptr;
   decks[1] = &tones.b;
   EXPECT_EQ(GetMasterDeck(), &tones.a);
   decks[0] = decks[1] = nullptr;

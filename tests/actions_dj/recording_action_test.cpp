@@ -80,7 +80,7 @@ class RecordingAction : public ::testing::Test {
     output->updateRoutingForOutputDeck(1, 1);
     output->updateRoutingForOutputSamplerMic(1);
     pump(2048);
-    audioOutput = output.get();
+    theEngine().audioOutput = output.get();
     table = std::make_shared<orvel_test::TestNodeTable>();
     installActionControls(table);
     installActionDialogs({nullptr, nullptr,
@@ -96,7 +96,7 @@ class RecordingAction : public ::testing::Test {
   void TearDown() override {
     installActionDialogs({});
     installActionControls(nullptr);
-    audioOutput = nullptr;
+    theEngine().audioOutput = nullptr;
     output.reset();
     freeScanAudioDevices();
     setBuiltInAudioDevices(ZRBuiltInAudioDevices{});

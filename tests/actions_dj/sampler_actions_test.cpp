@@ -181,7 +181,7 @@ class SamplerSlots : public ::testing::Test {
       theEngine().Sampler[slot] = players[slot].get();
       EXPECT_EQ(main.AddMixerChannel(theEngine().Sampler[slot]), samplerChannelIndex(slot));
     }
-    mixer = &main;
+    theEngine().mixer = &main;
     installActionControls(table);
     ZRActionDialogs dialogs;
     dialogs.askYesNo = [this](const ZRString& text, const ZRString&, std::function<void()> onYes) {
@@ -199,7 +199,7 @@ class SamplerSlots : public ::testing::Test {
     installActionDialogs({});
     installChooseFileDialog(nullptr);
     installActionControls(nullptr);
-    mixer = nullptr;
+    theEngine().mixer = nullptr;
     theEngine().previewPlayerChIndex = theEngine().fillerPlayerChIndex = -1;
     for (int slot = 0; slot < kSamplerSlots; ++slot) theEngine().Sampler[slot] = nullptr;
   }

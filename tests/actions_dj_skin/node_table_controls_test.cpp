@@ -53,14 +53,14 @@ class SkinControls : public ControlTest {
       if (slot >= 0) n->setActionSlot(slot, rows[i].function);
     }
     control<ZRNodeSliderKnob>("deck_eq_low", 0)->setMinMaxPos(-120, 120, 0, false);
-    mixer = &main;
+    theEngine().mixer = &main;
     main.AddMixerChannel(&channel);
-    MixerChannelDeck[0] = &channel;
+    theEngine().MixerChannelDeck[0] = &channel;
     view = std::make_unique<ZRNodeTableControls>(manager.get());
   }
   void TearDown() override {
-    mixer = nullptr;
-    MixerChannelDeck[0] = nullptr;
+    theEngine().mixer = nullptr;
+    theEngine().MixerChannelDeck[0] = nullptr;
     ControlTest::TearDown();
   }
   ZRMixerChannel channel{nullptr, nullptr, 0};

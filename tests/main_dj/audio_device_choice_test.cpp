@@ -123,7 +123,7 @@ TEST_F(AudioDeviceChoice, NullOutputAndTheFileDeviceApplyTheMomentTheyAreChosen)
   const uintmax_t closed = fs::file_size(fileOutput());
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(fs::file_size(fileOutput()), closed);
-  EXPECT_TRUE(audioOutput->getDevice()->isRunning());
+  EXPECT_TRUE(theEngine().audioOutput->getDevice()->isRunning());
 }
 
 // A second device makes an aggregate: its channels come after the first's in the routing choices and the
@@ -133,24 +133,24 @@ TEST_F(AudioDeviceChoice, ASecondDeviceAddsItsChannelsAndTakesTheHeadphones) {
   ASSERT_EQ(rig->start(), 1);
   choose("Null output", ZRPreferences::NotificationProgram);
   preferences->setValue("AudioDevice2", "File output", 0, ZRPreferences::NotificationProgram);
-  ASSERT_NE(audioOutput->getDevice(), nullptr);
-  ASSERT_NE(audioOutput->getDevice()->output(), nullptr);
-  EXPECT_TRUE(audioOutput->getDevice()->output()->isAggregate());
-  EXPECT_EQ(audioOutput->getOutputChannels(), 4);
+  ASSERT_NE(theEngine().audioOutput->getDevice(), nullptr);
+  ASSERT_NE(theEngine().audioOutput->getDevice()->output(), nullptr);
+  EXPECT_TRUE(theEngine().audioOutput->getDevice()->output()->isAggregate());
+  EXPECT_EQ(theEngine().audioOutput->getOutputChannels(), 4);
   int headphones = -1;
   ASSERT_TRUE(preferences->getValue("RoutingOutHeadphones", headphones));
   EXPECT_EQ(headphones, 2);
-  EXPECT_EQ(audioOutput->getRoute(6), 2);
-  EXPECT_EQ(audioOutput->getRoute(7), 3);
-  EXPECT_EQ(audioOutput->getRoute(0), 0);
+  EXPECT_EQ(theEngine().audioOutput->getRoute(6), 2);
+  EXPECT_EQ(theEngine().audioOutput->getRoute(7), 3);
+  EXPECT_EQ(theEngine().audioOutput->getRoute(0), 0);
   // "none", two pairs and four single channels.
   EXPECT_EQ(ShellRig::control<wxChoice>(10018)->GetCount(), 7u);
   // The second device plays: the file device writes.
   EXPECT_GT(waitForSize(fileOutput(), 44 + 4096 * 8), 44u + 4096 * 8);
 
   preferences->setValue("AudioDevice2", getTextName(txt_no_audio), 0, ZRPreferences::NotificationProgram);
-  EXPECT_FALSE(audioOutput->getDevice()->output()->isAggregate());
-  EXPECT_EQ(audioOutput->getOutputChannels(), 2);
+  EXPECT_FALSE(theEngine().audioOutput->getDevice()->output()->isAggregate());
+  EXPECT_EQ(theEngine().audioOutput->getOutputChannels(), 2);
   ASSERT_TRUE(preferences->getValue("RoutingOutHeadphones", headphones));
   EXPECT_EQ(headphones, 0);
   EXPECT_EQ(ShellRig::control<wxChoice>(10018)->GetCount(), 4u);
@@ -160,7 +160,7 @@ TEST_F(AudioDeviceChoice, TheLatencyReopensTheDeviceAndIsShown) {
   ASSERT_EQ(rig->start(), 1);
   choose("Manual pump", ZRPreferences::NotificationProgram);
   preferences->setValue("ALatency", 90, 0, ZRPreferences::NotificationProgram);
-  EXPECT_EQ(audioOutput->getLatency(), 3968);
+  EXPECT_EQ(theEngine().audioOutput->getLatency(), 3968);
   EXPECT_EQ(ShellRig::control<wxStaticText>(ID_CFG_LATENCY_TEXT)->GetLabel(), "90.0 ms");
 }
 
@@ -199,9 +199,9 @@ TEST_F(AudioDeviceChoice, SplitStereoPutsTheDecksAndHeadphonesOnSingleChannels) 
     EXPECT_EQ(ShellRig::intSetting(key), 3) << key;
   }
   EXPECT_EQ(ShellRig::intSetting("RoutingOutHeadphones"), 4);
-  EXPECT_EQ(audioOutput->getRoute(0), 0);  // deck A: channel 1 alone
-  EXPECT_EQ(audioOutput->getRoute(1), 0);
-  EXPECT_EQ(audioOutput->getRoute(6), 1);  // headphones: channel 2 alone
+  EXPECT_EQ(theEngine().audioOutput->getRoute(0), 0);  // deck A: channel 1 alone
+  EXPECT_EQ(theEngine().audioOutput->getRoute(1), 0);
+  EXPECT_EQ(theEngine().audioOutput->getRoute(6), 1);  // headphones: channel 2 alone
 
   preferences->setValue("ASplitStereoMode", 0, 0, ZRPreferences::NotificationSkin);
   EXPECT_EQ(ShellRig::intSetting("RoutingOutDeckA"), 1);

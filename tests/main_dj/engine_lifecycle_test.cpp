@@ -116,13 +116,14 @@ TEST_F(EngineStart, TheDefaultSkinDrawsTheGuiTickRunsAndNullOutputPlays) {
   // The engine exists: two decks, the mixer with its 12 indexed channels, the sound output.
   ASSERT_NE(decks[0], nullptr);
   ASSERT_NE(decks[1], nullptr);
-  ASSERT_NE(mixer, nullptr);
-  EXPECT_EQ(mixer->GetChannelCount(), 12);
+  ASSERT_NE(theEngine().mixer, nullptr);
+  EXPECT_EQ(theEngine().mixer->GetChannelCount(), 12);
   EXPECT_EQ(theEngine().previewPlayerChIndex, 2);
   EXPECT_EQ(theEngine().fillerPlayerChIndex, 3);
-  ASSERT_NE(audioOutput, nullptr);
-  ASSERT_NE(audioOutput->getDevice(), nullptr);
-  EXPECT_EQ(audioOutput->getDevice()->getDeviceIndex(), getAudioDeviceIndexFromName("Null output"));
+  ASSERT_NE(theEngine().audioOutput, nullptr);
+  ASSERT_NE(theEngine().audioOutput->getDevice(), nullptr);
+  EXPECT_EQ(theEngine().audioOutput->getDevice()->getDeviceIndex(),
+            getAudioDeviceIndexFromName("Null output"));
   EXPECT_EQ(log.count("'Null output'"), 1);
 
   // The render thread draws the skin and ticks the GUI before its frames.
@@ -139,7 +140,7 @@ TEST_F(EngineStart, TheDefaultSkinDrawsTheGuiTickRunsAndNullOutputPlays) {
 
   close();
   EXPECT_EQ(MainFrame, nullptr);
-  EXPECT_EQ(mixer, nullptr);
+  EXPECT_EQ(theEngine().mixer, nullptr);
   EXPECT_EQ(decks[0], nullptr);
   EXPECT_TRUE(log.contains("UninitializeApplication finished ok"));
   EXPECT_NE(readAll(data("Settings/preferences.xml")).find("\"UserInterface\" value=\"Orvel\""),

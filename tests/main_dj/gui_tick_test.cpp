@@ -215,7 +215,7 @@ TEST_F(GuiTick, RecordingThatCannotBeWrittenIsStoppedAndTheUserTold) {
   TempDir dir;
   const std::string path = dir.file("set.wav");
   ZRAudioMultiOutput output(nullptr, nullptr, nullptr, nullptr);
-  audioOutput = &output;
+  theEngine().audioOutput = &output;
   {
     FileSizeLimit limit(44 + 30000 * 4);
     ASSERT_TRUE(limit.ok());
@@ -251,7 +251,7 @@ TEST_F(GuiTick, RecordingThatCannotBeWrittenIsStoppedAndTheUserTold) {
   LogCapture log;
   asyncInMainThreadFunctionCallback(kAsyncRecordingFailed, -1);
   EXPECT_EQ(log.count("The recording was stopped"), 0);
-  audioOutput = nullptr;
+  theEngine().audioOutput = nullptr;
 }
 
 }  // namespace orvel_test

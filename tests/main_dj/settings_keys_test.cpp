@@ -87,7 +87,7 @@ TEST_F(SettingsKeys, AFirstRunDeclaresEveryDefault) {
   EXPECT_EQ(ShellRig::textSetting("AudioDevice2"), "No audio device");
   EXPECT_EQ(ShellRig::intSetting("ALatency"), 27);
   EXPECT_EQ(ShellRig::openRow(), ShellRig::row("Null output"));
-  EXPECT_EQ(audioOutput->getLatency(), 1184);
+  EXPECT_EQ(theEngine().audioOutput->getLatency(), 1184);
   EXPECT_EQ(ShellRig::textSetting("BroadcastStreamWeb"), kBroadcastDefaultWebsite);
 }
 
@@ -128,8 +128,8 @@ TEST_F(SettingsKeys, SavedSettingsAreAnnouncedBeforeTheMissingDefaults) {
   EXPECT_LT(lineOf(log, "sound device 'Manual pump' chosen"), lineOf(log, "ALatency changed to 27"));
   EXPECT_EQ(ShellRig::intSetting("RoutingOutHeadphones"), 3);
   // Headphones on entry 3 of a four-output device: channel 1 alone (two pairs come first).
-  EXPECT_EQ(audioOutput->getRoute(6), 0);
-  EXPECT_EQ(audioOutput->getRoute(7), 0);
+  EXPECT_EQ(theEngine().audioOutput->getRoute(6), 0);
+  EXPECT_EQ(theEngine().audioOutput->getRoute(7), 0);
   EXPECT_EQ(ShellRig::intSetting("ShowHints"), 0);
   EXPECT_FALSE(rig->manager().showHints);
   EXPECT_EQ(ShellRig::intSetting("ALatency"), 27);
@@ -255,7 +255,7 @@ TEST_F(SettingsKeys, ASkinSliderStoresItsSettingFromTheSkin) {
   ASSERT_EQ(rig->start(), 1);
   onTrack_SkinCfgSlider(40, ACT_cfg_latency, -1, nullptr);
   EXPECT_EQ(ShellRig::intSetting("ALatency"), 40);
-  EXPECT_EQ(audioOutput->getLatency(), latencyMillisecondsToFrames(40));
+  EXPECT_EQ(theEngine().audioOutput->getLatency(), latencyMillisecondsToFrames(40));
   // The dialog's slider follows.
   EXPECT_EQ(ShellRig::control<wxSlider>(ID_CFG_LATENCY_SLIDER)->GetValue(), 40);
   onTrack_SkinCfgSlider(150, ACT_cfg_automix_duration, -1, nullptr);

@@ -76,12 +76,12 @@ struct EngineObjects {
     decks[1] = new CSoundSource(1, stripes);
     theEngine().fillerPlayer =
         new ZRSimpleMixZone(FillerPlayerGetNextFileCallback, 1.0f, false, -1, 1.5f, 0.5f);
-    theEngine().fillerPlayerChIndex = mixer->AddMixerChannel(theEngine().fillerPlayer);
+    theEngine().fillerPlayerChIndex = theEngine().mixer->AddMixerChannel(theEngine().fillerPlayer);
     theEngine().batchAudioDetection = new ZRBatchAudioDetection(stripes, false, true);
   }
   ~EngineObjects() {
     // The output is closed before what it plays goes.
-    audioOutput->updateAudioDevices(-1, -1, 0, nullptr, 0);
+    theEngine().audioOutput->updateAudioDevices(-1, -1, 0, nullptr, 0);
     delete theEngine().batchAudioDetection;
     theEngine().batchAudioDetection = nullptr;
     delete decks[0];
@@ -120,16 +120,17 @@ TEST_F(SettingsReactions, EachSettingReachesItsReaction) {
       {"SamplerMode", 2, [] { return labelIs(10074, "Instant"); }},
       {"CrossfaderCurve", 29,
        [] {
-         if (mixer->GetCrossfaderCurveStartPoint() != 29) return truth(false, "mixer curve from 29");
+         if (theEngine().mixer->GetCrossfaderCurveStartPoint() != 29)
+           return truth(false, "mixer curve from 29");
          return labelIs(10071, "Soft");
        }},
       {"CrossfaderCurve", 30, [] { return labelIs(10071, "Normal"); }},
       {"CrossfaderCurve", 70, [] { return labelIs(10071, "Normal"); }},
       {"CrossfaderCurve", 71, [] { return labelIs(10071, "Hard"); }},
       {"DisableCrossfaderAndVolumes", 1,
-       [] { return truth(mixer->GetEnableCrossfaderAndVolume() == 0, "external"); }},
+       [] { return truth(theEngine().mixer->GetEnableCrossfaderAndVolume() == 0, "external"); }},
       {"DisableCrossfaderAndVolumes", 0,
-       [] { return truth(mixer->GetEnableCrossfaderAndVolume() == 1, "internal"); }},
+       [] { return truth(theEngine().mixer->GetEnableCrossfaderAndVolume() == 1, "internal"); }},
       {"SearchInMiddleOfWords", 1,
        [] { return truth(ZRDatabase::getInstance()->getSearchInMiddleOfWords(), "search in words"); }},
       {"RemainingTime", 1,
@@ -178,11 +179,12 @@ TEST_F(SettingsReactions, EachSettingReachesItsReaction) {
       {"ShowHints", 1, [] { return truth(shellNodeManager()->showHints, "hints on"); }},
       {"KSRFillerPlayerVolume", 0,
        [] {
-         return truth(mixer->GetChannelFader(theEngine().fillerPlayerChIndex) < -100.0f, "filler silent");
+         return truth(theEngine().mixer->GetChannelFader(theEngine().fillerPlayerChIndex) < -100.0f,
+                      "filler silent");
        }},
       {"KSRFillerPlayerVolume", 127,
        [] {
-         return truth(mixer->GetChannelFader(theEngine().fillerPlayerChIndex) > -0.5f,
+         return truth(theEngine().mixer->GetChannelFader(theEngine().fillerPlayerChIndex) > -0.5f,
                       "filler at full volume");
        }},
       {"KSREnableFillerPlayer", 0, [] { return truth(!fillerPlayerOn.load(), "filler stopped"); }},
@@ -258,13 +260,14 @@ TEST_F(SettingsReactions, SettingsReachTheirControls) {
 
 TEST_F(SettingsReactions, TheLimiterSwitchesAtTheNextBuffer) {
   ASSERT_EQ(rig->start(), 1);
-  ASSERT_TRUE(audioOutput->getDevice()->isRunning());
+  ASSERT_TRUE(theEngine().audioOutput->getDevice()->isRunning());
   auto limiterRuns = [](bool on) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (audioOutput->getLimiter()->isRunning() != on && std::chrono::steady_clock::now() < deadline) {
+    while (theEngine().audioOutput->getLimiter()->isRunning() != on &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return audioOutput->getLimiter()->isRunning() == on;
+    return theEngine().audioOutput->getLimiter()->isRunning() == on;
   };
   preferences->setValue("Limiter", 1, 0, ZRPreferences::NotificationSkin);
   EXPECT_TRUE(limiterRuns(true));
@@ -302,7 +305,7 @@ TEST_F(SettingsReactions, ChangesFromAnotherThreadAreAppliedOnTheMainThreadInOrd
   while (label(10071) != "Hard" && std::chrono::steady_clock::now() < deadline) wxTheApp->Yield(true);
   EXPECT_TRUE(labelIs(10059, "2m30s"));
   EXPECT_TRUE(labelIs(10071, "Hard"));
-  EXPECT_EQ(mixer->GetCrossfaderCurveStartPoint(), 80);
+  EXPECT_EQ(theEngine().mixer->GetCrossfaderCurveStartPoint(), 80);
 }
 
 TEST(SettingRanges, PitchAndCutoffRangesFromTheirSettings) {

@@ -42,17 +42,17 @@ class ShellRig {
     setBuiltInAudioDevices(devices);
     setUpOwnAudioDevices();
     scanAudioDevices();
-    mixer = new ZRMixer(22050);
-    audioOutput = new ZRAudioMultiOutput(mixer, nullptr, nullptr, nullptr);
+    theEngine().mixer = new ZRMixer(22050);
+    theEngine().audioOutput = new ZRAudioMultiOutput(theEngine().mixer, nullptr, nullptr, nullptr);
     manager_ = std::make_unique<ZRNodeManager>(nullptr);
     setShellNodeManager(manager_.get());
   }
   ~ShellRig() {
     destroyPreferencesSystem();
-    delete audioOutput;
-    audioOutput = nullptr;
-    delete mixer;
-    mixer = nullptr;
+    delete theEngine().audioOutput;
+    theEngine().audioOutput = nullptr;
+    delete theEngine().mixer;
+    theEngine().mixer = nullptr;
     freeScanAudioDevices();
     setBuiltInAudioDevices(ZRBuiltInAudioDevices{});
     setShellNodeManager(nullptr);
@@ -72,8 +72,8 @@ class ShellRig {
   // The table row of a device, and the row the output has open (-1 none).
   static int row(const char* name) { return getAudioDeviceIndexFromName(name); }
   static int openRow() {
-    return audioOutput != nullptr && audioOutput->getDevice() != nullptr
-               ? audioOutput->getDevice()->getDeviceIndex()
+    return theEngine().audioOutput != nullptr && theEngine().audioOutput->getDevice() != nullptr
+               ? theEngine().audioOutput->getDevice()->getDeviceIndex()
                : -1;
   }
   static int intSetting(const char* key) {
