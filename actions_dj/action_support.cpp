@@ -6,11 +6,11 @@
 #include "database/zr_list.h"
 
 CSoundSource* deckAt(int deck) {
-  return deck >= 0 && deck < 4 ? decks[deck] : nullptr;
+  return deck >= 0 && deck < 4 ? theEngine().decks[deck] : nullptr;
 }
 
 CSoundSource* playerDeckAt(int deck) {
-  return isPlayerDeck(deck) ? decks[deck] : nullptr;
+  return isPlayerDeck(deck) ? theEngine().decks[deck] : nullptr;
 }
 
 ZRMixerChannel* deckChannelAt(int deck) {

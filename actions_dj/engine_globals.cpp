@@ -1,4 +1,3 @@
 #include "actions_dj/engine_globals.h"
 
-CSoundSource* decks[4] = {nullptr, nullptr, nullptr, nullptr};
 ZRPreferences* preferences = nullptr;

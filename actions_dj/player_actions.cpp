@@ -77,8 +77,8 @@ void FillerPlayerGetNextFileCallback(char* path, float* gainDb, double* mixIn, d
 }
 
 CSoundSource* GetMasterDeck() {
-  CSoundSource* a = decks[0];
-  CSoundSource* b = decks[1];
+  CSoundSource* a = theEngine().decks[0];
+  CSoundSource* b = theEngine().decks[1];
   if (a == nullptr || b == nullptr) return nullptr;
   const int crossfader = theEngine().mixer != nullptr ? theEngine().mixer->GetCrossfaderPosition() : 0;
   CSoundSource* preferred = crossfader >= 64 ? b : a;

@@ -9,6 +9,7 @@
 // it never sees a pointer change under it.
 
 class CLiveInputSource;
+class CSoundSource;
 class ZRAudioBroadcast;
 class ZRAudioMultiOutput;
 class ZRBatchAudioDetection;
@@ -23,6 +24,8 @@ class ZRVideoRecorder;
 inline constexpr int kSamplerSlots = 8;
 
 struct ZREngine {
+  // Slots 0 and 1 hold the two decks; 2 and 3 stay null.
+  CSoundSource* decks[4] = {};
   // The main mixer.
   ZRMixer* mixer = nullptr;
   // The sound output: the device, the bus routing and the master recording.

@@ -371,8 +371,8 @@ void stageCDeck(Binder& b) {
   }
   // The video effects come with video mixing; until then the list is empty.
   b.afterChange("dropdown_video_fx", "FVideoFXOnChange");
-  if (auto* sd = b.as<ZRNodeSoundDisplay>("sd_deck")) sd->setCSoundSource(decks[b.deck]);
-  if (auto* sd = b.as<ZRNodeSoundDisplay>("sd_deck_alt")) sd->setCSoundSource(decks[b.deck]);
+  if (auto* sd = b.as<ZRNodeSoundDisplay>("sd_deck")) sd->setCSoundSource(theEngine().decks[b.deck]);
+  if (auto* sd = b.as<ZRNodeSoundDisplay>("sd_deck_alt")) sd->setCSoundSource(theEngine().decks[b.deck]);
   for (int which : {ZRNodeXYPad::SlotPress, ZRNodeXYPad::SlotRelease, ZRNodeXYPad::SlotMove}) {
     b.pointer("deck_padfx", which, "FAudioPadFX_OnMove");
   }

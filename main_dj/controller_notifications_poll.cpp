@@ -65,7 +65,7 @@ void setLabel(ZRNodeManager* m, int action, int deck, const char* text) {
 }
 
 void deckRows(ZRNodeManager* m, int deck) {
-  CSoundSource* d = decks[deck];
+  CSoundSource* d = theEngine().decks[deck];
   row("keyLock", deck, switched(m, ACT_deck_key_lock, deck));
   row("pitchIs0", deck,
       engineNode(m, ACT_deck_pitch, deck) != nullptr && controlValue(ACT_deck_pitch, deck)->value() == 0);

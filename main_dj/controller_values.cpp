@@ -58,7 +58,7 @@ void copyText(const std::string& s, char* out, int size) {
 }
 
 CSoundSource* deckOf(int deck) {
-  return deck == 0 || deck == 1 ? decks[deck] : nullptr;
+  return deck == 0 || deck == 1 ? theEngine().decks[deck] : nullptr;
 }
 
 bool hasTrack(CSoundSource* d) {

@@ -190,7 +190,9 @@ constexpr double kLiveVideoFramesPerSecond = 59.94;
 // What the video output reads of the engine: nothing before the engine start has finished (the decks
 // and the recorder are made on the main thread while the render thread already draws).
 const ZRVideoOutputEngine kVideoOutputEngine{
-    [](int index) -> ZRAudioSignalSource* { return appCompletelyLoaded.load() ? decks[index] : nullptr; },
+    [](int index) -> ZRAudioSignalSource* {
+      return appCompletelyLoaded.load() ? theEngine().decks[index] : nullptr;
+    },
     []() -> ZRVideoRecorder* { return appCompletelyLoaded.load() ? theEngine().videoRecorder : nullptr; },
     [](bool useOpenGL) {
       // A 1080-line picture at the broadcast rate, interlaced as such rates are.
@@ -198,7 +200,8 @@ const ZRVideoOutputEngine kVideoOutputEngine{
                                     kLiveVideoFramesPerSecond > 30, 4096, &discoverV4L2CaptureDevices);
     },
     [](int index) {
-      return appCompletelyLoaded.load() && decks[index] != nullptr && decks[index]->IsPlaying();
+      return appCompletelyLoaded.load() && theEngine().decks[index] != nullptr &&
+             theEngine().decks[index]->IsPlaying();
     },
 };
 
@@ -264,8 +267,8 @@ void InitializeApplication() {
   installSearchStopHook([] { FSearchStop(0, 0, -1, nullptr); });
   ZRGlobalTaskDispatch* dispatcher = ZRGlobalTaskDispatch::getInstance();
   for (int deck = 0; deck < 2; deck++) {
-    decks[deck]->setTrackPlayedCallback(DecksCallbackTrackPlayed, &dispatcher->mainQueue);
-    decks[deck]->setTrackPlayedMinimumDuration(kMinimumPlaySeconds);
+    theEngine().decks[deck]->setTrackPlayedCallback(DecksCallbackTrackPlayed, &dispatcher->mainQueue);
+    theEngine().decks[deck]->setTrackPlayedMinimumDuration(kMinimumPlaySeconds);
   }
 
   setUpOwnAudioDevices();

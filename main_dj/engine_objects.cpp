@@ -37,14 +37,14 @@ void deleteAndClear(T*& object) {
 void createEngineObjects() {
   ZREngine& engine = theEngine();
   if (engine.mixer != nullptr) return;
-  for (int deck = 0; deck < 4; deck++) decks[deck] = nullptr;
-  for (int deck = 0; deck < 2; deck++) decks[deck] = new CSoundSource(deck, theStripesDir);
-  for (int k = 0; k < 4; k++) engine.DeckLiveIn[k] = new CLiveInputSource(decks[k], kLiveInputFrames);
+  for (int deck = 0; deck < 4; deck++) engine.decks[deck] = nullptr;
+  for (int deck = 0; deck < 2; deck++) engine.decks[deck] = new CSoundSource(deck, theStripesDir);
+  for (int k = 0; k < 4; k++) engine.DeckLiveIn[k] = new CLiveInputSource(engine.decks[k], kLiveInputFrames);
   engine.MicrophoneLiveIn = new CLiveInputSource(nullptr, kLiveInputFrames);
 
   InitializeMixerChannels();
   for (int deck = 0; deck < 2; deck++)
-    engine.MixerChannelDeck[deck] = new ZRMixerChannel(decks[deck], MainFrame, 0);
+    engine.MixerChannelDeck[deck] = new ZRMixerChannel(engine.decks[deck], MainFrame, 0);
   engine.MixerChannelMicrophone = new ZRMixerChannel(engine.MicrophoneLiveIn, MainFrame, 0);
   engine.MasterFxChannel = new ZRMixerChannel(nullptr, MainFrame, 1);
   engine.previewPlayer = new ZRPreviewPlayer(0, true, false);
@@ -103,7 +103,7 @@ void deleteEngineObjects() {
   deleteAndClear(engine.MicrophoneLiveIn);
   for (int deck = 0; deck < 4; deck++) {
     deleteAndClear(engine.DeckLiveIn[deck]);
-    deleteAndClear(decks[deck]);
+    deleteAndClear(engine.decks[deck]);
   }
   engine.previewPlayerChIndex = -1;
   engine.fillerPlayerChIndex = -1;

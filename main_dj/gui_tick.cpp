@@ -161,7 +161,7 @@ void samplers(float dt) {
 }
 
 void trackMarkers(ZRNodeManager* m, int deck) {
-  CSoundSource* source = decks[deck];
+  CSoundSource* source = theEngine().decks[deck];
   auto* position = node<ZRNodeSliderKnob>(m, ACT_deck_pos, deck);
   if (source == nullptr || position == nullptr) return;
   TTrackMarker* markers = nullptr;
@@ -239,7 +239,7 @@ void fillerFollowsDecks(float dt) {
     tick.fillerLastAnyDeckPlaying = false;
     return;
   }
-  const bool anyPlaying = deckPlaying(decks[0]) || deckPlaying(decks[1]);
+  const bool anyPlaying = deckPlaying(theEngine().decks[0]) || deckPlaying(theEngine().decks[1]);
   if (anyPlaying != tick.fillerLastAnyDeckPlaying) {
     tick.fillerLastAnyDeckPlaying = anyPlaying;
     tick.fillerTimer = 0;
@@ -340,7 +340,7 @@ void runGuiTick(ZRNodeManager* m, float dt) {
   backgroundTasks(m, dt);
 
   for (int deck = 0; deck < 2; deck++) {
-    CSoundSource* source = decks[deck];
+    CSoundSource* source = theEngine().decks[deck];
     if (auto* wheel = node<ZRNodeJogWheel>(m, ACT_deck_wheel, deck)) {
       wheel->updatePos(
           source != nullptr ? source->GetCurrentPos() / static_cast<double>(kEngineFrameRate) : 0.0, 33);
@@ -366,7 +366,7 @@ void runGuiTick(ZRNodeManager* m, float dt) {
   FastSearchTick(0);
   FastSearchTick(1);
   for (int deck = 0; deck < 2; deck++) {
-    CSoundSource* source = decks[deck];
+    CSoundSource* source = theEngine().decks[deck];
     if (source == nullptr) continue;
     source->BendAndSearch_TimerFunction();
     const bool inSync = source->getIsAlwaysInSync();

@@ -31,7 +31,7 @@
 namespace {
 
 CSoundSource* deckOf(int deck) {
-  return deck == 0 || deck == 1 ? decks[deck] : nullptr;
+  return deck == 0 || deck == 1 ? theEngine().decks[deck] : nullptr;
 }
 
 ZRDrawNode* focusNode() {

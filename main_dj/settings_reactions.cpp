@@ -65,7 +65,7 @@ bool fromUser(ZRPreferences::NotificationSource source) {
 template <typename F>
 void forTwoDecks(F apply) {
   for (int deck = 0; deck < 2; ++deck) {
-    if (decks[deck] != nullptr) apply(deck, decks[deck]);
+    if (theEngine().decks[deck] != nullptr) apply(deck, theEngine().decks[deck]);
   }
 }
 
@@ -132,7 +132,7 @@ void applyRestartSetting(int value, ZRPreferences::NotificationSource source, in
 
 void applySlipMode(int value) {
   for (int deck = 0; deck < 2; ++deck) {
-    if (decks[deck] != nullptr) decks[deck]->setLoopMode(value != 0);
+    if (theEngine().decks[deck] != nullptr) theEngine().decks[deck]->setLoopMode(value != 0);
     actionControls().setSwitched(ACT_deck_loop_mode, deck, value != 0, false);
     if (deck == 0) notifyControllers("loopMode", -1, value);
   }
@@ -173,7 +173,7 @@ void keepFillerPlayerOn(int value) {
 }
 
 void applyDetectMusicalKey(int value) {
-  for (CSoundSource* deck : decks) {
+  for (CSoundSource* deck : theEngine().decks) {
     if (deck != nullptr) deck->setDetectMusicalKey(value != 0);
   }
   // Only the analyze thread touches its analyser: it takes the setting before its next file.
@@ -335,8 +335,8 @@ void cutoffRangeFromSetting(int setting, int& minimum, int& maximum) {
 void setKeyLock(int deck, bool on) {
   for (int d = 0; d < 2; ++d) {
     if (deck != -1 && deck != d) continue;
-    if (decks[d] == nullptr) continue;
-    decks[d]->SetMasterTempo(on ? 1 : 0);
+    if (theEngine().decks[d] == nullptr) continue;
+    theEngine().decks[d]->SetMasterTempo(on ? 1 : 0);
     if (theEngine().DeckLiveIn[d] != nullptr)
       theEngine().DeckLiveIn[d]->UpdateMasterTempoStateFromOriginalSource();
     // The button shows the lock as it is, whatever pressed it.

@@ -80,8 +80,8 @@ class DeckActionsEngine : public ::testing::Test {
     orvel_test::setUpTwoDeckMixer(main, channelA.get(), channelB.get());
     main.AddMixerMicrophoneChannel(&microphone);  // a silent microphone
     engine = std::make_unique<orvel_test::ManualEngine>(main, kBuffer);
-    decks[0] = deckA.get();
-    decks[1] = deckB.get();
+    theEngine().decks[0] = deckA.get();
+    theEngine().decks[1] = deckB.get();
     theEngine().mixer = &main;
     theEngine().MixerChannelDeck[0] = channelA.get();
     theEngine().MixerChannelDeck[1] = channelB.get();
@@ -112,7 +112,7 @@ class DeckActionsEngine : public ::testing::Test {
     preferences = nullptr;
     theEngine().mixer = nullptr;
     theEngine().MixerChannelDeck[0] = theEngine().MixerChannelDeck[1] = nullptr;
-    decks[0] = decks[1] = nullptr;
+    theEngine().decks[0] = theEngine().decks[1] = nullptr;
     engine.reset();
   }
 

@@ -41,8 +41,8 @@ class DeckPerformance : public ::testing::Test {
         orvel_test::writeWav16(dir.file("a.wav"), orvel_test::stereoToneTrack(1000.0, 4.0, 12000), 2, 44100));
     deckA = std::make_unique<CSoundSource>(0, ZRString(dir.file("Stripes")));
     deckB = std::make_unique<CSoundSource>(1, ZRString(dir.file("Stripes")));
-    decks[0] = deckA.get();
-    decks[1] = deckB.get();
+    theEngine().decks[0] = deckA.get();
+    theEngine().decks[1] = deckB.get();
     settings = std::make_unique<ZRPreferences>(nullptr, nullptr);
     preferences = settings.get();
     table = std::make_shared<orvel_test::TestNodeTable>();
@@ -57,7 +57,7 @@ class DeckPerformance : public ::testing::Test {
     installActionDialogs({});
     installActionControls(nullptr);
     preferences = nullptr;
-    decks[0] = decks[1] = nullptr;
+    theEngine().decks[0] = theEngine().decks[1] = nullptr;
   }
 
   // Loads a.wav (or name) into deck A and waits (bounded) until it is decoded.

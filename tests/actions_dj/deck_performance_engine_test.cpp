@@ -79,8 +79,8 @@ class DeckPerformanceEngine : public deck_test::DeckFixture {
     channelB = std::make_unique<ZRMixerChannel>(deckB.get(), nullptr, 0);
     orvel_test::setUpTwoDeckMixer(main, channelA.get(), channelB.get());
     engine = std::make_unique<orvel_test::ManualEngine>(main, kBuffer);
-    decks[0] = deck.get();
-    decks[1] = deckB.get();
+    theEngine().decks[0] = deck.get();
+    theEngine().decks[1] = deckB.get();
     theEngine().mixer = &main;
     theEngine().MixerChannelDeck[0] = channelA.get();
     theEngine().MixerChannelDeck[1] = channelB.get();
@@ -88,7 +88,7 @@ class DeckPerformanceEngine : public deck_test::DeckFixture {
     settings =
         std::make_unique<ZRPreferences>(nullptr, [](void*, const char* key, ZRPreferenceType, int value,
                                                     float, const char*, ZRPreferences::NotificationSource) {
-          if (std::string(key) == "KeyLockA") decks[0]->SetMasterTempo(value);
+          if (std::string(key) == "KeyLockA") theEngine().decks[0]->SetMasterTempo(value);
         });
     preferences = settings.get();
     table = std::make_shared<orvel_test::TestNodeTable>();
@@ -108,7 +108,7 @@ class DeckPerformanceEngine : public deck_test::DeckFixture {
     theEngine().mixer = nullptr;
     theEngine().MixerChannelDeck[0] = theEngine().MixerChannelDeck[1] = nullptr;
     theEngine().DeckLiveIn[0] = nullptr;
-    decks[0] = decks[1] = nullptr;
+    theEngine().decks[0] = theEngine().decks[1] = nullptr;
     engine.reset();
     channelA.reset();
     channelB.reset();

@@ -33,7 +33,7 @@ class DeckPitchControl : public ::testing::Test {
  protected:
   void SetUp() override {
     deckA = std::make_unique<CSoundSource>(0, ZRString(dir.file("Stripes")));
-    decks[0] = deckA.get();
+    theEngine().decks[0] = deckA.get();
     table = std::make_shared<CountingTable>();
     installActionControls(table);
     slow_reset_pitch[0] = 0;
@@ -48,7 +48,7 @@ class DeckPitchControl : public ::testing::Test {
     pitch().watch(ZRControlSide::Midi, {});
     pitch().watch(ZRControlSide::Script, {});
     installActionControls(nullptr);
-    decks[0] = nullptr;
+    theEngine().decks[0] = nullptr;
   }
   static ZRControlValue& pitch() { return deckPitchControl(0); }
   int captionWrites() { return table->get(ACT_deck_pitch_tempo, 0).captionWrites; }
@@ -80,8 +80,8 @@ TEST_F(DeckPitchControl, AMoveFromEachSideReachesEveryOtherViewOnceAndNeverEchoe
       // As a sync does: the deck takes the pitch it needs, then publishes it.
       {"engine", ZRControlSide::Engine,
        [](CountingTable&) {
-         decks[0]->SetPitch(2180);
-         pitch().set(-decks[0]->GetPitch(), ZRControlSide::Engine);
+         theEngine().decks[0]->SetPitch(2180);
+         pitch().set(-theEngine().decks[0]->GetPitch(), ZRControlSide::Engine);
        },
        -2180, -1600, 2180, 1, "21.80%"},
   };

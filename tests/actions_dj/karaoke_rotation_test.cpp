@@ -53,14 +53,14 @@ class KaraokeRotation : public ::testing::Test {
            if (answerYes) onYes();
          },
          [this](const ZRString& text, const ZRString&) { messages.push_back(text.utf8()); }});
-    decks[0] = deckA.get();
+    theEngine().decks[0] = deckA.get();
     PlayAfterLoading[0] = 0;
     rotation->setIsKaraokeSingersRotationList(true);
   }
   void TearDown() override {
     installActionDialogs({});
     installActionControls(nullptr);
-    decks[0] = nullptr;
+    theEngine().decks[0] = nullptr;
     preferences = nullptr;
     PlayAfterLoading[0] = 0;
   }

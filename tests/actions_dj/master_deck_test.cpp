@@ -86,8 +86,8 @@ TEST(MasterDeck, OnlyADeckPlayingFreelyForwardWithTimeLeftLeads) {
   ZRMixer main(1024);
   orvel_test::setUpTwoDeckMixer(main, &tones.a, &tones.b);
   theEngine().mixer = &main;
-  decks[0] = &tones.a;
-  decks[1] = &tones.b;
+  theEngine().decks[0] = &tones.a;
+  theEngine().decks[1] = &tones.b;
 
   struct Case {
     State a, b;
@@ -133,7 +133,7 @@ TEST(MasterDeck, OnlyADeckPlayingFreelyForwardWithTimeLeftLeads) {
   }
   theEngine().mixer = nullptr;
   EXPECT_EQ(getMasterDeckIndex(1), 0) << "without a mixer";
-  decks[0] = decks[1] = nullptr;
+  theEngine().decks[0] = theEngine().decks[1] = nullptr;
 }
 
 }  // namespace

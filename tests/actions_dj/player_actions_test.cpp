@@ -46,8 +46,8 @@ TEST(PlayerActions, TheLeadingDeck) {
   CSoundSource empty(2, ZRString(dir.file("Stripes")));
   ZRMixer main(1024);
   theEngine().mixer = &main;
-  decks[0] = &tones.a;
-  decks[1] = nullptr;
+  theEngine().decks[0] = &tones.a;
+  theEngine().decks[1] = nullptr;
   EXPECT_EQ(GetMasterDeck(), nullptr);
 
   struct Case {
@@ -63,7 +63,7 @@ TEST(PlayerActions, TheLeadingDeck) {
   };
   for (const Case& c : cases) {
     CSoundSource* b = c.bEmpty ? &empty : &tones.b;
-    decks[1] = b;
+    theEngine().decks[1] = b;
     main.SetCrossfaderPosition(c.crossfader);
     tones.a.PlayPause(c.aPlays ? 1 : 0);
     b->PlayPause(c.bPlays ? 1 : 0);
@@ -74,9 +74,9 @@ TEST(PlayerActions, TheLeadingDeck) {
   tones.a.PlayPause(0);
   // Without a mixer the crossfader counts as 0.
   theEngine().mixer = nullptr;
-  decks[1] = &tones.b;
+  theEngine().decks[1] = &tones.b;
   EXPECT_EQ(GetMasterDeck(), &tones.a);
-  decks[0] = decks[1] = nullptr;
+  theEngine().decks[0] = theEngine().decks[1] = nullptr;
 }
 
 class AutomixListTest : public ::testing::Test {

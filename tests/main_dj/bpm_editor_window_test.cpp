@@ -65,7 +65,7 @@ class TempoEditorWindow : public ::testing::Test {
     ASSERT_TRUE(writeWav16(dir.file("b.wav"), stereoToneTrack(660.0, 2.0, 8000), 2, 44100));
     deck = std::make_unique<CSoundSource>(0, ZRString(dir.file("Stripes")));
     ASSERT_TRUE(loadDecoded({{deck.get(), dir.file("a.wav")}}, std::chrono::seconds(20)));
-    decks[0] = deck.get();
+    theEngine().decks[0] = deck.get();
     tapNow = 1000;
     setBpmTapClock([] { return tapNow.load(); });
     installBpmEditorWindow(nullptr);
@@ -79,7 +79,7 @@ class TempoEditorWindow : public ::testing::Test {
     pumpUntil([] { return EditBPMWindow_dialog == nullptr; }, 2000);
     pumpFor(50);  // the closed editor is deleted on the next idle pass
     setBpmTapClock(nullptr);
-    decks[0] = nullptr;
+    theEngine().decks[0] = nullptr;
   }
 
   // Opens the editor for deck A as the deck's BPM control does, from the render thread.

@@ -29,7 +29,7 @@ class DeckPitchSides : public EngineNodesTest {
   DeckPitchSides() {
     bindAll();
     deck = std::make_unique<CSoundSource>(0, ZRString(dir.file("Stripes")));
-    decks[0] = deck.get();
+    theEngine().decks[0] = deck.get();
     slider = node<ZRNodeSliderKnob>("deck_pitch", 0);
     text = node<ZRNodeText>("deck_pitch_tempo", 0);
     {
@@ -49,7 +49,7 @@ class DeckPitchSides : public EngineNodesTest {
   ~DeckPitchSides() override {
     deckPitchControl(0).watch(ZRControlSide::Midi, {});
     deckPitchControl(0).watch(ZRControlSide::Script, {});
-    decks[0] = nullptr;
+    theEngine().decks[0] = nullptr;
   }
   int pitchIs0() { return scriptValue("pitchIs0", 0); }
 

@@ -114,8 +114,8 @@ TEST_F(EngineStart, TheDefaultSkinDrawsTheGuiTickRunsAndNullOutputPlays) {
   EXPECT_TRUE(log.contains("dbg13 (init finished ok)"));
   EXPECT_EQ(frame->getNodeManager()->getSkinPath().getNameAndExt().utf8(), "orvel.xml");
   // The engine exists: two decks, the mixer with its 12 indexed channels, the sound output.
-  ASSERT_NE(decks[0], nullptr);
-  ASSERT_NE(decks[1], nullptr);
+  ASSERT_NE(theEngine().decks[0], nullptr);
+  ASSERT_NE(theEngine().decks[1], nullptr);
   ASSERT_NE(theEngine().mixer, nullptr);
   EXPECT_EQ(theEngine().mixer->GetChannelCount(), 12);
   EXPECT_EQ(theEngine().previewPlayerChIndex, 2);
@@ -141,7 +141,7 @@ TEST_F(EngineStart, TheDefaultSkinDrawsTheGuiTickRunsAndNullOutputPlays) {
   close();
   EXPECT_EQ(MainFrame, nullptr);
   EXPECT_EQ(theEngine().mixer, nullptr);
-  EXPECT_EQ(decks[0], nullptr);
+  EXPECT_EQ(theEngine().decks[0], nullptr);
   EXPECT_TRUE(log.contains("UninitializeApplication finished ok"));
   EXPECT_NE(readAll(data("Settings/preferences.xml")).find("\"UserInterface\" value=\"Orvel\""),
             std::string::npos);

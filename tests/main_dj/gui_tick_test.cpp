@@ -129,7 +129,7 @@ TEST_F(GuiTick, EachDecksSlowPitchResetEndsOnItsOwn) {
   std::unique_ptr<CSoundSource> players[2];
   for (int d = 0; d < 2; d++) {
     players[d] = std::make_unique<CSoundSource>(d, ZRString(dir.file("Stripes")));
-    decks[d] = players[d].get();
+    theEngine().decks[d] = players[d].get();
   }
   auto* pitchA = node<ZRNodeSliderKnob>("deck_pitch", 0);
   auto* pitchB = node<ZRNodeSliderKnob>("deck_pitch", 1);
@@ -145,7 +145,7 @@ TEST_F(GuiTick, EachDecksSlowPitchResetEndsOnItsOwn) {
   EXPECT_EQ(slow_reset_pitch[0].load(), 1);
   EXPECT_EQ(pitchA->GetPos(), 480);
   slow_reset_pitch[0].store(0);
-  for (int d = 0; d < 2; d++) decks[d] = nullptr;
+  for (int d = 0; d < 2; d++) theEngine().decks[d] = nullptr;
 }
 
 TEST_F(GuiTick, TheListsAreSetUpOnceHalfASecondAfterStartUp) {
@@ -177,7 +177,7 @@ TEST_F(GuiTick, ALoadedDecksTitleAndTimesReachItsCaptions) {
   const std::string path = dir.file("Tick Artist - Tick Title.wav");
   ASSERT_TRUE(writeWav16(path, tone, 2, 44100));
   auto deck = std::make_unique<CSoundSource>(0, ZRString(dir.file("Stripes")));
-  decks[0] = deck.get();
+  theEngine().decks[0] = deck.get();
   installActionControls(std::make_shared<ZRNodeTableControls>(manager.get()));
   FDeck_LoadFile(ZRString(path), ZRString(), nullptr, 0, 0.0f);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -194,7 +194,7 @@ TEST_F(GuiTick, ALoadedDecksTitleAndTimesReachItsCaptions) {
   // Deck B stays as the bindings left it.
   EXPECT_NE(node<ZRNodeText>("deck_titlename", 1)->getCaption().utf8(), "Tick Title");
   installActionControls(nullptr);
-  decks[0] = nullptr;
+  theEngine().decks[0] = nullptr;
 }
 
 TEST(GuiTickWithoutWindow, RunsTheQueuesOnly) {

@@ -51,7 +51,7 @@ testing::AssertionResult labelIs(int id, const std::string& expected) {
 // Both decks answer the same.
 testing::AssertionResult bothDecks(const std::function<bool(CSoundSource*)>& test) {
   for (int deck = 0; deck < 2; ++deck) {
-    if (!test(decks[deck])) return testing::AssertionFailure() << "deck " << deck;
+    if (!test(theEngine().decks[deck])) return testing::AssertionFailure() << "deck " << deck;
   }
   return testing::AssertionSuccess();
 }
@@ -72,8 +72,8 @@ using SettingsReactions = orvel_test::ShellRigTest;
 struct EngineObjects {
   EngineObjects() {
     const ZRString stripes(theStripesDir);
-    decks[0] = new CSoundSource(0, stripes);
-    decks[1] = new CSoundSource(1, stripes);
+    theEngine().decks[0] = new CSoundSource(0, stripes);
+    theEngine().decks[1] = new CSoundSource(1, stripes);
     theEngine().fillerPlayer =
         new ZRSimpleMixZone(FillerPlayerGetNextFileCallback, 1.0f, false, -1, 1.5f, 0.5f);
     theEngine().fillerPlayerChIndex = theEngine().mixer->AddMixerChannel(theEngine().fillerPlayer);
@@ -84,9 +84,9 @@ struct EngineObjects {
     theEngine().audioOutput->updateAudioDevices(-1, -1, 0, nullptr, 0);
     delete theEngine().batchAudioDetection;
     theEngine().batchAudioDetection = nullptr;
-    delete decks[0];
-    delete decks[1];
-    decks[0] = decks[1] = nullptr;
+    delete theEngine().decks[0];
+    delete theEngine().decks[1];
+    theEngine().decks[0] = theEngine().decks[1] = nullptr;
     delete theEngine().fillerPlayer;
     theEngine().fillerPlayer = nullptr;
     theEngine().fillerPlayerChIndex = -1;
@@ -236,10 +236,12 @@ TEST_F(SettingsReactions, SettingsReachTheirControls) {
       {"UseSlipModeForLoops", 1, ACT_deck_loop_mode, 1, on(true), "slip on"},
       {"UseSlipModeForLoops", 0, ACT_deck_loop_mode, 0, on(false), "slip off"},
       {"KeyLockA", 1, ACT_deck_key_lock, 0,
-       [](const Control& c) { return c.switched && decks[0]->GetMasterTempo() == 1; }, "key lock A on"},
+       [](const Control& c) { return c.switched && theEngine().decks[0]->GetMasterTempo() == 1; },
+       "key lock A on"},
       {"KeyLockB", 1, ACT_deck_key_lock, 1, on(true), "key lock B on"},
       {"KeyLockB", 0, ACT_deck_key_lock, 1,
-       [](const Control& c) { return !c.switched && decks[1]->GetMasterTempo() == 0; }, "key lock B off"},
+       [](const Control& c) { return !c.switched && theEngine().decks[1]->GetMasterTempo() == 0; },
+       "key lock B off"},
       {"Limiter", 1, ACT_limiter, -1, on(true), "limiter on"},
       {"Random", 1, ACT_random, -1, on(true), "random on"},
       {"AutoMixOn", 1, ACT_autodj2, -1, on(true), "automix on"},
