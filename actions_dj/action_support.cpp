@@ -1,6 +1,6 @@
 #include "actions_dj/action_support.h"
 
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/language_tables.h"
 #include "common/zr_preferences.h"
 #include "database/zr_list.h"
@@ -19,14 +19,15 @@ ZRMixerChannel* deckChannelAt(int deck) {
 
 int settingInt(const ZRIntSetting& setting) {
   int value = setting.byDefault;
-  if (preferences == nullptr || !preferences->getValue(setting.key, value)) return setting.byDefault;
+  if (theEngine().preferences == nullptr || !theEngine().preferences->getValue(setting.key, value))
+    return setting.byDefault;
   return value;
 }
 
 void setSettingInt(const ZRIntSetting& setting, int value, bool fromSkin) {
-  if (preferences == nullptr) return;
-  preferences->setValue(setting.key, value, 0,
-                        fromSkin ? ZRPreferences::NotificationSkin : ZRPreferences::NotificationProgram);
+  if (theEngine().preferences == nullptr) return;
+  theEngine().preferences->setValue(
+      setting.key, value, 0, fromSkin ? ZRPreferences::NotificationSkin : ZRPreferences::NotificationProgram);
 }
 
 ZRString languageText(int textId) {

@@ -4,7 +4,7 @@
 #include "actions_dj/action_support.h"
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/deck_display.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "dsp/engine/live_input_source.h"
 #include "dsp/engine/sound_source.h"

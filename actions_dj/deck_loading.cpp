@@ -17,7 +17,7 @@
 #include "actions_dj/deck_cues.h"
 #include "actions_dj/deck_pads.h"
 #include "actions_dj/deck_tempo.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "codecs/zr_codec_base.h"
 #include "common/action_ids.h"
 #include "common/text_ids.h"

@@ -1,7 +1,7 @@
 #include "actions_dj/master_deck.h"
 
 #include "actions_dj/action_support.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/zr_engine_rate.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"

@@ -11,7 +11,7 @@
 #include "actions_dj/automix_actions.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
 #include "dsp/engine/sound_source.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "actions_dj/action_support.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "codecs/zr_audio_broadcast.h"
 #include "codecs/zr_video_recorder.h"
 #include "common/zr_audio_hand_over.h"

@@ -2,8 +2,8 @@
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/action_support.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/settings_mirrors.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "database/zr_database.h"
 #include "database/zr_list.h"

@@ -7,7 +7,7 @@
 #include "actions_dj/action_controls.h"
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/action_support.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "codecs/zr_audio_recorder.h"
 #include "common/action_ids.h"
 #include "common/text_ids.h"

@@ -1,7 +1,8 @@
 #pragma once
-// ZREngine: the one owner of the application's engine objects. The shell makes them at start-up and deletes
-// them at shut-down (main_dj/engine_objects.h, in the order given there); every other piece of code reaches
-// them through theEngine(). Each pointer is null before the start and again after the shut-down.
+// ZREngine: the one owner of the application's engine objects and of the settings store. The shell makes
+// them at start-up and deletes them at shut-down (main_dj/engine_objects.h, in the order given there, and
+// main_dj/settings_keys.h for the store); every other piece of code reaches them through theEngine(). Each
+// pointer is null before the start and again after the shut-down.
 //
 // Threads: the main thread sets and clears the pointers, while no GUI tick runs; the user actions read them
 // on the user-interface side (main thread, render thread). The audio thread only reads objects the shell
@@ -15,6 +16,7 @@ class ZRAudioMultiOutput;
 class ZRBatchAudioDetection;
 class ZRMixer;
 class ZRMixerChannel;
+class ZRPreferences;
 class ZRPreviewPlayer;
 class ZRSamplerPlayer;
 class ZRSimpleMixZone;
@@ -49,6 +51,8 @@ struct ZREngine {
   // The background analyser of library tracks; null until it is first needed, then touched by the
   // "analyze" thread only (actions_dj/background_analysis.h) until the shut-down has stopped that thread.
   ZRBatchAudioDetection* batchAudioDetection = nullptr;
+  // The settings store the engine objects are set from (null: settings read as absent).
+  ZRPreferences* preferences = nullptr;
   // The microphone's live input and its mixer place for the master effects.
   CLiveInputSource* MicrophoneLiveIn = nullptr;
   ZRMixerChannel* MasterFxChannel = nullptr;

@@ -7,8 +7,8 @@
 
 #include "actions_dj/action_support.h"
 #include "actions_dj/dj_action_table.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/skin/zr_node_table_controls.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_vocabulary.h"
 #include "common/language_tables.h"
 #include "common/text_ids.h"

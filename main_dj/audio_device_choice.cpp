@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "actions_dj/action_controls.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/language_tables.h"
 #include "common/text_ids.h"
@@ -72,7 +72,8 @@ int deviceSelection(int choiceId, const char* key) {
   auto* choice = dialogControl<wxChoice>(choiceId);
   if (choice == nullptr) return -1;
   ZRString stored;
-  if (preferences == nullptr || !preferences->getValue(key, &stored)) return choice->GetSelection();
+  if (theEngine().preferences == nullptr || !theEngine().preferences->getValue(key, &stored))
+    return choice->GetSelection();
   const int found = choice->FindString(wx(stored), true);
   if (found != wxNOT_FOUND) return found;
   if (choiceId != ID_CFG_AUDIO_DEVICE || CA_DEVs <= 0) return 0;
@@ -109,12 +110,13 @@ void reopenAudioDevices() {
 }
 
 void setRoutingKey(const char* key, int value) {
-  if (preferences != nullptr) preferences->setValue(key, value, 0, ZRPreferences::NotificationProgram);
+  if (theEngine().preferences != nullptr)
+    theEngine().preferences->setValue(key, value, 0, ZRPreferences::NotificationProgram);
 }
 
 void applyAudioDevice(ZRPreferences::NotificationSource source) {
-  if (source != ZRPreferences::NotificationLoaded && preferences != nullptr) {
-    preferences->setValue("ASplitStereoMode", 0, 0, ZRPreferences::NotificationProgram);
+  if (source != ZRPreferences::NotificationLoaded && theEngine().preferences != nullptr) {
+    theEngine().preferences->setValue("ASplitStereoMode", 0, 0, ZRPreferences::NotificationProgram);
   }
   auto* deviceChoice = dialogControl<wxChoice>(ID_CFG_AUDIO_DEVICE);
   if (preferencesDialog == nullptr || deviceChoice == nullptr) return;
@@ -160,7 +162,7 @@ void applyDefaultRoutings(bool deviceChosen) {
 }
 
 void applySplitStereoMode(int value, ZRPreferences::NotificationSource source) {
-  if (source == ZRPreferences::NotificationLoaded || preferences == nullptr) return;
+  if (source == ZRPreferences::NotificationLoaded || theEngine().preferences == nullptr) return;
   const int selected = deviceSelection(ID_CFG_AUDIO_DEVICE, "AudioDevice");
   int selectors[6];
   splitStereoRoutingSelectors(selected >= 1 ? getAudioDeviceOutputChannels(selected - 1) : 0, value != 0,
@@ -330,7 +332,8 @@ int latencyMillisecondsToFrames(int milliseconds) {
 
 int getLatencySettingInFrames() {
   int milliseconds = 0;
-  if (preferences == nullptr || !preferences->getValue("ALatency", milliseconds)) return 0;
+  if (theEngine().preferences == nullptr || !theEngine().preferences->getValue("ALatency", milliseconds))
+    return 0;
   return latencyMillisecondsToFrames(milliseconds);
 }
 
@@ -375,9 +378,9 @@ bool strHasEnding(const std::string& text, const std::string& ending) {
 }
 
 ZRString audioDeviceForCandidates(const ZRString& candidates) {
-  if (preferences == nullptr || preferencesDialog == nullptr) return {};
+  if (theEngine().preferences == nullptr || preferencesDialog == nullptr) return {};
   int allowed = 1;
-  if (preferences->getValue("ControllersConfigAudio", allowed) && allowed == 0) return {};
+  if (theEngine().preferences->getValue("ControllersConfigAudio", allowed) && allowed == 0) return {};
   const int total = getAudioDeviceTotal(1, 1);
   for (const std::string& candidate : splitByString(candidates.utf8(), "|||")) {
     const bool partial = strHasEnding(candidate, "***");
@@ -395,7 +398,7 @@ ZRString audioDeviceForCandidates(const ZRString& candidates) {
 bool tryToSetAudioDevice(const ZRString& candidates) {
   const ZRString device = audioDeviceForCandidates(candidates);
   if (device.empty()) return false;
-  preferences->setValue("AudioDevice", device, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("AudioDevice", device, 0, ZRPreferences::NotificationProgram);
   return true;
 }
 

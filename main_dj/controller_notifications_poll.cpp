@@ -8,7 +8,7 @@
 
 #include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_sampler_player.h"

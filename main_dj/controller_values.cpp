@@ -9,7 +9,7 @@
 #include "actions_dj/action_support.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/effect_actions.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "actions_dj/mixer_actions.h"
 #include "common/action_ids.h"
 #include "common/zr_engine_rate.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/zr_logging.h"
 #include "common/zr_preferences.h"
 #include "controllers/controller_host.h"
@@ -45,17 +45,17 @@ class ShellControllerHost : public ZRControllerHost {
     text = buffer;
   }
   int getId(const char* name, int deck) override { return GetEngineNodeId(name, deck); }
-  bool hasSettings() override { return preferences != nullptr; }
+  bool hasSettings() override { return theEngine().preferences != nullptr; }
   bool getSetting(const char* key, TJSParam& value) override {
-    if (preferences == nullptr) return false;
+    if (theEngine().preferences == nullptr) return false;
     int i = 0;
     float f = 0;
     char text[ZRPreferences::kMaxTextBytes + 1] = {0};
-    if (preferences->getValue(key, i)) {
+    if (theEngine().preferences->getValue(key, i)) {
       value = TJSParam::ofInt(i);
-    } else if (preferences->getValue(key, f)) {
+    } else if (theEngine().preferences->getValue(key, f)) {
       value = TJSParam::ofFloat(f);
-    } else if (preferences->getValue(key, text)) {
+    } else if (theEngine().preferences->getValue(key, text)) {
       value = TJSParam::ofString(text);
     } else {
       return false;
@@ -63,11 +63,11 @@ class ShellControllerHost : public ZRControllerHost {
     return true;
   }
   bool setSetting(const char* key, const TJSParam& value) override {
-    if (preferences == nullptr) return false;
+    if (theEngine().preferences == nullptr) return false;
     if (value.type == TJSParam::String) {
-      preferences->setValue(key, value.text.c_str(), 0, ZRPreferences::NotificationProgram);
+      theEngine().preferences->setValue(key, value.text.c_str(), 0, ZRPreferences::NotificationProgram);
     } else {
-      preferences->setValue(key, value.floatValue, 0, ZRPreferences::NotificationProgram);
+      theEngine().preferences->setValue(key, value.floatValue, 0, ZRPreferences::NotificationProgram);
     }
     return true;
   }

@@ -13,7 +13,6 @@
 #include "actions_dj/background_analysis.h"
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/deck_scratch.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/player_actions.h"
 #include "actions_dj/recording_action.h"
 #include "actions_dj/sampler_actions.h"
@@ -21,6 +20,7 @@
 #include "actions_dj/skin/zr_library_nodes.h"
 #include "actions_dj/skin/zr_node_table_controls.h"
 #include "actions_dj/skin/zr_search_box.h"
+#include "actions_dj/zr_engine.h"
 #include "codecs/zr_ffmpeg_lib.h"
 #include "codecs/zr_karaoke_package.h"
 #include "common/language_tables.h"
@@ -57,6 +57,7 @@
 #include "main_dj/karaoke_singers_output.h"
 #include "main_dj/library_dialogs_window.h"
 #include "main_dj/main_thread_messages.h"
+#include "main_dj/main_window_place.h"
 #include "main_dj/overlay_actions.h"
 #include "main_dj/settings_keys.h"
 #include "main_dj/shader_actions.h"
@@ -64,7 +65,6 @@
 #include "main_dj/shell_state.h"
 #include "main_dj/skin_choice.h"
 #include "main_dj/startup_problems.h"
-#include "main_dj/main_window_place.h"
 #include "main_dj/video_actions.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_main_frame.h"
@@ -279,7 +279,7 @@ void InitializeApplication() {
   ZRLOG("dbg1");
   // Loads the skin (through the main window) and opens the sound device, which starts the audio thread.
   createPreferencesSystem(nullptr, inFolder(theSettingsDir, "preferences.xml").utf8().c_str());
-  startLoads.preferences = preferences != nullptr;
+  startLoads.preferences = theEngine().preferences != nullptr;
   tellUserWhenNoSoundDeviceExists();
   wxSafeYield();
 

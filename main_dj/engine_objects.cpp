@@ -1,7 +1,7 @@
 #include "main_dj/engine_objects.h"
 
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/player_actions.h"
+#include "actions_dj/zr_engine.h"
 #include "codecs/zr_audio_broadcast.h"
 #include "codecs/zr_video_recorder.h"
 #include "common/zr_thread.h"

@@ -1,14 +1,12 @@
 #pragma once
-// The making and deleting of the engine objects; they are held by the one owner, theEngine()
-// (actions_dj/zr_engine.h), and by the globals still declared in actions_dj/engine_globals.h. Null before
-// the engine start and again after its shut-down; set and cleared on the main thread only, while no GUI tick
-// runs.
+// The making and deleting of the engine objects; they are held by their one owner, theEngine()
+// (actions_dj/zr_engine.h). Null before the engine start and again after its shut-down; set and cleared on
+// the main thread only, while no GUI tick runs.
 //
 // Mixer channel indices, in the order they are added: 0 deck 0, 1 deck 1, 2 preview player, 3 filler
 // player, 4 to 11 the samplers 1 to 8. The microphone channel and the master-effects channel take the
 // mixer's own places.
 
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/zr_engine.h"
 
 // Seconds since the epoch when the engine start began.

@@ -7,10 +7,10 @@
 #include "actions_dj/background_analysis.h"
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/deck_scratch.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/library_dialogs.h"
 #include "actions_dj/sampler_actions.h"
 #include "actions_dj/skin/zr_library_nodes.h"
+#include "actions_dj/zr_engine.h"
 #include "common/zr_curl.h"
 #include "common/zr_desktop.h"
 #include "common/zr_global_task_dispatch.h"
@@ -32,12 +32,12 @@
 #include "main_dj/controllers_start.h"
 #include "main_dj/engine_lifecycle.h"
 #include "main_dj/engine_objects.h"
+#include "main_dj/main_window_place.h"
 #include "main_dj/overlay_actions.h"
 #include "main_dj/settings_keys.h"
 #include "main_dj/shader_actions.h"
 #include "main_dj/shell_folders.h"
 #include "main_dj/shell_state.h"
-#include "main_dj/main_window_place.h"
 #include "main_dj/video_actions.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_main_frame.h"
@@ -57,7 +57,7 @@ ZRString inFolder(const ZRString& folder, const char* name) {
 }
 
 void setProgramSetting(const char* key, int value) {
-  preferences->setValue(key, value, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue(key, value, 0, ZRPreferences::NotificationProgram);
 }
 
 // What the track tables and the browser show, for the next start.
@@ -140,9 +140,9 @@ void UninitializeApplication() {
     FSaveShortcuts_MIDI(inFolder(theSettingsDir, "shortcuts_midi.xml").utf8().c_str());
   }
   if (startLoads.overlays) saveOverlaysAtShutDown();
-  if (startLoads.preferences && preferences != nullptr) {
+  if (startLoads.preferences && theEngine().preferences != nullptr) {
     keepViewSettings(playlist, sidelist, browser);
-    preferences->saveAll(inFolder(theSettingsDir, "preferences.xml").utf8().c_str());
+    theEngine().preferences->saveAll(inFolder(theSettingsDir, "preferences.xml").utf8().c_str());
   }
   if (startLoads.effectList) SavePluginsList(inFolder(theSettingsDir, "fx_scanned.xml"));
   if (startLoads.samplerBanks) SaveSamplerBanks(inFolder(theSettingsDir, "sampler.xml"));

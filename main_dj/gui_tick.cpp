@@ -14,9 +14,9 @@
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/deck_tempo.h"
 #include "actions_dj/deck_transport.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/settings_mirrors.h"
 #include "actions_dj/track_info_panel.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_cpu_usage.h"
 #include "common/zr_desktop.h"
@@ -261,10 +261,13 @@ void previewDisplay() {
   ZRControlValue* pos = skinControl(ACT_preview, -1);
   ZRControlValue* button = skinControl(ACT_ss_preview, -1);
   if (settingOn(settings::KSREnableFillerPlayer) && theEngine().fillerPlayer != nullptr) {
-    pos->set(static_cast<int>(std::lround(100.0 * theEngine().fillerPlayer->getPosPercent())), ZRControlSide::Engine);
-    button->setSwitched(theEngine().fillerPlayer->getPlaying() || fillerPlayerOn.load(), ZRControlSide::Engine);
+    pos->set(static_cast<int>(std::lround(100.0 * theEngine().fillerPlayer->getPosPercent())),
+             ZRControlSide::Engine);
+    button->setSwitched(theEngine().fillerPlayer->getPlaying() || fillerPlayerOn.load(),
+                        ZRControlSide::Engine);
   } else if (theEngine().previewPlayer != nullptr) {
-    pos->set(static_cast<int>(std::lround(100.0 * theEngine().previewPlayer->getPosPercent())), ZRControlSide::Engine);
+    pos->set(static_cast<int>(std::lround(100.0 * theEngine().previewPlayer->getPosPercent())),
+             ZRControlSide::Engine);
     button->setSwitched(theEngine().previewPlayer->GetPlaying(), ZRControlSide::Engine);
   }
 }

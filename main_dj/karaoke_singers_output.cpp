@@ -5,10 +5,10 @@
 #include <atomic>
 
 #include "actions_dj/action_support.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/karaoke_rotation.h"
 #include "actions_dj/player_actions.h"
 #include "actions_dj/skin/zr_library_nodes.h"
+#include "actions_dj/zr_engine.h"
 #include "common/zr_logging.h"
 #include "common/zr_preferences.h"
 #include "database/zr_list.h"
@@ -58,7 +58,8 @@ ZRSingersListSettings readSettings() {
   ZRSingersListSettings s;
   s.singersNum = settingInt(settings::KSRSingersNum);
   s.backgroundEnabled = settingOn(settings::KSRBackgroundEnabled);
-  if (preferences != nullptr) preferences->getValue("KSRBackgroundFile", &s.backgroundFile);
+  if (theEngine().preferences != nullptr)
+    theEngine().preferences->getValue("KSRBackgroundFile", &s.backgroundFile);
   const ZRString images = getResourcesDir("images");
   if (!images.empty()) s.blackPicture = images + ZRString("black160x90.png");
   return s;

@@ -1,7 +1,7 @@
 #include "main_dj/main_window_place.h"
 
 #include "actions_dj/action_support.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/zr_logging.h"
 #include "gui/zr_node_manager.h"
 #include "main_dj/shell_window.h"
@@ -9,7 +9,7 @@
 
 void loadMainWindowSettings() {
   ZRMainFrame* frame = GetApplicationMainWindow();
-  if (frame == nullptr || preferences == nullptr || frame->IsFullScreen()) return;
+  if (frame == nullptr || theEngine().preferences == nullptr || frame->IsFullScreen()) return;
   const int width = settingInt(settings::MainWindowW);
   const int height = settingInt(settings::MainWindowH);
   // A size from another skin below this one's minimum is raised by the constraint layout's size rule.
@@ -24,7 +24,7 @@ void loadMainWindowSettings() {
 
 void saveMainWindowSettings() {
   ZRMainFrame* frame = GetApplicationMainWindow();
-  if (frame == nullptr || preferences == nullptr) return;
+  if (frame == nullptr || theEngine().preferences == nullptr) return;
   const wxSize client = frame->windowedClientSize();
   setSettingInt(settings::MainWindowW, client.x);
   setSettingInt(settings::MainWindowH, client.y);

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "actions_dj/action_controls.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
@@ -66,7 +66,8 @@ ZROverlayGraphicsSimple* userLayer() {
   }
   auto* layer = new ZROverlayGraphicsSimple(stack->getItemRenderCallback(), nullptr);
   int visible = 1;
-  if (preferences != nullptr && !preferences->getValue(kVisibleKey, visible)) visible = 1;
+  if (theEngine().preferences != nullptr && !theEngine().preferences->getValue(kVisibleKey, visible))
+    visible = 1;
   layer->setVisible(visible != 0);
   stack->addLayer(layer, nullptr);
   overlayGraphicsLayerSimple = layer;
@@ -78,8 +79,8 @@ ZROverlayGraphicsSimple* userLayer() {
 
 void setVisibleVideoOverlays(int value, int, int, ZRDrawNode*) {
   onMainThread([value] {
-    if (preferences != nullptr)
-      preferences->setValue(kVisibleKey, value, 0, ZRPreferences::NotificationProgram);
+    if (theEngine().preferences != nullptr)
+      theEngine().preferences->setValue(kVisibleKey, value, 0, ZRPreferences::NotificationProgram);
     if (ZROverlayGraphicsSimple* layer = overlayGraphicsLayerSimple) layer->setVisible(value != 0);
   });
 }
@@ -155,7 +156,9 @@ void refreshVideoOverlaysFiles(const ZRString& folder, bool selectCurrent) {
 
 ZRString currentOverlaysFile() {
   ZRString file;
-  if (preferences != nullptr && preferences->getValue(kFileKey, &file) && !file.empty()) return file;
+  if (theEngine().preferences != nullptr && theEngine().preferences->getValue(kFileKey, &file) &&
+      !file.empty())
+    return file;
   return defaultOverlaysFile();
 }
 
@@ -165,14 +168,16 @@ bool loadOverlaysFile(const ZRString& path, const ZRString& base) {
     return false;
   }
   g_failedFiles.erase(path);
-  if (preferences != nullptr) preferences->setValue(kFileKey, path, 0, ZRPreferences::NotificationProgram);
+  if (theEngine().preferences != nullptr)
+    theEngine().preferences->setValue(kFileKey, path, 0, ZRPreferences::NotificationProgram);
   return true;
 }
 
 bool saveOverlaysFile(const ZRString& path) {
   if (!simpleOverlays.save(path)) return false;
   g_failedFiles.erase(path);
-  if (preferences != nullptr) preferences->setValue(kFileKey, path, 0, ZRPreferences::NotificationProgram);
+  if (theEngine().preferences != nullptr)
+    theEngine().preferences->setValue(kFileKey, path, 0, ZRPreferences::NotificationProgram);
   return true;
 }
 
@@ -183,7 +188,8 @@ void loadOverlaysAtStart() {
   loadOverlaysFile(file, file == defaultOverlaysFile() ? theOverlaysDir : ZRString());
   refreshVideoOverlaysFiles(theOverlaysDir, true);
   int visible = 1;
-  if (preferences != nullptr && !preferences->getValue(kVisibleKey, visible)) visible = 1;
+  if (theEngine().preferences != nullptr && !theEngine().preferences->getValue(kVisibleKey, visible))
+    visible = 1;
   actionControls().setSwitched(ACT_enable_video_overlays, -1, visible != 0, false);
 }
 

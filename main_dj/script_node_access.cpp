@@ -6,7 +6,7 @@
 #include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/deck_tempo.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "actions_dj/mixer_actions.h"
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
@@ -291,8 +291,8 @@ void callDj_DeckLoopInstant64ths(int value, int, int deck) {
 }
 
 void callDj_SetPitchRange(int value, int, int) {
-  if (preferences != nullptr)
-    preferences->setValue("PitchRange", value, 0, ZRPreferences::NotificationProgram);
+  if (theEngine().preferences != nullptr)
+    theEngine().preferences->setValue("PitchRange", value, 0, ZRPreferences::NotificationProgram);
 }
 
 void callDj_DeckCFAssign(int type, int, int deck) {

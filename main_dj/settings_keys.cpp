@@ -13,8 +13,8 @@
 #include <string>
 
 #include "actions_dj/action_controls.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/skin/zr_library_nodes.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/language_tables.h"
 #include "common/shell_hooks.h"
@@ -220,8 +220,8 @@ void onPreferenceGuiControl(void* dialog, int controlId) {
       wxFileDialog chooser(GetApplicationMainWindow(), wx(getTextName(txt_addfile_title)), wxEmptyString,
                            wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
       if (runDialogModal(chooser) != wxID_OK) break;
-      if (preferences != nullptr) {
-        preferences->setValue("KSRBackgroundEnabled", 1, 0, ZRPreferences::NotificationProgram);
+      if (theEngine().preferences != nullptr) {
+        theEngine().preferences->setValue("KSRBackgroundEnabled", 1, 0, ZRPreferences::NotificationProgram);
       }
       if (auto* file = dialogControl<wxTextCtrl>(window, 10220)) file->SetValue(chooser.GetPath());
       break;
@@ -245,22 +245,24 @@ void installShellHooks() {
 void declareDefault(const TZRSettingKey& setting) {
   switch (setting.kind) {
     case D::Int:
-      preferences->setValue(setting.key, setting.intDefault, 1, ZRPreferences::NotificationProgram);
+      theEngine().preferences->setValue(setting.key, setting.intDefault, 1,
+                                        ZRPreferences::NotificationProgram);
       break;
     case D::Text:
-      preferences->setValue(setting.key, setting.textDefault, 1, ZRPreferences::NotificationProgram);
+      theEngine().preferences->setValue(setting.key, setting.textDefault, 1,
+                                        ZRPreferences::NotificationProgram);
       break;
     case D::Skin: {
       char skin[ZRPreferences::kMaxTextBytes + 1] = {0};
       getDefaultSkin(skin);
-      preferences->setValue(setting.key, skin, 1, ZRPreferences::NotificationProgram);
+      theEngine().preferences->setValue(setting.key, skin, 1, ZRPreferences::NotificationProgram);
       break;
     }
     case D::OutputDevice:
     case D::NoSecondDevice: {
       char device[kAudioDeviceNameBytes];
       getDefaultAudioDevice(setting.kind == D::OutputDevice, device);
-      preferences->setValue(setting.key, device, 1, ZRPreferences::NotificationProgram);
+      theEngine().preferences->setValue(setting.key, device, 1, ZRPreferences::NotificationProgram);
       break;
     }
     case D::None:
@@ -297,18 +299,18 @@ int createPreferencesSystem(wxWindow*, const char* path) {
                                        setting.skinNodeKind);
     }
   }
-  if (preferences != nullptr) return 1;
+  if (theEngine().preferences != nullptr) return 1;
 
   installAudioDeviceProblemHandler(theEngine().audioOutput);
-  preferences = new ZRPreferences(path, preferenceChanged);
-  preferencesDialog->setPreferencesObject(preferences);
+  theEngine().preferences = new ZRPreferences(path, preferenceChanged);
+  preferencesDialog->setPreferencesObject(theEngine().preferences);
   // The track table's controls (key step, karaoke rotation) read the settings through this.
   setControlSettingsReader(getIntPreference);
   // Every saved setting is applied (the saved skin loads, the saved device opens), then each missing one
   // gets its default and is applied the same way.
-  preferences->loadAll(nullptr);
+  theEngine().preferences->loadAll(nullptr);
   for (const TZRSettingKey& setting : kSettingKeys) declareDefault(setting);
-  return preferences != nullptr ? 1 : 0;
+  return theEngine().preferences != nullptr ? 1 : 0;
 }
 
 void destroyPreferencesSystem() {
@@ -317,8 +319,8 @@ void destroyPreferencesSystem() {
     preferencesDialog->Destroy();
     preferencesDialog = nullptr;
   }
-  delete preferences;
-  preferences = nullptr;
+  delete theEngine().preferences;
+  theEngine().preferences = nullptr;
   cfgShownForFirstTime = false;
 }
 
@@ -335,14 +337,14 @@ void FCfgApp(int value, int param, int deck, ZRDrawNode*) {
 }
 
 void onTrack_SkinCfgSlider(int value, int param, int, ZRDrawNode*) {
-  if (preferencesDialog == nullptr || preferences == nullptr) return;
+  if (preferencesDialog == nullptr || theEngine().preferences == nullptr) return;
   char key[ZRPreferences::kMaxTextBytes + 1];
   if (!preferencesDialog->getPreferenceForActionId(param, key, nullptr)) return;
-  preferences->setValue(key, value, 0, ZRPreferences::NotificationSkin);
+  theEngine().preferences->setValue(key, value, 0, ZRPreferences::NotificationSkin);
 }
 
 void onChange_SkinCfgDropDown(int, int param, int, ZRDrawNode* node) {
-  if (preferencesDialog == nullptr || preferences == nullptr || node == nullptr) return;
+  if (preferencesDialog == nullptr || theEngine().preferences == nullptr || node == nullptr) return;
   char key[ZRPreferences::kMaxTextBytes + 1];
   PreferenceGuiType guiType = PREF_GUI_NONE;
   if (!preferencesDialog->getPreferenceForActionId(param, key, &guiType)) return;
@@ -350,9 +352,9 @@ void onChange_SkinCfgDropDown(int, int param, int, ZRDrawNode* node) {
   int selected = 0;
   if (!actionControls().getSelected(param, -1, &text, &selected)) return;
   if (guiType == PREF_GUI_CHOICE_TEXT) {
-    preferences->setValue(key, text, 0, ZRPreferences::NotificationSkin);
+    theEngine().preferences->setValue(key, text, 0, ZRPreferences::NotificationSkin);
   } else {
-    preferences->setValue(key, selected, 0, ZRPreferences::NotificationSkin);
+    theEngine().preferences->setValue(key, selected, 0, ZRPreferences::NotificationSkin);
   }
 }
 
@@ -401,16 +403,18 @@ void translatePreferencesDialog(wxDialog* dialog) {
 
 int getIntPreference(const char* key, int fallback) {
   int value = 0;
-  if (preferences == nullptr || key == nullptr || !preferences->getValue(key, value)) return fallback;
+  if (theEngine().preferences == nullptr || key == nullptr || !theEngine().preferences->getValue(key, value))
+    return fallback;
   return value;
 }
 
 float getFloatPreference(const ZRString& key, float fallback) {
   float value = 0;
-  if (preferences == nullptr || !preferences->getValue(key.utf8().c_str(), value)) return fallback;
+  if (theEngine().preferences == nullptr || !theEngine().preferences->getValue(key.utf8().c_str(), value))
+    return fallback;
   return value;
 }
 
 ZRPreferences* getPreferencesObject() {
-  return preferences;
+  return theEngine().preferences;
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/skin/zr_library_nodes.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
 #include "common/zr_logging.h"
@@ -125,7 +125,7 @@ std::string skinPanelSettingKey(const ZRString& skinPath, const char* panel) {
 }
 
 void applySkinSettings(const ZRString& skinPath) {
-  if (preferences == nullptr) return;
+  if (theEngine().preferences == nullptr) return;
   // In this order: a panel's width before its place, the browser before the lists right of it.
   const struct {
     const char* panel;
@@ -162,8 +162,8 @@ void changeSkin(const char* partialName) {
     ZRLOG("ERROR - skin '%s' was NOT found", wanted.c_str());
     return;
   }
-  if (preferences != nullptr) {
-    preferences->setValue("UserInterface", key.c_str(), 0, ZRPreferences::NotificationProgram);
+  if (theEngine().preferences != nullptr) {
+    theEngine().preferences->setValue("UserInterface", key.c_str(), 0, ZRPreferences::NotificationProgram);
   }
   ZRLOG("yes, skin '%s' [%s] was found", wanted.c_str(), key.c_str());
 }
@@ -171,7 +171,7 @@ void changeSkin(const char* partialName) {
 void reloadSkin(int value, int param, int deck, ZRDrawNode*) {
   RUN_ON_MAIN_THREAD(reloadSkin, value, param, deck);
   char key[ZRPreferences::kMaxTextBytes + 1] = {0};
-  if (preferences != nullptr) preferences->getValue("UserInterface", key);
+  if (theEngine().preferences != nullptr) theEngine().preferences->getValue("UserInterface", key);
   loadSkin(key);
 }
 

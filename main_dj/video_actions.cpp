@@ -7,8 +7,8 @@
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/deck_loading.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/settings_mirrors.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
@@ -27,12 +27,13 @@ namespace {
 constexpr int kDefaultX = 16, kDefaultY = 100, kDefaultW = 400, kDefaultH = 295;
 
 void storeProgramSetting(const char* key, int value) {
-  if (preferences != nullptr) preferences->setValue(key, value, 0, ZRPreferences::NotificationProgram);
+  if (theEngine().preferences != nullptr)
+    theEngine().preferences->setValue(key, value, 0, ZRPreferences::NotificationProgram);
 }
 
 int readSetting(const char* key, int fallback) {
   int value = fallback;
-  const bool there = preferences != nullptr && preferences->getValue(key, value);
+  const bool there = theEngine().preferences != nullptr && theEngine().preferences->getValue(key, value);
   return there ? value : fallback;
 }
 
@@ -145,7 +146,7 @@ void refreshLinkVideoFiles(const ZRString& folder) {
 }
 
 void loadVideoWindowSettings() {
-  if (MainFrame1 == nullptr || preferences == nullptr) return;
+  if (MainFrame1 == nullptr || theEngine().preferences == nullptr) return;
   const int enabled = readSetting("VideoEnabled", 0);
   const int x = readSetting("VideoX", kDefaultX);
   const int y = readSetting("VideoY", kDefaultY);
@@ -162,7 +163,7 @@ void loadVideoWindowSettings() {
 }
 
 void saveVideoWindowSettings() {
-  if (MainFrame1 == nullptr || preferences == nullptr) return;
+  if (MainFrame1 == nullptr || theEngine().preferences == nullptr) return;
   int x = 0, y = 0, w = 0, h = 0, fullScreen = 0;
   GetVideoWindowPos(x, y, w, h, fullScreen);
   storeProgramSetting("VideoEnabled", cfg_enable_video_mixing_window.load());

@@ -1,8 +1,8 @@
 #include "actions_dj/skin/zr_library_layout.h"
 
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/sampler_actions.h"
 #include "actions_dj/skin/zr_library_nodes.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_files.h"
 #include "common/zr_logging.h"
@@ -38,14 +38,15 @@ void dragSplitter(ZRNodeBackImage* splitter, ZRDrawNode* left, ZRDrawNode* right
   // follows, and the next move continues from where the pointer is now.
   splitter->adjustDragPos(static_cast<float>(-dx), 0);
   ZRNodeManager* manager = libraryNodeManager();
-  if (preferences == nullptr || manager == nullptr) return;
+  if (theEngine().preferences == nullptr || manager == nullptr) return;
   const ZRString& skin = manager->getSkinPath();
   const std::pair<const char*, float> stored[] = {{keys.leftWidth, leftWidth},
                                                   {keys.rightWidth, rightWidth},
                                                   {keys.rightX, rightX},
                                                   {keys.splitterX, splitterX}};
   for (const auto& [field, value] : stored) {
-    preferences->setValue(skinLayoutKey(skin, field).c_str(), value, 0, ZRPreferences::NotificationProgram);
+    theEngine().preferences->setValue(skinLayoutKey(skin, field).c_str(), value, 0,
+                                      ZRPreferences::NotificationProgram);
   }
 }
 

@@ -17,7 +17,7 @@
 
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/background_tasks_status.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/zr_thread.h"
 #include "database/zr_list.h"
 #include "database/zr_stripe_file.h"

@@ -24,10 +24,10 @@
 #include "actions_dj/deck_display.h"
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/deck_transport.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/mixer_actions.h"
 #include "actions_dj/settings_mirrors.h"
 #include "actions_dj/test_node_table.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_preferences.h"
 #include "controllers/controller_notifications.h"
@@ -91,7 +91,7 @@ class DeckActionsEngine : public ::testing::Test {
                         ZRPreferences::NotificationSource) {
           if (std::string(key) == "Limiter") engine->output->setLimiter(value != 0);
         });
-    preferences = settings.get();
+    theEngine().preferences = settings.get();
     table = std::make_shared<orvel_test::TestNodeTable>();
     installActionControls(table);
     installActionDialogs({[this](const ZRString&, const ZRString&, std::function<void()> onYes) {
@@ -109,7 +109,7 @@ class DeckActionsEngine : public ::testing::Test {
     installActionDialogs({});
     installActionControls(nullptr);
     installControllerNotificationSink(nullptr);
-    preferences = nullptr;
+    theEngine().preferences = nullptr;
     theEngine().mixer = nullptr;
     theEngine().MixerChannelDeck[0] = theEngine().MixerChannelDeck[1] = nullptr;
     theEngine().decks[0] = theEngine().decks[1] = nullptr;

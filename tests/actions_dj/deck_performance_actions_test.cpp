@@ -21,8 +21,8 @@
 #include "actions_dj/deck_pads.h"
 #include "actions_dj/deck_scratch.h"
 #include "actions_dj/deck_tempo.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/test_node_table.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_preferences.h"
 #include "dsp/engine/sound_source.h"
@@ -44,7 +44,7 @@ class DeckPerformance : public ::testing::Test {
     theEngine().decks[0] = deckA.get();
     theEngine().decks[1] = deckB.get();
     settings = std::make_unique<ZRPreferences>(nullptr, nullptr);
-    preferences = settings.get();
+    theEngine().preferences = settings.get();
     table = std::make_shared<orvel_test::TestNodeTable>();
     installActionControls(table);
     installActionDialogs({nullptr, [this](const ZRString&, const ZRString&) { ++messages; }});
@@ -56,7 +56,7 @@ class DeckPerformance : public ::testing::Test {
   void TearDown() override {
     installActionDialogs({});
     installActionControls(nullptr);
-    preferences = nullptr;
+    theEngine().preferences = nullptr;
     theEngine().decks[0] = theEngine().decks[1] = nullptr;
   }
 
@@ -136,8 +136,8 @@ TEST_F(DeckPerformance, KeyShiftStepsAndText) {
     EXPECT_STREQ(out, t.text) << t.cents;
   }
   // Through the slider: half-semitone steps, the player shifted and the label written.
-  preferences->setValue("KeyStepperSemitone", 2, 0, ZRPreferences::NotificationProgram);
-  preferences->setValue("HighQualityTimeStretch", 0, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("KeyStepperSemitone", 2, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("HighQualityTimeStretch", 0, 0, ZRPreferences::NotificationProgram);
   FDeck_PitchKey_StepAdjust(0, -1, 1, nullptr);
   FDeck_PitchKey_StepAdjust(0, -1, 1, nullptr);
   EXPECT_EQ(table->getPos(ACT_deck_pitch_key, 1, 0), -4);
@@ -154,8 +154,8 @@ TEST_F(DeckPerformance, TheKeyButtonsAreHeard) {
   ASSERT_TRUE(orvel_test::writeWav16(dir.file("tone.wav"), orvel_test::stereoToneTrack(440.0, 30.0, 12000), 2,
                                      44100));
   ASSERT_TRUE(loadA("tone.wav"));
-  preferences->setValue("KeyStepperSemitone", 1, 0, ZRPreferences::NotificationProgram);
-  preferences->setValue("HighQualityTimeStretch", 1, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("KeyStepperSemitone", 1, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("HighQualityTimeStretch", 1, 0, ZRPreferences::NotificationProgram);
   deckA->PlayPause(1);
   struct Step {
     int presses, cents;
@@ -326,7 +326,7 @@ TEST_F(DeckPerformance, ALoadLetsGoOfAHeldPitchPad) {
 // Sync needs two decks with tracks: with deck B empty nothing happens to deck A.
 TEST_F(DeckPerformance, SyncToAnEmptyDeckDoesNothing) {
   ASSERT_TRUE(loadA());
-  preferences->setValue("UseSyncLock", 0, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("UseSyncLock", 0, 0, ZRPreferences::NotificationProgram);
   table->userMoves(ACT_deck_pitch, 0, 300);
   FDeck_Sync(0, -1, 0, nullptr);
   FDeck_Match(0, -1, 0, nullptr);

@@ -24,8 +24,8 @@
 #include "actions_dj/deck_pads.h"
 #include "actions_dj/deck_scratch.h"
 #include "actions_dj/deck_tempo.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/test_node_table.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_preferences.h"
 #include "common/zr_thread.h"
@@ -90,7 +90,7 @@ class DeckPerformanceEngine : public deck_test::DeckFixture {
                                                     float, const char*, ZRPreferences::NotificationSource) {
           if (std::string(key) == "KeyLockA") theEngine().decks[0]->SetMasterTempo(value);
         });
-    preferences = settings.get();
+    theEngine().preferences = settings.get();
     table = std::make_shared<orvel_test::TestNodeTable>();
     installActionControls(table);
     installControllerNotificationSink([](const char* name, int deck, int value, double, const char*) {
@@ -104,7 +104,7 @@ class DeckPerformanceEngine : public deck_test::DeckFixture {
     resetPerformancePads(-1);
     installControllerNotificationSink(nullptr);
     installActionControls(nullptr);
-    preferences = nullptr;
+    theEngine().preferences = nullptr;
     theEngine().mixer = nullptr;
     theEngine().MixerChannelDeck[0] = theEngine().MixerChannelDeck[1] = nullptr;
     theEngine().DeckLiveIn[0] = nullptr;
@@ -291,7 +291,7 @@ TEST_F(DeckPerformanceEngine, SyncLandsOnTheOtherDecksPhase) {
   const long firstA = 2000, firstB = 7300;
   loadRecord(clickRecord("a.wav", bpmA, firstA));
   loadRecord(clickRecord("b.wav", bpmB, firstB), deckB.get());
-  preferences->setValue("UseSyncLock", 0, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("UseSyncLock", 0, 0, ZRPreferences::NotificationProgram);
   table->setRange(ACT_deck_pitch, 1, -1600, 1600);
   table->userMoves(ACT_deck_pitch, 0, -150);
   deck->SetPositionAsync(60000.25);

@@ -17,8 +17,8 @@
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/dj_action_table.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/test_node_table.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_preferences.h"
 #include "database/list_test_support.h"
@@ -44,7 +44,7 @@ class KaraokeRotation : public ::testing::Test {
   void SetUp() override {
     settings = std::make_unique<ZRPreferences>(nullptr, nullptr);
     settings->setValue("KSRKeepEmptySingers", 1, 0, ZRPreferences::NotificationProgram);
-    preferences = settings.get();
+    theEngine().preferences = settings.get();
     table = std::make_shared<orvel_test::TestNodeTable>();
     installActionControls(table);
     installActionDialogs(
@@ -61,7 +61,7 @@ class KaraokeRotation : public ::testing::Test {
     installActionDialogs({});
     installActionControls(nullptr);
     theEngine().decks[0] = nullptr;
-    preferences = nullptr;
+    theEngine().preferences = nullptr;
     PlayAfterLoading[0] = 0;
   }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"
 #include "soundio/engine_test_rig.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "codecs/zr_audio_broadcast.h"
 #include "codecs/zr_video_recorder.h"
 #include "common/zr_preferences.h"
@@ -83,12 +83,12 @@ class AutomixListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     list = ZRList::create("Automix", false, ZRList::kTypeAutomix, 0);
-    preferences = nullptr;
+    theEngine().preferences = nullptr;
   }
   void TearDown() override {
     ZRList::removeList(list);
     delete list;
-    preferences = nullptr;
+    theEngine().preferences = nullptr;
   }
   // A library track for path, with a row at the end of the list.
   int32_t addRow(const std::string& path) {
@@ -141,7 +141,7 @@ TEST_F(AutomixListTest, TheFillerTakesTheFirstRowAndOnlyThatRow) {
 TEST_F(AutomixListTest, WithRandomOnTheFillerTakesAnyRow) {
   ZRPreferences settings(nullptr, nullptr);
   settings.setValue("Random", 1, 0, ZRPreferences::NotificationProgram);
-  preferences = &settings;
+  theEngine().preferences = &settings;
   for (int i = 0; i < 20; ++i) addRow(dir.file("t" + std::to_string(i) + ".wav"));
   std::srand(7);
   bool notFirst = false;

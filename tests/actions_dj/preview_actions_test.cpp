@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "actions_dj/action_controls.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_preferences.h"
 #include "database/zr_database.h"
@@ -48,7 +48,7 @@ class PreviewActions : public ::testing::Test {
     table->side = side;
     installActionControls(table);
     theEngine().previewPlayer = &player;
-    preferences = nullptr;
+    theEngine().preferences = nullptr;
   }
   void TearDown() override {
     installActionControls(nullptr);
@@ -142,7 +142,7 @@ TEST_F(PreviewActions, ThePreviewIsHeardOnTheHeadphonesOnly) {
 TEST_F(PreviewActions, TheFillerTakesTheButtonWhileEnabled) {
   ZRPreferences settings(nullptr, nullptr);
   settings.setValue("KSREnableFillerPlayer", 1, 0, ZRPreferences::NotificationProgram);
-  preferences = &settings;
+  theEngine().preferences = &settings;
   // No filler: the button does nothing, not even the preview.
   press(0);
   EXPECT_EQ(open(), "");
@@ -152,7 +152,7 @@ TEST_F(PreviewActions, TheFillerTakesTheButtonWhileEnabled) {
   // The context menu still previews.
   menu(1);
   EXPECT_EQ(open(), dir.file("high.wav"));
-  preferences = nullptr;
+  theEngine().preferences = nullptr;
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/action_dialogs.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/test_node_table.h"
+#include "actions_dj/zr_engine.h"
 #include "codecs/zr_master_codec.h"
 #include "common/action_ids.h"
 #include "dsp/engine/live_input_source.h"

@@ -18,9 +18,9 @@
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/action_dialogs.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/player_actions.h"
 #include "actions_dj/sampler_bank.h"
+#include "actions_dj/zr_engine.h"
 #include "codecs/zr_audio_broadcast.h"
 #include "codecs/zr_video_recorder.h"
 #include "common/action_ids.h"

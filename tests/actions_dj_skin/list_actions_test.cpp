@@ -15,7 +15,6 @@
 
 #include "actions_dj/action_dialogs.h"
 #include "actions_dj/action_support.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/library_dialogs.h"
 #include "actions_dj/sampler_actions.h"
 #include "actions_dj/skin/zr_library_dialog_actions.h"
@@ -25,6 +24,7 @@
 #include "actions_dj/skin/zr_node_table_controls.h"
 #include "actions_dj/skin/zr_search_box.h"
 #include "actions_dj/skin/zr_sidelist_tabs.h"
+#include "actions_dj/zr_engine.h"
 #include "common/text_ids.h"
 #include "common/zr_preferences.h"
 #include "control_test_support.h"
@@ -371,7 +371,7 @@ TEST_F(LibraryActions, FilterButtonsKeepOneTypeOnAndQueuesShowEveryRow) {
 
 TEST_F(LibraryActions, BrowserSplitterKeepsMinimumsAndStoresTheSizes) {
   ZRPreferences prefs(nullptr, nullptr);
-  preferences = &prefs;
+  theEngine().preferences = &prefs;
   const struct {
     int dx;
     float browserWidth, playlistWidth, playlistX;
@@ -399,7 +399,7 @@ TEST_F(LibraryActions, BrowserSplitterKeepsMinimumsAndStoresTheSizes) {
     EXPECT_TRUE(prefs.getValue(skinLayoutKey(skin, field).c_str(), read)) << field;
     EXPECT_FLOAT_EQ(read, value) << field;
   }
-  preferences = nullptr;
+  theEngine().preferences = nullptr;
 }
 
 TEST_F(LibraryActions, DroppedFilesAndFoldersGoToTheTableUnderThePoint) {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "actions_dj/dj_action_table.h"
-#include "actions_dj/engine_globals.h"
 #include "actions_dj/skin/zr_node_table_controls.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
 #include "control_test_support.h"

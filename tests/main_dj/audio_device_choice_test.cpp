@@ -36,7 +36,7 @@ std::vector<std::string> texts(const std::vector<ZRString>& entries) {
 class AudioDeviceChoice : public orvel_test::ShellRigTest {
  protected:
   static void choose(const char* device, ZRPreferences::NotificationSource source) {
-    preferences->setValue("AudioDevice", device, 0, source);
+    theEngine().preferences->setValue("AudioDevice", device, 0, source);
   }
   static std::string fileOutput() { return theRecordingsDir.utf8() + "File output.wav"; }
   // The file's size once it has passed bytes, or its size after the time bound.
@@ -132,13 +132,13 @@ TEST_F(AudioDeviceChoice, NullOutputAndTheFileDeviceApplyTheMomentTheyAreChosen)
 TEST_F(AudioDeviceChoice, ASecondDeviceAddsItsChannelsAndTakesTheHeadphones) {
   ASSERT_EQ(rig->start(), 1);
   choose("Null output", ZRPreferences::NotificationProgram);
-  preferences->setValue("AudioDevice2", "File output", 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("AudioDevice2", "File output", 0, ZRPreferences::NotificationProgram);
   ASSERT_NE(theEngine().audioOutput->getDevice(), nullptr);
   ASSERT_NE(theEngine().audioOutput->getDevice()->output(), nullptr);
   EXPECT_TRUE(theEngine().audioOutput->getDevice()->output()->isAggregate());
   EXPECT_EQ(theEngine().audioOutput->getOutputChannels(), 4);
   int headphones = -1;
-  ASSERT_TRUE(preferences->getValue("RoutingOutHeadphones", headphones));
+  ASSERT_TRUE(theEngine().preferences->getValue("RoutingOutHeadphones", headphones));
   EXPECT_EQ(headphones, 2);
   EXPECT_EQ(theEngine().audioOutput->getRoute(6), 2);
   EXPECT_EQ(theEngine().audioOutput->getRoute(7), 3);
@@ -148,10 +148,11 @@ TEST_F(AudioDeviceChoice, ASecondDeviceAddsItsChannelsAndTakesTheHeadphones) {
   // The second device plays: the file device writes.
   EXPECT_GT(waitForSize(fileOutput(), 44 + 4096 * 8), 44u + 4096 * 8);
 
-  preferences->setValue("AudioDevice2", getTextName(txt_no_audio), 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("AudioDevice2", getTextName(txt_no_audio), 0,
+                                    ZRPreferences::NotificationProgram);
   EXPECT_FALSE(theEngine().audioOutput->getDevice()->output()->isAggregate());
   EXPECT_EQ(theEngine().audioOutput->getOutputChannels(), 2);
-  ASSERT_TRUE(preferences->getValue("RoutingOutHeadphones", headphones));
+  ASSERT_TRUE(theEngine().preferences->getValue("RoutingOutHeadphones", headphones));
   EXPECT_EQ(headphones, 0);
   EXPECT_EQ(ShellRig::control<wxChoice>(10018)->GetCount(), 4u);
 }
@@ -159,7 +160,7 @@ TEST_F(AudioDeviceChoice, ASecondDeviceAddsItsChannelsAndTakesTheHeadphones) {
 TEST_F(AudioDeviceChoice, TheLatencyReopensTheDeviceAndIsShown) {
   ASSERT_EQ(rig->start(), 1);
   choose("Manual pump", ZRPreferences::NotificationProgram);
-  preferences->setValue("ALatency", 90, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("ALatency", 90, 0, ZRPreferences::NotificationProgram);
   EXPECT_EQ(theEngine().audioOutput->getLatency(), 3968);
   EXPECT_EQ(ShellRig::control<wxStaticText>(ID_CFG_LATENCY_TEXT)->GetLabel(), "90.0 ms");
 }
@@ -193,7 +194,7 @@ TEST_F(AudioDeviceChoice, ADeviceThatFailsIsReportedOnceAndTheNullOutputPlays) {
 TEST_F(AudioDeviceChoice, SplitStereoPutsTheDecksAndHeadphonesOnSingleChannels) {
   ASSERT_EQ(rig->start(), 1);
   choose("Manual pump", ZRPreferences::NotificationProgram);
-  preferences->setValue("ASplitStereoMode", 1, 0, ZRPreferences::NotificationSkin);
+  theEngine().preferences->setValue("ASplitStereoMode", 1, 0, ZRPreferences::NotificationSkin);
   for (const char* key :
        {"RoutingOutDeckA", "RoutingOutDeckB", "RoutingOutDeckC", "RoutingOutDeckD", "RoutingOutSamplerMic"}) {
     EXPECT_EQ(ShellRig::intSetting(key), 3) << key;
@@ -203,12 +204,12 @@ TEST_F(AudioDeviceChoice, SplitStereoPutsTheDecksAndHeadphonesOnSingleChannels) 
   EXPECT_EQ(theEngine().audioOutput->getRoute(1), 0);
   EXPECT_EQ(theEngine().audioOutput->getRoute(6), 1);  // headphones: channel 2 alone
 
-  preferences->setValue("ASplitStereoMode", 0, 0, ZRPreferences::NotificationSkin);
+  theEngine().preferences->setValue("ASplitStereoMode", 0, 0, ZRPreferences::NotificationSkin);
   EXPECT_EQ(ShellRig::intSetting("RoutingOutDeckA"), 1);
   EXPECT_EQ(ShellRig::intSetting("RoutingOutHeadphones"), 2);
 
   // A new device always starts without split stereo.
-  preferences->setValue("ASplitStereoMode", 1, 0, ZRPreferences::NotificationSkin);
+  theEngine().preferences->setValue("ASplitStereoMode", 1, 0, ZRPreferences::NotificationSkin);
   choose("Null output", ZRPreferences::NotificationProgram);
   EXPECT_EQ(ShellRig::intSetting("ASplitStereoMode"), 0);
   EXPECT_EQ(ShellRig::intSetting("RoutingOutDeckA"), 1);
@@ -218,7 +219,7 @@ TEST_F(AudioDeviceChoice, TheMasterEffectsNoteFollowsTheRouting) {
   ASSERT_EQ(rig->start(), 1);
   auto* note = ShellRig::control<wxStaticText>(ID_CFG_MASTER_FX_NOTE);
   EXPECT_EQ(note->GetLabel(), "Current audio settings: master FX can be used");
-  preferences->setValue("RoutingOutDeckB", 0, 0, ZRPreferences::NotificationDialog);
+  theEngine().preferences->setValue("RoutingOutDeckB", 0, 0, ZRPreferences::NotificationDialog);
   EXPECT_EQ(note->GetLabel(), "Current audio settings: master FX can NOT be used");
 }
 
@@ -233,7 +234,7 @@ TEST_F(AudioDeviceChoice, ControllerScriptsChooseByNameOrPartOfIt) {
   EXPECT_FALSE(tryToSetAudioDevice("Manual"));  // not a whole name
   EXPECT_EQ(ShellRig::textSetting("AudioDevice"), "Null output");
 
-  preferences->setValue("ControllersConfigAudio", 0, 0, ZRPreferences::NotificationDialog);
+  theEngine().preferences->setValue("ControllersConfigAudio", 0, 0, ZRPreferences::NotificationDialog);
   EXPECT_FALSE(tryToSetAudioDevice("Manual pump"));
   EXPECT_EQ(ShellRig::textSetting("AudioDevice"), "Null output");
 }

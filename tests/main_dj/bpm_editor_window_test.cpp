@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_vocabulary.h"
 #include "common/language_tables.h"
 #include "dsp/engine/sound_source.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "actions_dj/control_value.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "actions_dj/mixer_actions.h"
 #include "common/zr_engine_rate.h"
 #include "dsp/engine/zr_mixer.h"
@@ -27,7 +27,7 @@ constexpr int kLearnedNumber = 21;
 class CrossfaderSides : public EngineNodesTest {
  protected:
   CrossfaderSides() {
-    mixer = ownMixer.get();
+    theEngine().mixer = ownMixer.get();
     bindAll();
     slider = node<ZRNodeSliderKnob>("crossfader", -1);
     audio = node<ZRNodeSliderKnob>("cf_audio", -1);
@@ -48,7 +48,7 @@ class CrossfaderSides : public EngineNodesTest {
   ~CrossfaderSides() override {
     crossfaderControl().watch(ZRControlSide::Midi, {});
     crossfaderControl().watch(ZRControlSide::Script, {});
-    mixer = nullptr;
+    theEngine().mixer = nullptr;
   }
   int scriptsSee() { return scriptValue("crossfader", -1); }
 
@@ -61,7 +61,7 @@ class CrossfaderSides : public EngineNodesTest {
 TEST_F(CrossfaderSides, EachSideReachesEveryOtherViewOnce) {
   ASSERT_NE(slider, nullptr);
   ASSERT_NE(audio, nullptr);
-  EXPECT_EQ(mixer->GetCrossfaderPosition(), 63) << "bound at the row's start";
+  EXPECT_EQ(theEngine().mixer->GetCrossfaderPosition(), 63) << "bound at the row's start";
   EXPECT_EQ(scriptsSee(), 63);
   struct Row {
     const char* side;
@@ -93,7 +93,7 @@ TEST_F(CrossfaderSides, EachSideReachesEveryOtherViewOnce) {
         break;
     }
     EXPECT_EQ(slider->GetPos(), r.shows);
-    EXPECT_EQ(mixer->GetCrossfaderPosition(), r.shows);
+    EXPECT_EQ(theEngine().mixer->GetCrossfaderPosition(), r.shows);
     EXPECT_EQ(audio->GetPos(), r.shows);
     EXPECT_EQ(scriptsSee(), r.shows);
     for (ZRControlSide side : {ZRControlSide::Midi, ZRControlSide::Script})

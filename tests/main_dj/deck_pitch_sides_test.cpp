@@ -10,7 +10,7 @@
 
 #include "actions_dj/control_value.h"
 #include "actions_dj/deck_tempo.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "dsp/engine/sound_source.h"
 #include "engine_nodes_fixture.h"
 #include "gui_nodes/zr_node_slider_knob.h"

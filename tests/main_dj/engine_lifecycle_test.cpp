@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "actions_dj/deck_loading.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_vocabulary.h"
 #include "common/zr_preferences.h"
 #include "database/zr_database.h"
@@ -267,7 +267,7 @@ TEST_F(EngineStart, ASecondStartFindsWhatTheFirstSaved) {
   start();
   const ZRString song(data("DemoSongs/Night Drive.mp3"));
   ASSERT_GE(ZRDatabase::getInstance()->addFileNow(song, nullptr), 0);
-  preferences->setValue("RemainingTime", 1, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("RemainingTime", 1, 0, ZRPreferences::NotificationProgram);
   close();
   ASSERT_NE(readAll(data("Database/database.xml")).find("Night Drive.mp3"), std::string::npos);
 

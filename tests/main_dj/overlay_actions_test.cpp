@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/zr_preferences.h"
 #include "main_dj/action_functions.h"
 #include "shell_engine_rig.h"
@@ -27,7 +27,8 @@ using OverlayActions = orvel_test::ShellRigTest;
 
 std::string setting(const char* key) {
   ZRString value;
-  return preferences != nullptr && preferences->getValue(key, &value) ? value.utf8() : std::string();
+  return theEngine().preferences != nullptr && theEngine().preferences->getValue(key, &value) ? value.utf8()
+                                                                                              : std::string();
 }
 
 int indexOf(const std::string& path) {
@@ -68,7 +69,8 @@ TEST_F(OverlayActions, AFileThatDidNotLoadIsNeverWrittenOver) {
   ASSERT_EQ(rig->start(), 1);
   const std::string broken = theOverlaysDir.utf8() + "mine.xml";
   ASSERT_TRUE(writeFile(broken, kBroken));
-  preferences->setValue("CurrentOverlaysFilename", broken.c_str(), 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("CurrentOverlaysFilename", broken.c_str(), 0,
+                                    ZRPreferences::NotificationProgram);
   simpleOverlays.clear();
   simpleOverlays.add(true, -1);
   loadOverlaysAtStart();
@@ -99,10 +101,10 @@ TEST_F(OverlayActions, TheFirstStartLoadsTheShippedListAndTheSwitchIsKept) {
   ASSERT_EQ(visible, &setVisibleVideoOverlays);
   visible(0, 0, -1, nullptr);
   int stored = -1;
-  ASSERT_TRUE(preferences->getValue("CurrentOverlaysVisible", stored));
+  ASSERT_TRUE(theEngine().preferences->getValue("CurrentOverlaysVisible", stored));
   EXPECT_EQ(stored, 0);
   visible(1, 0, -1, nullptr);
-  ASSERT_TRUE(preferences->getValue("CurrentOverlaysVisible", stored));
+  ASSERT_TRUE(theEngine().preferences->getValue("CurrentOverlaysVisible", stored));
   EXPECT_EQ(stored, 1);
 }
 

@@ -66,7 +66,7 @@ TEST_F(SettingsKeys, AFirstRunDeclaresEveryDefault) {
       case ZRSettingDefault::Int:
         // A chosen device rewrites the routings to fit it before their defaults are declared.
         if (std::string(key.key).rfind("Routing", 0) == 0) {
-          EXPECT_EQ(preferences->getValueType(key.key), ZRPreferenceTypeInt);
+          EXPECT_EQ(theEngine().preferences->getValueType(key.key), ZRPreferenceTypeInt);
         } else {
           EXPECT_EQ(ShellRig::intSetting(key.key), key.intDefault);
         }
@@ -75,10 +75,10 @@ TEST_F(SettingsKeys, AFirstRunDeclaresEveryDefault) {
         EXPECT_EQ(ShellRig::textSetting(key.key), key.textDefault);
         break;
       case ZRSettingDefault::None:
-        EXPECT_EQ(preferences->getValueType(key.key), ZRPreferenceTypeNone);
+        EXPECT_EQ(theEngine().preferences->getValueType(key.key), ZRPreferenceTypeNone);
         break;
       default:
-        EXPECT_EQ(preferences->getValueType(key.key), ZRPreferenceTypeString);
+        EXPECT_EQ(theEngine().preferences->getValueType(key.key), ZRPreferenceTypeString);
         break;
     }
   }
@@ -94,8 +94,8 @@ TEST_F(SettingsKeys, AFirstRunDeclaresEveryDefault) {
 // The track table's controls follow the user's choice, not the declared default.
 TEST_F(SettingsKeys, TheControlsReadTheStoredSettings) {
   ASSERT_EQ(rig->start(), 1);
-  preferences->setValue("KSRKeepEmptySingers", 0, 0, ZRPreferences::NotificationProgram);
-  preferences->setValue("KeyStepperSemitone", 3, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("KSRKeepEmptySingers", 0, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("KeyStepperSemitone", 3, 0, ZRPreferences::NotificationProgram);
   EXPECT_EQ(getControlIntSetting(settings::KSRKeepEmptySingers), 0);
   EXPECT_EQ(getControlIntSetting(settings::KeyStepperSemitone), 3);
 }
@@ -186,10 +186,10 @@ TEST_F(SettingsKeys, TheVersionHasNoIDEMarkByDefault) {
 TEST_F(SettingsKeys, TheSystemIsMadeOnce) {
   ASSERT_EQ(rig->start(), 1);
   ZRPreferencesDialog* dialog = preferencesDialog;
-  ZRPreferences* store = preferences;
+  ZRPreferences* store = theEngine().preferences;
   EXPECT_EQ(rig->start(), 1);
   EXPECT_EQ(preferencesDialog, dialog);
-  EXPECT_EQ(preferences, store);
+  EXPECT_EQ(theEngine().preferences, store);
 }
 
 TEST_F(SettingsKeys, ADialogChangeIsStoredAndAppliedAtOnce) {
@@ -222,7 +222,7 @@ TEST_F(SettingsKeys, ADialogChangeIsStoredAndAppliedAtOnce) {
 
 TEST_F(SettingsKeys, TheStoreIsSavedWhenTheDialogCloses) {
   ASSERT_EQ(rig->start(), 1);
-  preferences->setValue("AutoMixLimitTrack", 4, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("AutoMixLimitTrack", 4, 0, ZRPreferences::NotificationProgram);
   preferencesDialog->Close();
   const std::string saved = orvel_test::readFile(rig->preferencesPath());
   EXPECT_NE(saved.find("name=\"AutoMixLimitTrack\" value=\"4\""), std::string::npos);
@@ -262,5 +262,5 @@ TEST_F(SettingsKeys, ASkinSliderStoresItsSettingFromTheSkin) {
   EXPECT_EQ(ShellRig::intSetting("AutoMixFadeTime"), 150);
   // An action no setting is bound to changes nothing.
   onTrack_SkinCfgSlider(5, ACT_deck_pitch, -1, nullptr);
-  EXPECT_EQ(preferences->getValueType("deck_pitch"), ZRPreferenceTypeNone);
+  EXPECT_EQ(theEngine().preferences->getValueType("deck_pitch"), ZRPreferenceTypeNone);
 }

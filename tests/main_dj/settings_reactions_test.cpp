@@ -193,7 +193,7 @@ TEST_F(SettingsReactions, EachSettingReachesItsReaction) {
     SCOPED_TRACE(testing::Message() << row.key << " = " << row.value);
     updateBatchAudioDetection.store(false);
     fillerPlayerOn.store(true);
-    preferences->setValue(row.key, row.value, 0, ZRPreferences::NotificationProgram);
+    theEngine().preferences->setValue(row.key, row.value, 0, ZRPreferences::NotificationProgram);
     EXPECT_TRUE(row.effect());
   }
 }
@@ -254,7 +254,7 @@ TEST_F(SettingsReactions, SettingsReachTheirControls) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.key << " = " << row.value << ": " << row.what);
-    preferences->setValue(row.key, row.value, 0, ZRPreferences::NotificationProgram);
+    theEngine().preferences->setValue(row.key, row.value, 0, ZRPreferences::NotificationProgram);
     EXPECT_TRUE(row.shows(table->get(row.action, row.deck)));
   }
   installActionControls(nullptr);
@@ -271,9 +271,9 @@ TEST_F(SettingsReactions, TheLimiterSwitchesAtTheNextBuffer) {
     }
     return theEngine().audioOutput->getLimiter()->isRunning() == on;
   };
-  preferences->setValue("Limiter", 1, 0, ZRPreferences::NotificationSkin);
+  theEngine().preferences->setValue("Limiter", 1, 0, ZRPreferences::NotificationSkin);
   EXPECT_TRUE(limiterRuns(true));
-  preferences->setValue("Limiter", 0, 0, ZRPreferences::NotificationSkin);
+  theEngine().preferences->setValue("Limiter", 0, 0, ZRPreferences::NotificationSkin);
   EXPECT_TRUE(limiterRuns(false));
 }
 
@@ -281,13 +281,13 @@ TEST_F(SettingsReactions, TheRestartMessageIsOnlyForTheUsersOwnChange) {
   ASSERT_EQ(rig->start(), 1);
   LogCapture log;
   const char* message = "You must restart the app before this setting will take effect";
-  preferences->setValue("DisablePulselocker", 0, 0, ZRPreferences::NotificationLoaded);
-  preferences->setValue("DisableGalaTune", 0, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("DisablePulselocker", 0, 0, ZRPreferences::NotificationLoaded);
+  theEngine().preferences->setValue("DisableGalaTune", 0, 0, ZRPreferences::NotificationProgram);
   EXPECT_EQ(log.count(message), 0);
-  preferences->setValue("DisablePulselocker", 0, 0, ZRPreferences::NotificationDialog);
-  preferences->setValue("DisableGalaTune", 0, 0, ZRPreferences::NotificationSkin);
+  theEngine().preferences->setValue("DisablePulselocker", 0, 0, ZRPreferences::NotificationDialog);
+  theEngine().preferences->setValue("DisableGalaTune", 0, 0, ZRPreferences::NotificationSkin);
   EXPECT_EQ(log.count(message), 2);
-  preferences->setValue("DisablePulselocker", 1, 0, ZRPreferences::NotificationDialog);
+  theEngine().preferences->setValue("DisablePulselocker", 1, 0, ZRPreferences::NotificationDialog);
   EXPECT_EQ(log.count(message), 2);
 }
 
@@ -296,9 +296,9 @@ TEST_F(SettingsReactions, ChangesFromAnotherThreadAreAppliedOnTheMainThreadInOrd
   std::thread render([] {
     // As a skin control moved by MIDI would, on the render thread.
     for (int value = 1; value <= 5; ++value) {
-      preferences->setValue("AutoMixLimitTrack", value, 0, ZRPreferences::NotificationSkin);
+      theEngine().preferences->setValue("AutoMixLimitTrack", value, 0, ZRPreferences::NotificationSkin);
     }
-    preferences->setValue("CrossfaderCurve", 80, 0, ZRPreferences::NotificationSkin);
+    theEngine().preferences->setValue("CrossfaderCurve", 80, 0, ZRPreferences::NotificationSkin);
   });
   render.join();
   // Nothing toolkit-side has happened on the other thread; the main thread's next pass applies it all.

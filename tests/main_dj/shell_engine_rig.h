@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "dsp/engine/zr_mixer.h"
 #include "gui/zr_node_manager.h"
 #include "gui/zr_preferences_dialog.h"
@@ -78,12 +78,12 @@ class ShellRig {
   }
   static int intSetting(const char* key) {
     int value = -12345;
-    preferences->getValue(key, value);
+    theEngine().preferences->getValue(key, value);
     return value;
   }
   static std::string textSetting(const char* key) {
     ZRString value("<absent>");
-    preferences->getValue(key, &value);
+    theEngine().preferences->getValue(key, &value);
     return value.utf8();
   }
   template <typename T>

@@ -63,7 +63,7 @@ class SkinChoice : public orvel_test::ShellRigTest {
   ZRDrawNode* node(int action) { return shellNode(action, -1); }
   std::string loadedSkin() { return rig->manager().getSkinPath().getName().utf8(); }
   static void setFloat(const std::string& key, float value) {
-    preferences->setValue(key.c_str(), value, 0, ZRPreferences::NotificationProgram);
+    theEngine().preferences->setValue(key.c_str(), value, 0, ZRPreferences::NotificationProgram);
   }
 };
 
@@ -108,7 +108,7 @@ TEST_F(SkinChoice, ASkinChangeKeepsThePanelSizesOfEachSkin) {
   setFloat("__skin_skin_b__sidelist_x", 300);
   EXPECT_EQ(skinPanelSettingKey(ZRString("/x/skin_a.xml"), "browser_w"), "__skin_skin_a__browser_w");
 
-  preferences->setValue("UserInterface", "A [u]", 0, ZRPreferences::NotificationDialog);
+  theEngine().preferences->setValue("UserInterface", "A [u]", 0, ZRPreferences::NotificationDialog);
   ASSERT_EQ(loadedSkin(), "skin_a");
   EXPECT_EQ(node(ACT_browser)->width, 180);
   EXPECT_EQ(node(ACT_img_splitter_browser)->getAbsolutePositionX(), 180);
@@ -116,7 +116,7 @@ TEST_F(SkinChoice, ASkinChangeKeepsThePanelSizesOfEachSkin) {
   EXPECT_EQ(node(ACT_playlist)->width, 200);
   EXPECT_EQ(node(ACT_sidelist)->width, 100);
 
-  preferences->setValue("UserInterface", "B [u]", 0, ZRPreferences::NotificationDialog);
+  theEngine().preferences->setValue("UserInterface", "B [u]", 0, ZRPreferences::NotificationDialog);
   ASSERT_EQ(loadedSkin(), "skin_b");
   EXPECT_EQ(node(ACT_browser)->width, 120);
   EXPECT_EQ(node(ACT_img_splitter_browser)->getAbsolutePositionX(), 200);
@@ -124,7 +124,7 @@ TEST_F(SkinChoice, ASkinChangeKeepsThePanelSizesOfEachSkin) {
   EXPECT_EQ(node(ACT_sidelist)->getAbsolutePositionX(), 300);
 
   // Back to A: its own sizes again, not B's.
-  preferences->setValue("UserInterface", "A [u]", 0, ZRPreferences::NotificationDialog);
+  theEngine().preferences->setValue("UserInterface", "A [u]", 0, ZRPreferences::NotificationDialog);
   EXPECT_EQ(node(ACT_browser)->width, 180);
   EXPECT_EQ(node(ACT_sidelist)->width, 100);
   EXPECT_EQ(node(ACT_sidelist)->getAbsolutePositionX(), 408);
@@ -139,7 +139,7 @@ TEST_F(SkinChoice, AnUnknownSkinLoadsTheDefaultAndTheSettingKeepsItsName) {
   addSkin("orvel", "Orvel", 640, 400);
   ASSERT_EQ(rig->start(), 1);
   addSkin("club", "Club", 800, 500);  // after the catalogue was made: not known until a restart
-  preferences->setValue("UserInterface", "Club [u]", 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("UserInterface", "Club [u]", 0, ZRPreferences::NotificationProgram);
   EXPECT_EQ(loadedSkin(), "orvel");
   EXPECT_EQ(ShellRig::textSetting("UserInterface"), "Club [u]");
 }
@@ -149,7 +149,7 @@ TEST_F(SkinChoice, ASkinWithoutAFittingImageLeavesTheOldSkin) {
   addSkin("wall", "Wall", 8000, 5000);
   ASSERT_EQ(rig->start(), 1);
   LogCapture log;
-  preferences->setValue("UserInterface", "Wall [u]", 0, ZRPreferences::NotificationDialog);
+  theEngine().preferences->setValue("UserInterface", "Wall [u]", 0, ZRPreferences::NotificationDialog);
   EXPECT_EQ(loadedSkin(), "orvel");
   EXPECT_EQ(log.count("error - cannot get a suitable skin image for the current resolution/aspect ratio"), 1);
 }

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "actions_dj/deck_loading.h"
-#include "actions_dj/engine_globals.h"
+#include "actions_dj/zr_engine.h"
 #include "common/zr_preferences.h"
 #include "main_dj/action_functions.h"
 #include "main_window_rig.h"
@@ -25,9 +25,9 @@ using orvel_test::TempDir;
 struct StoreInPlace {
   TempDir dir;
   ZRPreferences store{dir.file("preferences.xml").c_str(), nullptr};
-  ZRPreferences* previous = preferences;
-  StoreInPlace() { preferences = &store; }
-  ~StoreInPlace() { preferences = previous; }
+  ZRPreferences* previous = theEngine().preferences;
+  StoreInPlace() { theEngine().preferences = &store; }
+  ~StoreInPlace() { theEngine().preferences = previous; }
 };
 
 TEST(VideoActions, DropDownChoicesReachTheVideoOutput) {
@@ -54,8 +54,9 @@ TEST_F(LinkedVideos, OnlyTheFoldersVideosAreHandedOutInTurn) {
   TempDir folder;
   for (const char* name : {"a.mp4", "b.MKV", "song.mp3", "notes.txt"})
     ASSERT_TRUE(orvel_test::writeFile(folder.file(name), "x"));
-  preferences->setValue("LinkVideoEnabled", 1, 0, ZRPreferences::NotificationProgram);
-  preferences->setValue("LinkVideoFolder", folder.path().c_str(), 0, ZRPreferences::NotificationDialog);
+  theEngine().preferences->setValue("LinkVideoEnabled", 1, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("LinkVideoFolder", folder.path().c_str(), 0,
+                                    ZRPreferences::NotificationDialog);
   const ZRString audio(folder.file("song.mp3"));
   std::vector<std::string> handed;
   for (int i = 0; i < 3; ++i) {
@@ -66,12 +67,12 @@ TEST_F(LinkedVideos, OnlyTheFoldersVideosAreHandedOutInTurn) {
   EXPECT_EQ(handed,
             (std::vector<std::string>{folder.file("a.mp4"), folder.file("b.MKV"), folder.file("a.mp4")}));
   // A folder without videos links none (and hands out nothing, whatever the cursor).
-  preferences->setValue("LinkVideoRandom", 1, 0, ZRPreferences::NotificationProgram);
-  preferences->setValue("LinkVideoFolder", "", 0, ZRPreferences::NotificationDialog);
+  theEngine().preferences->setValue("LinkVideoRandom", 1, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("LinkVideoFolder", "", 0, ZRPreferences::NotificationDialog);
   ZRString video;
   linkVideoIfNeeded(audio, video, nullptr);
   EXPECT_TRUE(video.empty());
-  preferences->setValue("LinkVideoEnabled", 0, 0, ZRPreferences::NotificationProgram);
+  theEngine().preferences->setValue("LinkVideoEnabled", 0, 0, ZRPreferences::NotificationProgram);
 }
 
 TEST(VideoWindowPlace, KeptAcrossStartsAndNotPutOffEveryScreen) {

@@ -50,7 +50,8 @@ int brightestOverlayPixel() {
 
 std::string setting(const char* key) {
   ZRString value;
-  return preferences != nullptr && preferences->getValue(key, &value) ? value.utf8() : std::string();
+  return theEngine().preferences != nullptr && theEngine().preferences->getValue(key, &value) ? value.utf8()
+                                                                                              : std::string();
 }
 
 std::function<void(CCatchEventsDialog&)> onDialog;

@@ -1,3 +1,0 @@
-#include "actions_dj/engine_globals.h"
-
-ZRPreferences* preferences = nullptr;
