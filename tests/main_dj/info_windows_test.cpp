@@ -70,7 +70,14 @@ Shot readWindow(Display* display, Window window) {
   Shot shot;
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) return shot;
+  // The window may be unmapped or moved between the look-up and the read: the X server then answers
+  // BadMatch, which the toolkit's handler would take as the program's own fault. A missed read is tried
+  // again at the next look.
+  XSync(display, False);
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  XSync(display, False);
+  XSetErrorHandler(previous);
   if (image == nullptr) return shot;
   auto channel = [](unsigned long pixel, unsigned long mask) {
     if (mask == 0) return 0ul;
