@@ -15,6 +15,7 @@
 //
 // One thread at a time per object.
 
+#include <atomic>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -77,7 +78,8 @@ class ZRFFMpegVideo {
   double streamSeconds(int64_t ts) const;
 
   bool opened_ = false;
-  bool isCDG_ = false;
+  // Read by the render thread (isCDG) while the decoding thread reopens the file, which sets it again.
+  std::atomic<bool> isCDG_{false};
   int loopCount_ = 0;
   double duration_ = 0.0;
   std::string path_;
