@@ -253,9 +253,7 @@ class SetRun {
     }
     return false;
   }
-  // Waits (at most boundMs) until the deck's clock runs: under the same title, its elapsed time shows
-  // something new twice in a row, a little over a second apart. True once it does.
-  bool waitUntilPlaying(int deck, int boundMs);
+  bool waitUntilPlaying(int deck, int boundMs) { return f_.waitUntilPlaying(layout_, window_, deck, boundMs); }
   // Waits (at most boundMs) until the master has been heard up to `seconds`.
   bool waitHeard(double seconds, int boundMs);
   // The light of a control once the screen shows the skin there: a window moved back on a loaded machine
@@ -1202,26 +1200,6 @@ std::pair<double, double> SetRun::stopDeck(int deck) {
     pressed.second = pressTimed("deck_playlive", deck).second;
   }
   return pressed;
-}
-
-bool SetRun::waitUntilPlaying(int deck, int boundMs) {
-  const Rect title = onScreen("deck_titlename", deck), elapsed = onScreen("deck_elapsed", deck);
-  const auto look = [&] {
-    const RgbImage image = f_.shot();
-    return std::make_pair(crop(image, title.x, title.y, title.width, title.height).rgb,
-                          crop(image, elapsed.x, elapsed.y, elapsed.width, elapsed.height).rgb);
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  auto last = look();
-  int changes = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    sleepMs(1100);
-    auto now = look();
-    changes = now.first == last.first && now.second != last.second ? changes + 1 : 0;
-    last = std::move(now);
-    if (changes >= 2) return true;
-  }
-  return false;
 }
 
 bool SetRun::waitHeard(double seconds, int boundMs) {

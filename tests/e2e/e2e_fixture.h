@@ -351,6 +351,29 @@ class EndToEnd : public ::testing::Test {
     return false;
   }
 
+  // Waits (at most boundMs) until the deck's clock runs, as seen on the screen: under the same title, its
+  // elapsed time shows something new twice in a row, a little over a second apart. True once it does.
+  bool waitUntilPlaying(const SkinLayout& layout, const Rect& window, int deck, int boundMs) {
+    const Rect title = layout.node("deck_titlename", deck), elapsed = layout.node("deck_elapsed", deck);
+    const auto look = [&] {
+      const RgbImage image = shot();
+      return std::make_pair(
+          crop(image, window.x + title.x, window.y + title.y, title.width, title.height).rgb,
+          crop(image, window.x + elapsed.x, window.y + elapsed.y, elapsed.width, elapsed.height).rgb);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    auto last = look();
+    int changes = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      sleepMs(1100);
+      auto now = look();
+      changes = now.first == last.first && now.second != last.second ? changes + 1 : 0;
+      last = std::move(now);
+      if (changes >= 2) return true;
+    }
+    return false;
+  }
+
   // Waits (at most 30 s) until the window shows the skin: its panels, knobs and captions in many colours
   // (a blank or black window has a handful).
   bool waitForSkin(const Rect& window) {

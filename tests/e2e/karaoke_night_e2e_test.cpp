@@ -209,27 +209,6 @@ class KaraokeNight : public EndToEnd {
     const Rect r = onScreen("deck_titlename", 0);
     return crop(shot(), r.x, r.y, r.width, r.height).rgb;
   }
-  // Waits (at most boundMs) until deck A's clock runs: under the same title, its elapsed time shows
-  // something new twice in a row, a little over a second apart.
-  bool waitUntilPlaying(int boundMs) {
-    const Rect title = onScreen("deck_titlename", 0), elapsed = onScreen("deck_elapsed", 0);
-    const auto look = [&] {
-      const RgbImage image = shot();
-      return std::make_pair(crop(image, title.x, title.y, title.width, title.height).rgb,
-                            crop(image, elapsed.x, elapsed.y, elapsed.width, elapsed.height).rgb);
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-    auto last = look();
-    int changes = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      sleepMs(1100);
-      auto now = look();
-      changes = now.first == last.first && now.second != last.second ? changes + 1 : 0;
-      last = std::move(now);
-      if (changes >= 2) return true;
-    }
-    return false;
-  }
   bool waitHeard(double seconds, int boundMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     while (heardSoFar() < seconds) {
@@ -248,7 +227,7 @@ class KaraokeNight : public EndToEnd {
       ADD_FAILURE() << "NEXT SINGER did not load deck A";
       return std::nullopt;
     }
-    if (!waitUntilPlaying(60000)) {
+    if (!waitUntilPlaying(layout, window, 0, 60000)) {
       ADD_FAILURE() << "deck A did not play the singer's song";
       return std::nullopt;
     }
