@@ -23,7 +23,7 @@ rm -f "$main.new" "$video.new" "$singers.new"
 ORVEL_E2E_SCREENSHOT="$main.new" \
   "$BUILD_DIR/tests/e2e/test_e2e_set" --gtest_filter='*DjSet*FileOutput*' >/dev/null
 ORVEL_E2E_VIDEO_SCREENSHOT="$video.new" ORVEL_E2E_SINGERS_SCREENSHOT="$singers.new" \
-  "$BUILD_DIR/tests/e2e/test_e2e_night" --gtest_filter='KaraokeNight.*' >/dev/null
+  "$BUILD_DIR/tests/e2e/test_e2e_night" --gtest_filter='*KaraokeNight*FileOutput*' >/dev/null
 # Only runs that wrote every picture replace the old ones.
 for picture in "$main" "$video" "$singers"; do
   if [ ! -s "$picture.new" ]; then

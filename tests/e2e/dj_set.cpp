@@ -193,15 +193,7 @@ class SetRun {
     press(action, deck);
     return {before, rig_.heardSoFar()};
   }
-  // Waits (at most timeoutMs) until the window named namePattern is gone.
-  bool waitGone(const std::string& namePattern, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!desktop().findWindows(namePattern).empty()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sleepMs(200);
-    }
-    return true;
-  }
+  bool waitGone(const std::string& namePattern, int timeoutMs) { return f_.waitGone(namePattern, timeoutMs); }
   // The pixels of the deck's title, to tell when it changed.
   std::vector<uint8_t> titlePixels(int deck) {
     const RgbImage image = f_.shot();
@@ -212,9 +204,6 @@ class SetRun {
   // makes the README's pictures so).
   void saveScreenshot(const char* variable, const Rect& area);
 
-  // The rig's sound device chosen in the program's preferences with clicks; false (with the failure
-  // added) when no entry of the device list is it.
-  bool chooseSoundDevice();
   bool firstStart();
   bool dropOnTheTable(const std::string& folder);
   // The video window out of the main window's way (mostly off the screen), or shown over the main
@@ -253,7 +242,9 @@ class SetRun {
     }
     return false;
   }
-  bool waitUntilPlaying(int deck, int boundMs) { return f_.waitUntilPlaying(layout_, window_, deck, boundMs); }
+  bool waitUntilPlaying(int deck, int boundMs) {
+    return f_.waitUntilPlaying(layout_, window_, deck, boundMs);
+  }
   // Waits (at most boundMs) until the master has been heard up to `seconds`.
   bool waitHeard(double seconds, int boundMs);
   // The light of a control once the screen shows the skin there: a window moved back on a loaded machine
@@ -392,70 +383,6 @@ bool SetRun::showPage(const SkinLayout& current, const std::string& tab, const S
   return false;
 }
 
-bool SetRun::chooseSoundDevice() {
-  const std::string wanted = "sound device '" + rig_.device() + "' chosen";
-  const auto latestChoice = [&] {
-    const std::string log = f_.logOfLatestStart();
-    const size_t at = log.rfind("sound device '");
-    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
-  };
-  press("cfg", -1);
-  const std::optional<unsigned long> dialog = desktop().waitForWindow("^Preferences$", 400, 300, 15000);
-  EXPECT_TRUE(dialog) << "SETTINGS did not open the preferences";
-  const std::optional<Rect> box = dialog ? desktop().geometry(*dialog) : std::nullopt;
-  if (!box) return false;
-  // A window just mapped may not take a click yet.
-  sleepMs(800);
-  // The page "Audio Routing" (the second tab), then its device list (the page's first control). The
-  // toolkit's theme draws the list's entries 29 pixels high inside a 4-pixel border.
-  desktop().click(box->x + 154, box->y + 23);
-  sleepMs(500);
-  constexpr int kEntryHeight = 29, kBorder = 4;
-  // The open list: a window of the program's name (X matches names without case) narrower than the main
-  // window and the dialog.
-  const auto listShown = [&](int boundMs) -> std::optional<Rect> {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-    do {
-      for (unsigned long w : desktop().findWindows("^orvel$")) {
-        const std::optional<Rect> r = desktop().geometry(w);
-        if (r && r->width >= 100 && r->width < 600 && r->height >= 40) return r;
-      }
-      if (boundMs > 0) sleepMs(200);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
-  };
-  bool chosen = false;
-  for (int entry = 1; entry < 10 && !chosen; ++entry) {
-    desktop().click(box->x + 179, box->y + 101);
-    const std::optional<Rect> r = listShown(5000);
-    if (!r) continue;
-    sleepMs(600);
-    f_.shot();
-    if (kBorder + entry * kEntryHeight >= r->height - kBorder) {
-      desktop().key("Escape");
-      break;
-    }
-    const std::string before = latestChoice();
-    const size_t told = count(f_.logOfLatestStart(), "' chosen");
-    desktop().click(r->centerX(), r->y + kBorder + entry * kEntryHeight + kEntryHeight / 2);
-    // An entry already chosen tells nothing new.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (count(f_.logOfLatestStart(), "' chosen") == told && std::chrono::steady_clock::now() < deadline)
-      sleepMs(200);
-    chosen = latestChoice() == wanted;
-    if (!chosen && latestChoice() == before) {
-      for (int i = 0; i < 10 && listShown(0); ++i) sleepMs(200);
-    }
-  }
-  EXPECT_TRUE(chosen) << "no entry of the device list chose " << rig_.device()
-                      << " (the latest: " << latestChoice() << ")";
-  // Escape closes the preferences, which keeps them.
-  desktop().moveTo(box->centerX(), box->centerY());
-  desktop().key("Escape");
-  EXPECT_TRUE(waitGone("^Preferences$", 10000)) << "the preferences stayed open after Escape";
-  return chosen;
-}
-
 bool SetRun::firstStart() {
   EXPECT_FALSE(fs::exists(f_.data)) << "the home is not fresh";
   f_.languageByClick = true;
@@ -474,7 +401,7 @@ bool SetRun::firstStart() {
       !f_.layoutFor(window_, "", samplerLayout_, "", "Orvel Sampler") ||
       (rig_.inputs() != nullptr && !f_.layoutFor(window_, "", mixerLayout_, "", "Orvel Mixer")))
     return false;
-  if (!chooseSoundDevice()) return false;
+  if (!f_.chooseSoundDevice(layout_, window_, rig_.device())) return false;
   f_.phase("the sound device was chosen in the preferences");
   // The DJ opens the video window with its button; it stays open, out of the way while the DJ works in
   // the main window.

@@ -200,6 +200,88 @@ class EndToEnd : public ::testing::Test {
     return false;
   }
 
+  // Waits (at most timeoutMs) until no window named namePattern is on the screen; true once none is.
+  bool waitGone(const std::string& namePattern, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!desktop->findWindows(namePattern).empty()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sleepMs(200);
+    }
+    return true;
+  }
+
+  // The sound device named device chosen as a user does: SETTINGS, the preferences' page "Audio Routing",
+  // its device list opened and its entries clicked one after the other until the log tells that device
+  // was chosen; the preferences closed with Escape, which keeps them. False (with the failure added) when
+  // no entry of the list is it.
+  bool chooseSoundDevice(const SkinLayout& layout, const Rect& window, const std::string& device) {
+    const std::string wanted = "sound device '" + device + "' chosen";
+    const auto latestChoice = [&] {
+      const std::string log = logOfLatestStart();
+      const size_t at = log.rfind("sound device '");
+      return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+    };
+    const auto choicesTold = [&] {
+      const std::string log = logOfLatestStart();
+      size_t n = 0;
+      for (size_t at = log.find("' chosen"); at != std::string::npos; at = log.find("' chosen", at + 1)) ++n;
+      return n;
+    };
+    clickControl(*desktop, layout, window, "cfg");
+    const std::optional<unsigned long> dialog = desktop->waitForWindow("^Preferences$", 400, 300, 15000);
+    EXPECT_TRUE(dialog) << "SETTINGS did not open the preferences";
+    const std::optional<Rect> box = dialog ? desktop->geometry(*dialog) : std::nullopt;
+    if (!box) return false;
+    // A window just mapped may not take a click yet.
+    sleepMs(800);
+    // The page "Audio Routing" (the second tab), then its device list (the page's first control). The
+    // toolkit's theme draws the list's entries 29 pixels high inside a 4-pixel border.
+    desktop->click(box->x + 154, box->y + 23);
+    sleepMs(500);
+    constexpr int kEntryHeight = 29, kBorder = 4;
+    // The open list: a window of the program's name (X matches names without case) narrower than the main
+    // window and the dialog.
+    const auto listShown = [&](int boundMs) -> std::optional<Rect> {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+      do {
+        for (unsigned long w : desktop->findWindows("^orvel$")) {
+          const std::optional<Rect> r = desktop->geometry(w);
+          if (r && r->width >= 100 && r->width < 600 && r->height >= 40) return r;
+        }
+        if (boundMs > 0) sleepMs(200);
+      } while (std::chrono::steady_clock::now() < deadline);
+      return std::nullopt;
+    };
+    bool chosen = false;
+    for (int entry = 1; entry < 10 && !chosen; ++entry) {
+      desktop->click(box->x + 179, box->y + 101);
+      const std::optional<Rect> r = listShown(5000);
+      if (!r) continue;
+      sleepMs(600);
+      shot();
+      if (kBorder + entry * kEntryHeight >= r->height - kBorder) {
+        desktop->key("Escape");
+        break;
+      }
+      const std::string before = latestChoice();
+      const size_t told = choicesTold();
+      desktop->click(r->centerX(), r->y + kBorder + entry * kEntryHeight + kEntryHeight / 2);
+      // An entry already chosen tells nothing new.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (choicesTold() == told && std::chrono::steady_clock::now() < deadline) sleepMs(200);
+      chosen = latestChoice() == wanted;
+      if (!chosen && latestChoice() == before) {
+        for (int i = 0; i < 10 && listShown(0); ++i) sleepMs(200);
+      }
+    }
+    EXPECT_TRUE(chosen) << "no entry of the device list chose " << device
+                        << " (the latest: " << latestChoice() << ")";
+    desktop->moveTo(box->centerX(), box->centerY());
+    desktop->key("Escape");
+    EXPECT_TRUE(waitGone("^Preferences$", 10000)) << "the preferences stayed open after Escape";
+    return chosen;
+  }
+
   // The log written since the latest start.
   std::string logOfLatestStart() const {
     const std::string log = readText(logPath());

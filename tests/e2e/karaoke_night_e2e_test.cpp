@@ -1,13 +1,14 @@
-// A karaoke night from a first start in an empty home to a second start, done only with what a host has:
-// the sound device is chosen in the preferences with clicks (nothing is written into the settings by the
-// test), the video window is opened with its button, three singers are added through the singer dialog,
-// each with a key shift of their own (every dialog coming at the first double click, no other box), and
-// NEXT SINGER, each press taken at once, calls them one after the other. Read back: the singers listed on
-// the video window, hidden while a singer's karaoke graphics play and back once the song is stopped; each
-// singer's song heard in the master at its singer's key (the File output device's file); singers.xml and
-// the rotation on disk. At the second start the device, the video window, the rotation and the singers'
-// names are found again (the singer dialog completes a name from them), and the system's quit request
-// while the singer dialog is open ends the program with status 0 and its files saved.
+// A karaoke night from a first start in an empty home to a second start, done only with what a host has,
+// once per output rig (output_rig.h): on the "File output" device, and on a private JACK server's device
+// chosen as a user's sound card. The rig's sound device is chosen in the preferences with clicks (nothing
+// is written into the settings by the test), the video window is opened with its button, three singers
+// are added through the singer dialog, each with a key shift of their own (every dialog coming at the
+// first double click, no other box), and NEXT SINGER, each press taken at once, calls them one after the
+// other. Read back: the singers listed on the video window, hidden while a singer's karaoke graphics play
+// and back once the song is stopped; each singer's song heard in the master at its singer's key (as the
+// rig heard it); singers.xml and the rotation on disk. At the second start the device, the video window, the
+// rotation and the singers' names are found again (the singer dialog completes a name from them), and the
+// system's quit request while the singer dialog is open ends the program with status 0 and its files saved.
 //
 // Each song is a steady tone of its own with a karaoke picture (a CDG) beside it, so that the pitch heard
 // tells both which song played and at which key.
@@ -23,12 +24,14 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "e2e_fixture.h"
 #include "karaoke_records.h"
+#include "output_rig.h"
 #include "support/media_encoder.h"
 #include "video_pictures.h"
 #include "wav_tones.h"
@@ -75,7 +78,8 @@ std::string field(const std::map<std::string, std::string>& row, const char* nam
   return found == row.end() ? std::string() : found->second;
 }
 
-class KaraokeNight : public EndToEnd {
+// The night, run once per output rig (the test's parameter names the rig: "FileOutput", "Jack").
+class KaraokeNight : public EndToEnd, public ::testing::WithParamInterface<const char*> {
  protected:
   void click(const std::string& action, int deck = -1) {
     clickControl(*desktop, layout, window, action, deck);
@@ -84,7 +88,7 @@ class KaraokeNight : public EndToEnd {
     const Rect r = layout.node(action, deck);
     return Rect{window.x + r.x, window.y + r.y, r.width, r.height};
   }
-  double heardSoFar() const { return wavSecondsOnDisk(fileOutputPath()); }
+  double heardSoFar() { return rig->heardSoFar(); }
 
   // The main window where the host works, the video window mostly off the screen.
   void videoWindowAside() {
@@ -103,32 +107,6 @@ class KaraokeNight : public EndToEnd {
   void expectNoAlert(const std::string& when) {
     for (const char* pattern : {"[Aa]lert", "[Aa]ssert", "[Ee]rror", "[Ww]arning"})
       EXPECT_TRUE(desktop->findWindows(pattern).empty()) << "a box \"" << pattern << "\" " << when;
-  }
-
-  // The preferences opened with the skin's button, the Audio Routing page's tab and its device choice
-  // clicked, and the choice's last entry ("File output" on a machine without a sound card) taken with
-  // the keyboard in its open list; the preferences closed with Escape. True once the log tells the device
-  // was chosen.
-  bool chooseFileOutput() {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      click("cfg");
-      const std::optional<unsigned long> dialog = desktop->waitForWindow("^Preferences$", 300, 200, 10000);
-      if (!dialog) continue;
-      const std::optional<Rect> at = desktop->geometry(*dialog);
-      if (!at) continue;
-      // The tabs' row: "General", "Audio Routing", "Control"; the device choice heads the page.
-      desktop->click(at->x + 154, at->y + 23);
-      sleepMs(800);
-      desktop->click(at->x + 179, at->y + 101);
-      sleepMs(800);
-      desktop->key("End");
-      desktop->key("Return");
-      const bool chosen = waitForLog("sound device 'File output' chosen", 10000);
-      escapeWindow("^Preferences$", 10000);
-      if (chosen) return true;
-    }
-    ADD_FAILURE() << "the preferences did not choose \"File output\"";
-    return false;
   }
 
   // The singers list's lines on the video window (singerLineLights).
@@ -243,13 +221,19 @@ class KaraokeNight : public EndToEnd {
         << variable << "=" << path;
   }
 
+  std::unique_ptr<OutputRig> rig;
   unsigned long mainWindow = 0, video = 0;
   Rect window;
   SkinLayout layout;
   std::string songs;
 };
 
-TEST_F(KaraokeNight, FromAFirstStartToASecond) {
+TEST_P(KaraokeNight, FromAFirstStartToASecond) {
+  // The night lasts a minute and a half: the JACK rig's recorder holds five.
+  rig = makeRig(GetParam(), data, 300);
+  ASSERT_NE(rig, nullptr) << GetParam();
+  std::string why;
+  if (!rig->prepare(&why)) GTEST_SKIP() << why;
   songs = home->path() + "/Music/Karaoke Night";
   fs::create_directories(songs);
   for (const NightSong& song : kSongs) {
@@ -272,7 +256,9 @@ TEST_F(KaraokeNight, FromAFirstStartToASecond) {
   ASSERT_TRUE(settled);
   window = *settled;
   ASSERT_TRUE(layoutFor(window, songs, layout));
-  ASSERT_TRUE(chooseFileOutput());
+  ASSERT_TRUE(chooseSoundDevice(layout, window, rig->device()));
+  EXPECT_EQ(rig->deviceProblem(logOfLatestStart()), "") << "the program is not on " << rig->name();
+  ASSERT_TRUE(rig->programStarted(30000)) << "the rig did not hear the program's output";
   phase("the sound device was chosen in the preferences");
   const std::optional<unsigned long> output = openVideoWindow(layout, window, mainWindow);
   ASSERT_TRUE(output);
@@ -360,7 +346,7 @@ TEST_F(KaraokeNight, FromAFirstStartToASecond) {
   std::vector<float> master;
   int rate = 0;
   std::string error;
-  ASSERT_TRUE(readWavMono(fileOutputPath(), master, rate, &error)) << error;
+  ASSERT_TRUE(rig->heard(master, rate, &error)) << error;
   for (size_t i = 0; i < std::size(kSingers); ++i) {
     const auto from = static_cast<size_t>(sung[i] * rate), to = static_cast<size_t>((sung[i] + 2.0) * rate);
     ASSERT_LE(to, master.size()) << kSingers[i].name << "'s song is not in the master";
@@ -371,7 +357,8 @@ TEST_F(KaraokeNight, FromAFirstStartToASecond) {
   }
 
   // ---- on disk: the device, the singers' names and the rotation as the host left it
-  EXPECT_NE(readText(data + "Settings/preferences.xml").find("name=\"AudioDevice\" value=\"File output\""),
+  EXPECT_NE(readText(data + "Settings/preferences.xml")
+                .find("name=\"AudioDevice\" value=\"" + rig->device() + "\""),
             std::string::npos)
       << "the chosen device is not kept";
   const std::vector<std::string> names = storedSingers(readText(data + "Database/singers.xml"));
@@ -391,7 +378,7 @@ TEST_F(KaraokeNight, FromAFirstStartToASecond) {
   const std::optional<unsigned long> again = start();
   ASSERT_TRUE(again);
   EXPECT_FALSE(languageAsked) << "the second start asked for the language again";
-  EXPECT_NE(logOfLatestStart().find("sound device 'File output' chosen"), std::string::npos)
+  EXPECT_NE(logOfLatestStart().find("sound device '" + rig->device() + "' chosen"), std::string::npos)
       << "the second start is not on the chosen device";
   mainWindow = *again;
   const std::optional<unsigned long> reopened = desktop->waitForWindow("^Karaoke$", 100, 100, 30000);
@@ -437,6 +424,9 @@ TEST_F(KaraokeNight, FromAFirstStartToASecond) {
   ASSERT_EQ(rows.size(), 3u) << "the rotation in database.xml after the quit request:\n" << database;
   EXPECT_EQ(field(rows[0], "singerName"), "Cleo");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rig, KaraokeNight, ::testing::Values("FileOutput", "Jack"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
 
 }  // namespace
 }  // namespace orvel_e2e
