@@ -53,6 +53,7 @@ class ZRNodeButton : public ZRDrawNode {
   bool getSwitched() const;
   // While on, the mouse-over picture shows whether or not the pointer is over the button.
   void setMouseOverBlocked(bool on) { mouseOverForced_.store(on); }
+  bool isMouseOverBlocked() const { return mouseOverForced_.load(); }
   bool isLabelShown() const { return labelShown_.load(); }
 
  private:

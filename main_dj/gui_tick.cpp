@@ -62,7 +62,9 @@ struct TickState {
   float controllerTickTimer = 0;
   float controllersTimer = 0, samplersTimer = 0, batteryTimer = 0;
   int counterScreensaver = 0;
-  bool sidelistSelectionButtonsSet = false;
+  // The side table's list the tabs last showed as selected; set once the tabs have been set at all.
+  const ZRList* sidelistTabsList = nullptr;
+  bool sidelistTabsSet = false;
   float spinnerAngle = 0;
   float fillerTimer = -1;
   bool fillerLastAnyDeckPlaying = false;
@@ -112,19 +114,22 @@ void initialiseListsOnce(ZRNodeManager* m, float dt) {
   if (rows == 0 && tracks == 0) postMainThreadMessage(kAsyncAddDialog);
 }
 
-// Step 8: the side-list selection buttons, once the side list exists.
+// Step 8: the side table's tabs show which list it shows. They follow the table rather than being set once:
+// the table is handed its list by the browser's first frames, which on a busy machine come after the first
+// ticks, and the browser may hand it the automix list again later.
 void sidelistSelectionButtons(ZRNodeManager* m) {
-  if (tick.sidelistSelectionButtonsSet) return;
   auto* sidelist = node<ZRNodePlaylist>(m, ACT_sidelist, -1);
   if (sidelist == nullptr) return;
-  tick.sidelistSelectionButtonsSet = true;
   ZRList* shown = sidelist->getList();
+  if (tick.sidelistTabsSet && shown == tick.sidelistTabsList) return;
+  tick.sidelistTabsSet = true;
+  tick.sidelistTabsList = shown;
   auto* browser = node<ZRNodeBrowser>(m, ACT_browser, -1);
-  ZRList* automix = browser != nullptr ? browser->getSpecialList(3) : nullptr;
-  ZRList* rotation = browser != nullptr ? browser->getSpecialList(9) : nullptr;
+  ZRList* automix = browser != nullptr ? browser->getSpecialList(kSpecialAutomix) : nullptr;
+  ZRList* rotation = browser != nullptr ? browser->getSpecialList(kSpecialKaraokeRotation) : nullptr;
   ZRActionControls& controls = actionControls();
-  controls.setMouseOverBlocked(ACT_sidelist_automix_list, -1, shown == automix);
-  controls.setMouseOverBlocked(ACT_sidelist_rotation_list, -1, shown == rotation);
+  controls.setMouseOverBlocked(ACT_sidelist_automix_list, -1, shown != nullptr && shown == automix);
+  controls.setMouseOverBlocked(ACT_sidelist_rotation_list, -1, shown != nullptr && shown == rotation);
 }
 
 void backgroundTasks(ZRNodeManager* m, float dt) {

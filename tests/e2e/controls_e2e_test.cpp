@@ -591,7 +591,9 @@ class EveryControl : public EndToEnd {
 
   bool pointerAway = false;
   static constexpr int kEnough = 6;
-  static constexpr int kWaitMs = 2500;
+  // A wait ends as soon as the change shows: its bound only says when to give up, and on a loaded machine
+  // (the suite's tests at once beside a build) a frame may come seconds late.
+  static constexpr int kWaitMs = 5000;
   Rect window;
   SkinLayout layout;
   std::set<unsigned long> baseline;  // the windows open before the first case

@@ -25,8 +25,11 @@
 #include "dsp/engine/zr_sampler_player.h"
 #include "engine_nodes_fixture.h"
 #include "gui_nodes/zr_node_back_image.h"
+#include "gui_nodes/zr_node_browser.h"
+#include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_jog_wheel.h"
 #include "gui_nodes/zr_node_play_live.h"
+#include "gui_nodes/zr_node_playlist.h"
 #include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_text.h"
 #include "main_dj/main_thread_messages.h"
@@ -166,6 +169,34 @@ TEST_F(GuiTick, TheListsAreSetUpOnceHalfASecondAfterStartUp) {
   ticks(30);
   EXPECT_EQ(log.count("load default content"), 2);
   isFirstRun.store(false);
+}
+
+// The side table's tabs show the list the table shows: the browser hands the table its list with its first
+// frames, which on a busy machine come after the first ticks, and the selected look still follows.
+TEST_F(GuiTick, TheSideTablesTabsFollowTheListItShows) {
+  auto* sidelist = node<ZRNodePlaylist>("sidelist", -1);
+  auto* browser = node<ZRNodeBrowser>("browser", -1);
+  auto* automixTab = node<ZRNodeButton>("sidelist_automix_list", -1);
+  auto* rotationTab = node<ZRNodeButton>("sidelist_rotation_list", -1);
+  ASSERT_TRUE(sidelist && browser && automixTab && rotationTab);
+  ZRList* automix = browser->getSpecialList(kSpecialAutomix);
+  ZRList* rotation = browser->getSpecialList(kSpecialKaraokeRotation);
+  ASSERT_TRUE(automix && rotation);
+  ASSERT_EQ(sidelist->getList(), nullptr);
+  ticks(3);
+  EXPECT_FALSE(automixTab->isMouseOverBlocked());
+  EXPECT_FALSE(rotationTab->isMouseOverBlocked());
+  // The table takes a list handed to it with its next frame.
+  sidelist->changeList(automix);
+  sidelist->forceInitWhenNotVisible();
+  ticks(1);
+  EXPECT_TRUE(automixTab->isMouseOverBlocked());
+  EXPECT_FALSE(rotationTab->isMouseOverBlocked());
+  sidelist->changeList(rotation);
+  sidelist->forceInitWhenNotVisible();
+  ticks(1);
+  EXPECT_FALSE(automixTab->isMouseOverBlocked());
+  EXPECT_TRUE(rotationTab->isMouseOverBlocked());
 }
 
 // A track loaded into deck A through the user action: the tick brings its title, its times and its
