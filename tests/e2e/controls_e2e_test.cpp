@@ -204,10 +204,14 @@ std::vector<PageCases> pageCases() {
     c.push_back({n + "_pitch", -1, Press::Drag});
     c.push_back({n + "_filter", -1, Press::Drag});
     if (slot == 8) {
-      // The beat loop plays long enough to be moved and stopped; a stopped slot has no position to move.
+      // The beat loop, looped, plays until it is stopped: it is moved while it plays (a stopped slot has no
+      // position to move) and then stopped. Played once, its two seconds ran out from the position the move
+      // took it to before the stop came on a loaded machine, and the stop had nothing to show.
+      c.push_back({n + "_loop", -1, Press::Click});
       c.push_back({n + "_play", -1, Press::Click});
       c.push_back({n + "_pos", -1, Press::Drag});
       c.push_back({n + "_stop", -1, Press::Click, n + "_play"});
+      c.push_back({n + "_loop", -1, Press::Click});
     }
     if (slot > 1) continue;
     c.push_back({n + "_monitor", -1, Press::Toggle});
@@ -383,9 +387,21 @@ class EveryControl : public EndToEnd {
     const RgbImage before = shot();
     clickControl(*desktop, layout, window, page.tab, -2);
     desktop->moveTo(window.x + 2, window.y + 2);
-    const int changed = waitForChange(before, area, kWaitMs * 2);
+    // A page is a skin of its own, read and built anew: on a loaded machine that took more than five
+    // seconds.
+    const int changed = waitForChange(before, area, kWaitMs * 6);
     EXPECT_GE(changed, kEnough) << "the tab " << page.tab << " did not show its page";
-    sleepMs(500);  // the new skin's first frames
+    // The new skin's first frames: the cases press once the page stands still (or a bound has passed, when
+    // something on it moves on its own).
+    RgbImage last = shot();
+    const auto stillBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    do {
+      sleepMs(300);
+      RgbImage now = shot();
+      const bool still = changedPixels(last, now, area) < kEnough;
+      last = std::move(now);
+      if (still) break;
+    } while (std::chrono::steady_clock::now() < stillBy);
     return changed >= kEnough && layoutFor(window, "", layout, "", page.skin);
   }
 
@@ -671,10 +687,6 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
 }
 
 TEST_F(EveryControl, EachControlOfEveryPageShowsWhatAPressDid) {
-  // Run on request only, until it holds on a loaded machine: in the suite's busy first minutes slot 8's
-  // stop showed no change and the MIXER tab then did not show its page. Alone it passes.
-  if (std::getenv("ORVEL_E2E_EVERY_PAGE") == nullptr)
-    GTEST_SKIP() << "set ORVEL_E2E_EVERY_PAGE=1 to press every page's controls";
   // Without the hints, whose boxes beside the pointer would cover the pictures the cases watch.
   std::optional<unsigned long> mainWindow;
   ASSERT_TRUE(startWithBeatTracks(mainWindow,
