@@ -42,16 +42,16 @@
 //
 // Sort orders (zr_database_sort_orders.cpp): every stored record has the
 // collation keys of its title and artist (see ZRStoredTrack), made as it is
-// stored, or by a load on a thread of its own while it reads the file
-// (database/zr_sort_key_maker.h), which also ranks the records it reads by
-// them: a load into a library without records leaves every record ranked.
-// Otherwise the "sortOrderDB" thread ranks them: it takes every record's
-// keys in one hold of the read lock, ranks the records by them (with the
-// helper threads of orderByCollationKeys, joined) and hands both fields'
-// ranks over in one hold of the write lock. It runs after a load into a
-// library that had records, and when a list sort met a stored record
-// without its rank (askForSortOrders). A list sort never waits for it:
-// until the ranks are there, it orders its rows by their records' keys.
+// stored, or by a load while it reads the file (by the threads reading its
+// parts, or one of its own: database/zr_sort_key_maker.h), which also ranks
+// the records it reads by them: a load into a library without records leaves
+// every record ranked. Otherwise the "sortOrderDB" thread ranks them: it
+// takes every record's keys in one hold of the read lock, ranks the records
+// by them (with the helper threads of orderByCollationKeys, joined) and
+// hands both fields' ranks over in one hold of the write lock. It runs after
+// a load into a library that had records, and when a list sort met a stored
+// record without its rank (askForSortOrders). A list sort never waits for
+// it: until the ranks are there, it orders its rows by their records' keys.
 //
 // Adding files (zr_database_adding.cpp): addFile and addFolder queue work for
 // the "asyncOpsDB" thread, which reads the tags of each new file, stores its

@@ -612,12 +612,33 @@ constexpr std::string_view kPartEnd = "</tracks></database>";
 constexpr size_t kBytesPerPart = size_t{1} << 20;
 constexpr size_t kMaxParts = 8;
 
+// Where text first holds what, from from on (npos: nowhere), looked for in
+// parts at once: the first look at a mapped file's page costs more than
+// reading it, and a library's tracks take most of its file.
+size_t findInParts(std::string_view text, std::string_view what, size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  const size_t length = text.size() - from;
+  const size_t parts = partsFor(length, kBytesPerPart, kMaxParts);
+  std::vector<size_t> found(parts, std::string_view::npos);
+  runInParts("readDBPart", parts, [&](size_t p) {
+    const size_t start = from + length / parts * p;
+    // Each part also looks at the start of the next, for a text that
+    // begins in it and ends there.
+    const size_t end = p + 1 == parts
+                           ? text.size()
+                           : std::min(text.size(), from + length / parts * (p + 1) + what.size() - 1);
+    const void* at = memmem(text.data() + start, end - start, what.data(), what.size());
+    if (at != nullptr) found[p] = static_cast<size_t>(static_cast<const char*>(at) - text.data());
+  });
+  return *std::min_element(found.begin(), found.end());
+}
+
 bool readLibraryFileInParts(const std::string& path, size_t size, LoadedLibrary* out) {
   if (size < 2 * kBytesPerPart) return false;
   const MappedFile file(path);
   const std::string_view bytes = file.bytes();
   if (bytes.substr(0, kWrittenHead.size()) != kWrittenHead) return false;
-  const size_t tracksEnd = bytes.find(kTracksEnd, kWrittenHead.size());
+  const size_t tracksEnd = findInParts(bytes, kTracksEnd, kWrittenHead.size());
   if (tracksEnd == std::string_view::npos) return false;
   const std::string_view tracks = bytes.substr(kWrittenHead.size(), tracksEnd - kWrittenHead.size());
   const size_t trackParts = partsFor(tracks.size(), kBytesPerPart, kMaxParts);
@@ -640,10 +661,11 @@ bool readLibraryFileInParts(const std::string& path, size_t size, LoadedLibrary*
 
   // libxml2 sets itself up once, before threads parse at once.
   xmlInitParser();
-  // The records' keys and ranks are made meanwhile, of every part's records
-  // (the maker goes first: it may still be reading records of a part).
+  // Each part keys its own records once it has read them; the runs are
+  // merged and the records ranked at the end (the maker goes first: it may
+  // still hold records of a part).
   std::vector<LoadedLibrary> read(parts.size());
-  ZRSortKeyMaker keys(size / 10);
+  ZRSortKeyMaker keys(0);
   std::vector<char> readWhole(parts.size(), 0);
   runInParts("readDBPart", parts.size(), [&](size_t p) {
     if (p != restPart && holdsOtherMarkup(parts[p])) return;
@@ -652,7 +674,8 @@ bool readLibraryFileInParts(const std::string& path, size_t size, LoadedLibrary*
     xmlParserCtxtPtr parser = xmlCreateIOParserCtxt(nullptr, nullptr, &PartSource::read, &PartSource::close,
                                                     &source, XML_CHAR_ENCODING_UTF8);
     if (parser == nullptr) return;
-    readWhole[p] = readLibraryDocument(parser, &read[p], nullptr, &keys) == ReadResult::kOk;
+    readWhole[p] = readLibraryDocument(parser, &read[p], nullptr) == ReadResult::kOk;
+    if (readWhole[p]) keys.keyHere(read[p].tracks.data(), read[p].tracks.size());
   });
   if (std::find(readWhole.begin(), readWhole.end(), 0) != readWhole.end()) return false;
   size_t count = 0;

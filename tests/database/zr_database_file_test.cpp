@@ -1366,12 +1366,20 @@ TEST(DatabaseFileTest, LargeFileReadInPartsReadsAsWhenReadWhole) {
     elementsInside.replace(at, 4, "><x/>\n<y>\n</y>\n</track>\n"), at += 20;
   std::string damaged = large;
   damaged[damaged.find("fnam=", lineAt(0.7)) + 7] = '\xFF';
+  // A second tracks section after the first, which is ignored: as long as
+  // the first, so that taking its end for the first's would put its tracks
+  // in parts of their own.
+  const size_t tracksStart = large.find("<tracks>\n") + 9;
+  const size_t tracksEnd = large.find("</tracks>\n") + 10;
+  std::string twoSections = large;
+  twoSections.insert(tracksEnd, "<tracks>\n" + large.substr(tracksStart, tracksEnd - tracksStart));
   const Case cases[] = {
       {"AsWritten", large, true},
       {"CommentAmongTracks", std::string(large).insert(lineAt(0.6), "<!-- </tracks> -->\n"), false},
       {"InstructionAmongTracks", std::string(large).insert(lineAt(0.3), "<?note x?>\n"), false},
       {"ElementsInsideTracks", elementsInside, false},
       {"DamagedRecordInALaterPart", damaged, false},
+      {"SecondTracksSection", twoSections, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

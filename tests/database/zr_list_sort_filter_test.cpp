@@ -12,11 +12,13 @@
 #include "database/list_test_support.h"
 #include "database/zr_list_custom_sort.h"
 #include "platform/text_icu.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace {
 
 using orvel_test::CallbackCounter;
+using orvel_test::LogCapture;
 using orvel_test::makeTrack;
 using orvel_test::rowIds;
 using orvel_test::rowOf;
@@ -356,7 +358,11 @@ TEST_P(ListSortTrickyTitlesTest, OrderIsThePlainCollatorSort) {
     db.addOrUpdate(&t);
   }
   if (fromFile) {
+    LogCapture log;
     ASSERT_TRUE(db.load(ZRString(path), nullptr, nullptr));
+    // The file is large enough to be read in parts at once, each part
+    // keying its own records, unless it is damaged.
+    EXPECT_EQ(log.count("read in"), c.path == TrickyPath::kRecovered ? 0 : 1) << log.joined();
   }
   if (c.path == TrickyPath::kLoaded || c.path == TrickyPath::kRecovered) {
     EXPECT_EQ(db.loadReport().recovered, c.path == TrickyPath::kRecovered);
