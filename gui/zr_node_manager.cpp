@@ -73,7 +73,7 @@ void ZRNodeManager::resetInputState() {
   nodesUnderMouse.clear();
   capturedNode = nullptr;
   dropTargetNode = nullptr;
-  kbFocusNode = nullptr;
+  kbFocusNode.store(nullptr);
   learnFocusedNode.store(nullptr);
 }
 

@@ -26,8 +26,9 @@
 //   other main-thread code do the same.
 // - Toolkit calls (cursor, full screen) are made on the main thread: called from another thread they are
 //   posted to it (CallAfter) and dropped when the manager is gone by then.
-// - learnMode, learnFocusedNode and the cursor kind are atomic: the render thread reads them while the main
-//   thread changes them.
+// - learnMode, learnFocusedNode, the keyboard focus node and the cursor kind are atomic: the render thread
+//   reads them (the GUI tick and the scripts ask which node has the keyboard) while the main thread changes
+//   them.
 
 #include <atomic>
 #include <functional>
@@ -207,7 +208,7 @@ class ZRNodeManager {
   // A key to the focus node; when there is none or it does not take the key, to defaultKeyHandler.
   void actionRouteKeyboard(int key, int modifiers);
   void changeKBFocusToNode(ZRDrawNode* node);
-  ZRDrawNode* getKBFocusNode() const { return kbFocusNode; }
+  ZRDrawNode* getKBFocusNode() const { return kbFocusNode.load(); }
   // Shows the node's hint at the pointer (skin points), or hides the bubble for a node without one.
   void showHint(ZRDrawNode* node, float x, float y);
   // The leave pass over the nodes under the pointer.
@@ -289,7 +290,7 @@ class ZRNodeManager {
   unsigned captureLosses = 0;
   std::atomic<bool> learnMode{false};
   std::atomic<ZRDrawNode*> learnFocusedNode{nullptr};
-  ZRDrawNode* kbFocusNode = nullptr;
+  std::atomic<ZRDrawNode*> kbFocusNode{nullptr};
 
   // The skin image: pixels kept for hit masks, textures made by the render pass.
   std::unique_ptr<unsigned char[]> imagePixels[kMaxImageParts];

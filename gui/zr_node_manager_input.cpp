@@ -114,7 +114,7 @@ void ZRNodeManager::actionRouteMouse(int type, float px, float py, int button, i
     if (knownButton && type == mouseRelease) node->buttonDown[button] = 0;
     deliverMouse(node, type, value, px, py, button, modifiers);
     if (skinReloaded) return;
-    if (type == mousePress && node != kbFocusNode && node->canHaveKBFocus()) changeKBFocusToNode(node);
+    if (type == mousePress && node != kbFocusNode.load() && node->canHaveKBFocus()) changeKBFocusToNode(node);
   }
   // A handler that opened a modal dialog lost the window's capture meanwhile: windowCaptured is stale.
   if (windowCaptured && capturedNode == nullptr && captureLosses == lossesBefore) capturedNode = node;
@@ -202,21 +202,21 @@ void ZRNodeManager::sendMouseLeaveEventsToAllOverControls(int keepTouched, int r
 }
 
 void ZRNodeManager::actionRouteKeyboard(int key, int modifiers) {
-  if (kbFocusNode != nullptr && kbFocusNode->executeActionInternal(ZRNodeEventKey, 0, 0, 0, ZRButtonNone, key,
-                                                                   modifiers, -1, -1, -1, L' ', -1)) {
+  ZRDrawNode* focus = kbFocusNode.load();
+  if (focus != nullptr && focus->executeActionInternal(ZRNodeEventKey, 0, 0, 0, ZRButtonNone, key, modifiers,
+                                                       -1, -1, -1, L' ', -1)) {
     return;
   }
   if (defaultKeyHandler != nullptr) defaultKeyHandler(key, modifiers, nullptr);
 }
 
 void ZRNodeManager::changeKBFocusToNode(ZRDrawNode* node) {
-  if (node == kbFocusNode) return;
-  if (ZRDrawNode* old = kbFocusNode) {
-    kbFocusNode = nullptr;
+  if (node == kbFocusNode.load()) return;
+  if (ZRDrawNode* old = kbFocusNode.exchange(nullptr)) {
     old->executeActionInternal(ZRNodeEventFocusLost, 0, 0, 0, ZRButtonLeft, -1, 0, -1, -1, -1, L' ', -1);
   }
   if (node != nullptr && node->canHaveKBFocus()) {
-    kbFocusNode = node;
+    kbFocusNode.store(node);
     node->executeActionInternal(ZRNodeEventFocusGained, 0, 0, 0, ZRButtonLeft, -1, 0, -1, -1, -1, L' ', -1);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -90,6 +91,45 @@ TEST(NodeManagerThreads, RenderingWhileTheMainThreadLoadsRelayoutsAndRoutes) {
   manager.getRootNode()->destroyAllGraphicsResources();
   ZRTexture::setDefaultRenderDevice(ZRRenderEngineOpenGL);
   ZRTexture::registerTextureFactory(ZRRenderEngineRGBA, nullptr);
+}
+
+// The render thread asks which node has the keyboard (the GUI tick's library mode for the controllers, the
+// scripts' list calls) while the main thread moves it with the user's keys and clicks.
+TEST(NodeManagerThreads, TheKeyboardFocusMovedOnTheMainThreadIsReadOnTheRenderThread) {
+  SkinFiles skin;
+  skin.writeParts(64, {64});
+  skin.writeXml(skinXml("screenwidth=\"400\" screenheight=\"300\"",
+                        "<button action=\"minimize\" posx=\"10\" posy=\"10\" width=\"50\" height=\"50\"/>\n"
+                        "<button action=\"maximize\" posx=\"100\" posy=\"10\" width=\"50\" height=\"50\"/>"));
+  RecordingClasses classes;
+  ZRNodeManager manager(nullptr, &classes);
+  ASSERT_TRUE(manager.loadSkin(ZRString(skin.xml()), ZRString(skin.image()), 0, 0, 1));
+  RecordingNode* a = recording(manager.getNode("minimize", -1));
+  RecordingNode* b = recording(manager.getNode("maximize", -1));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  a->focusable = b->focusable = true;
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::atomic<int> strangers{0};
+  std::thread renderer([&] {
+    while (!stop.load()) {
+      ZRDrawNode* focus = manager.getKBFocusNode();
+      if (focus != nullptr && focus != a && focus != b) strangers.fetch_add(1);
+      reads.fetch_add(1);
+    }
+  });
+  // The moves begin once the render thread reads.
+  while (reads.load() == 0) std::this_thread::yield();
+  for (int i = 0; i < 2000; ++i) manager.changeKBFocusToNode(i % 3 == 2 ? nullptr : i % 3 == 0 ? a : b);
+  stop.store(true);
+  renderer.join();
+  EXPECT_EQ(strangers.load(), 0);
+  // Each move told the node it left and the node it reached.
+  const std::vector<int> codes = a->codes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), ZRNodeEventFocusGained),
+            std::count(codes.begin(), codes.end(), ZRNodeEventFocusLost) + (manager.getKBFocusNode() == a));
 }
 
 }  // namespace
