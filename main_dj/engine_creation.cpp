@@ -338,6 +338,7 @@ void InitializeApplication() {
   ZRLOG("dbg12");
   loadVideoWindowSettings();
   loadMainWindowSettings();
+  startLoads.windowPlaces = true;
   fillVideoChoiceLists();
   loadOverlaysAtStart();
   startLoads.overlays = true;

@@ -54,6 +54,8 @@ struct ZRStartLoads {
   std::atomic<bool> effectList{false};
   std::atomic<bool> samplerBanks{false};
   std::atomic<bool> overlays{false};
+  // The main and video windows' places and states, applied from the settings (not a file of their own).
+  std::atomic<bool> windowPlaces{false};
 };
 extern ZRStartLoads startLoads;
 

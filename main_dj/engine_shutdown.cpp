@@ -101,8 +101,12 @@ void UninitializeApplication() {
   if (deinitStarted.exchange(true)) return;
   // Every deck closes its track, so its cues and analysis reach the library before it is saved.
   closeAllOpenedDecks(false, false);
-  saveVideoWindowSettings();
-  saveMainWindowSettings();
+  // A quit before the start placed the windows (a quit signal while a box of the start is up) would store
+  // the places the start had not yet given them over the user's.
+  if (startLoads.windowPlaces) {
+    saveVideoWindowSettings();
+    saveMainWindowSettings();
+  }
   // A cover download or a slow tag read must not hold the shut-down: the worker gets a bounded time.
   if (!ZRArtworkCache::getInstance()->stopProcessingThread(kArtworkStopTimeoutMs))
     ZRLOG("error: the cover worker did not stop within %d ms; the shut-down goes on without it",

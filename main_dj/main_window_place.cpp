@@ -9,17 +9,27 @@
 
 void loadMainWindowSettings() {
   ZRMainFrame* frame = GetApplicationMainWindow();
-  if (frame == nullptr || theEngine().preferences == nullptr || frame->IsFullScreen()) return;
+  if (frame == nullptr || theEngine().preferences == nullptr) return;
   const int width = settingInt(settings::MainWindowW);
   const int height = settingInt(settings::MainWindowH);
+  const bool stored = width > 0 && height > 0;
+  const bool fullScreen = settingInt(settings::MainWindowFullScreen) != 0;
+  if (frame->IsFullScreen()) {
+    // The skin's load shows an image set made for this display full screen. That is the first start's
+    // window; a user who left full screen before the last quit finds the window as it was left.
+    if (!stored || fullScreen) return;
+    ZRLOG("the main window leaves full screen for %d x %d (as it was at the last quit)", width, height);
+    frame->leaveFullScreenAt(wxSize(width, height));
+    frame->CentreOnScreen(wxBOTH);
+    return;
+  }
   // A size from another skin below this one's minimum is raised by the constraint layout's size rule.
-  const wxSize client = width > 0 && height > 0 ? wxSize(width, height) : frame->skinClientSize();
-  ZRLOG("the main window opens at %d x %d%s", client.x, client.y,
-        width > 0 && height > 0 ? " (as it was at the last quit)" : "");
+  const wxSize client = stored ? wxSize(width, height) : frame->skinClientSize();
+  ZRLOG("the main window opens at %d x %d%s", client.x, client.y, stored ? " (as it was at the last quit)" : "");
   frame->askClientSize(client);
   frame->CentreOnScreen(wxBOTH);
   ZRNodeManager* manager = frame->getNodeManager();
-  if (settingInt(settings::MainWindowFullScreen) != 0 && manager != nullptr) manager->toggleFullScreenMode();
+  if (fullScreen && manager != nullptr) manager->toggleFullScreenMode();
 }
 
 void saveMainWindowSettings() {

@@ -6,7 +6,9 @@
 // Threads: main thread (start-up and shut-down).
 
 // Start-up, after the first skin load: asks for the saved client size (the skin's own when none is saved),
-// centres the window, and goes full screen when it was full screen at the last quit.
+// centres the window, and goes full screen when it was full screen at the last quit. A window the skin's
+// load showed full screen (an image set made for the display) leaves it for the saved size when the user
+// had left full screen at the last quit. The shut-down stores the places only once this ran.
 void loadMainWindowSettings();
 // Shut-down: stores the client size the window has outside full screen and whether it is full screen.
 void saveMainWindowSettings();

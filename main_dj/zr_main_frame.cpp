@@ -438,6 +438,18 @@ void ZRMainFrame::showFullScreen(bool on, long style) {
   askClientSize(wanted);
 }
 
+wxSize ZRMainFrame::windowedClientSize() const {
+  if (IsFullScreen()) return sizeOutOfFullScreen();
+  return askedClientLeft > 0 ? askedClient : GetClientSize();
+}
+
+void ZRMainFrame::leaveFullScreenAt(const wxSize& size) {
+  if (!IsFullScreen()) return;
+  windowedClient = size;
+  noteLeavingFullScreen();
+  showFullScreen(false, wxFULLSCREEN_ALL);
+}
+
 void ZRMainFrame::askClientSize(const wxSize& size) {
   const wxRect area = workArea();
   askedClient = wxSize(std::min(size.x, area.width), std::min(size.y, area.height));

@@ -89,8 +89,11 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   // included, or pass through the toolkit's smallest size, which the constraint layout then holds at its
   // minimum.
   void askClientSize(const wxSize& size);
-  // The client size the window has outside full screen (the size it leaves full screen at, when in it).
-  wxSize windowedClientSize() const { return IsFullScreen() ? sizeOutOfFullScreen() : GetClientSize(); }
+  // The client size the window has outside full screen (the size it leaves full screen at, when in it; a
+  // size still being asked for, which the window manager may not have given yet).
+  wxSize windowedClientSize() const;
+  // Leaves full screen for a window of the given client size (the size a user left the window at).
+  void leaveFullScreenAt(const wxSize& size);
   // Loads the last skin again through the node manager, keeping the window's size (a change of the
   // content scale); logs "reloading skin OK" or "error reloading skin".
   bool reloadLastSkin();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +32,7 @@ class WindowSize : public EndToEnd {
     if (HasFatalFailure()) return;
     ASSERT_FALSE(findOnPath("openbox").empty()) << "openbox is missing: run scripts/install-deps.sh";
     desktop.reset();
-    display = std::make_unique<PrivateDisplay>(kWideScreenWidth, kWideScreenHeight);
+    display = std::make_unique<PrivateDisplay>(screenWidth, screenHeight);
     ASSERT_TRUE(display->ok()) << "Xvfb did not start";
     desktop = std::make_unique<Desktop>(display->name());
     windowManager =
@@ -62,13 +64,33 @@ class WindowSize : public EndToEnd {
     return canvas.value_or(Rect{});
   }
 
+  // The user gives the window a size of their own, 50 pixels narrower and 30 lower (above the layout's
+  // smallest); the client it then has.
+  Rect resizeAsUser(unsigned long main) {
+    const Rect frame = desktop->geometry(main).value_or(Rect{});
+    desktop->resizeWindow(main, frame.width - 50, frame.height - 30);
+    settledGeometry(main);
+    return client(main);
+  }
+
   // Closes the window through the window manager's close (WM_DELETE_WINDOW) and answers the question.
   bool close(unsigned long main) {
     EXPECT_TRUE(desktop->closeWindow(main));
     return answerCloseQuestion();
   }
 
+  int screenWidth = kWideScreenWidth;
+  int screenHeight = kWideScreenHeight;
   pid_t windowManager = -1;
+};
+
+// A display the shipped skin has an image set for: the skin's load shows it full screen.
+class WindowSizeOnTheSkinsDisplay : public WindowSize {
+ protected:
+  WindowSizeOnTheSkinsDisplay() {
+    screenWidth = 1920;
+    screenHeight = 1080;
+  }
 };
 
 TEST_F(WindowSize, TheUsersSizeAndMaximizedStateComeBackAtTheNextStart) {
@@ -78,12 +100,7 @@ TEST_F(WindowSize, TheUsersSizeAndMaximizedStateComeBackAtTheNextStart) {
   Rect canvas = client(*main);
   EXPECT_EQ(canvas.width, 1280);
   EXPECT_EQ(canvas.height, 720);
-  // The user gives the window a size of their own, 50 pixels narrower and 30 lower (above the layout's
-  // smallest).
-  const Rect frame = desktop->geometry(*main).value_or(Rect{});
-  desktop->resizeWindow(*main, frame.width - 50, frame.height - 30);
-  settledGeometry(*main);
-  const Rect users = client(*main);
+  const Rect users = resizeAsUser(*main);
   EXPECT_LT(users.width, 1260);
   EXPECT_LT(users.height, 710);
   ASSERT_TRUE(close(*main));
@@ -112,6 +129,39 @@ TEST_F(WindowSize, TheUsersSizeAndMaximizedStateComeBackAtTheNextStart) {
   ASSERT_TRUE(layoutFor(canvas, "", layout));
   clickControl(*desktop, layout, canvas, "maximize");
   settledGeometry(*main);
+  canvas = client(*main);
+  EXPECT_EQ(canvas.width, users.width);
+  EXPECT_EQ(canvas.height, users.height);
+  ASSERT_TRUE(close(*main));
+}
+
+// The first start shows the skin full screen; a user who left full screen finds the window as left at the
+// next starts (the skin's load went full screen again at each), also after a start the system ended at once
+// (its quit stored the size the window had on its way out of full screen, not the one it was given).
+TEST_F(WindowSizeOnTheSkinsDisplay, AWindowLeftOutOfFullScreenComesBackSo) {
+  std::optional<unsigned long> main = startSettled();
+  ASSERT_TRUE(main);
+  Rect canvas = client(*main);
+  EXPECT_EQ(canvas.width, 1920);
+  EXPECT_EQ(canvas.height, 1080);
+  SkinLayout layout;
+  ASSERT_TRUE(layoutFor(canvas, "", layout));
+  clickControl(*desktop, layout, canvas, "maximize");
+  settledGeometry(*main);
+  const Rect users = resizeAsUser(*main);
+  EXPECT_LT(users.width, 1900);
+  EXPECT_LT(users.height, 1060);
+  ASSERT_TRUE(close(*main));
+
+  // A start the system ends while its no-sound-device box is up (the home has no sound device).
+  ASSERT_TRUE(startUntilLogged("No sound device was found"));
+  ASSERT_TRUE(desktop->waitForWindow("^No sound device$", 100, 40, 30000));
+  ASSERT_EQ(kill(app, SIGTERM), 0);
+  ASSERT_TRUE(waitForExit(app, 60000)) << "still running after the quit signal";
+  app = -1;
+
+  main = startSettled();
+  ASSERT_TRUE(main);
   canvas = client(*main);
   EXPECT_EQ(canvas.width, users.width);
   EXPECT_EQ(canvas.height, users.height);
