@@ -103,7 +103,7 @@ void ZRDatabase::packRecordsIfWastefulLocked() {
   recordWaste_ = 0;
 }
 
-void ZRDatabase::dropRecordLocked(std::unordered_map<int32_t, ZRStoredTrack*>::iterator it) {
+void ZRDatabase::dropRecordLocked(TrackTable::iterator it) {
   recordWaste_ += it->second->bytes();
   searchTextWaste_ += it->second->searchTextLength;
   tracks_.erase(it);

@@ -74,6 +74,7 @@
 #include "common/zr_string.h"
 #include "database/zr_database_track.h"
 #include "database/zr_media_files.h"
+#include "database/zr_node_pool.h"
 #include "database/zr_record_arena.h"
 #include "database/zr_stored_track.h"
 
@@ -327,6 +328,14 @@ class ZRDatabase {
   void stopBackgroundWork();
 
  private:
+  // The records by id and the ids by path, their nodes from pools of the
+  // library's own.
+  using TrackTable = std::unordered_map<int32_t, ZRStoredTrack*, std::hash<int32_t>, std::equal_to<int32_t>,
+                                        ZRNodePoolAllocator<std::pair<const int32_t, ZRStoredTrack*>>>;
+  using PathTable = std::unordered_map<std::string_view, int32_t, std::hash<std::string_view>,
+                                       std::equal_to<std::string_view>,
+                                       ZRNodePoolAllocator<std::pair<const std::string_view, int32_t>>>;
+
   struct AddOperation;
   struct VisitedFolders;
 
@@ -377,7 +386,7 @@ class ZRDatabase {
   // The preparation's pause while a list sort holds it back (no lock held).
   void waitWhileSortOrdersHeld();
   // Drops the record of the iterator (write lock held).
-  void dropRecordLocked(std::unordered_map<int32_t, ZRStoredTrack*>::iterator it);
+  void dropRecordLocked(TrackTable::iterator it);
   // The id of the path's record, else of a new record read from the file
   // with tagReader; -1 when the tags cannot be read.
   int32_t findOrAddTrack(const ZRString& path, ZRTag* tagReader);
@@ -398,9 +407,13 @@ class ZRDatabase {
   void stopSearchTexts();
 
   ZRCriticalSection lock_;
+  // The nodes of the two maps below (database/zr_node_pool.h).
+  ZRNodePool trackNodes_;
+  ZRNodePool pathNodes_;
   // The records (database/zr_stored_track.h) by id, in records_; the bytes
   // of records that were replaced or dropped are counted as waste.
-  std::unordered_map<int32_t, ZRStoredTrack*> tracks_;
+  TrackTable tracks_{0, std::hash<int32_t>(), std::equal_to<int32_t>(),
+                     ZRNodePoolAllocator<std::pair<const int32_t, ZRStoredTrack*>>(&trackNodes_)};
   ZRRecordArena records_;
   size_t recordWaste_ = 0;
   // The records' sort keys (write lock); never handed back before the
@@ -415,7 +428,8 @@ class ZRDatabase {
   // comparison takes distinct file names (differing in a control character
   // or in the Unicode form of an accent) for one. The keys are the kept
   // form of the paths, in pathTexts_, where the records' paths point too.
-  std::unordered_map<std::string_view, int32_t> paths_;
+  PathTable paths_{0, std::hash<std::string_view>(), std::equal_to<std::string_view>(),
+                   ZRNodePoolAllocator<std::pair<const std::string_view, int32_t>>(&pathNodes_)};
   ZRRecordArena pathTexts_;
   // The advanced search's texts of the records (ZRStoredTrack::searchText:
   // built on first need, gone with the record when it changes); the bytes

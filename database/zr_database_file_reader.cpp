@@ -975,6 +975,8 @@ bool ZRDatabase::load(const ZRString& path, ListFactory listFactory, void* user)
   if (!ranked) {
     for (ZRStoredTrack* t : loaded.tracks) std::fill(std::begin(t->sortRanks), std::end(t->sortRanks), 0);
   }
+  trackNodes_.expect(loaded.tracks.size());
+  pathNodes_.expect(loaded.tracks.size());
   tracks_.reserve(tracks_.size() + loaded.tracks.size());
   paths_.reserve(paths_.size() + loaded.tracks.size());
   records_.adopt(std::move(loaded.records));
