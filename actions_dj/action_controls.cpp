@@ -41,6 +41,16 @@ class NoControls final : public ZRActionControls {
   void selectIndex(int, int, int, bool) override {}
   void moveAsController(int, int, int) override {}
   void setIndicator(int, int, float) override {}
+  void setMeter(int, int, float, bool) override {}
+  float getMeterDb(int, int) override { return -90.0f; }
+  void setShown(int, int, bool) override {}
+  void setRotation(int, int, float) override {}
+  void setWheel(int, int, double, int) override {}
+  double getWheelAngle(int, int) override { return 0.0; }
+  void setPlaying(int, int, bool) override {}
+  void setTrackMarkers(int, int, TTrackMarker*, int) override {}
+  void initialiseHiddenLists() override {}
+  ZRList* specialList(int) override { return nullptr; }
 };
 
 // The installed view is kept alive here; the raw pointer is what the actions read on either thread.

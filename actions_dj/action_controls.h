@@ -23,6 +23,7 @@
 
 class ZRDrawNode;
 class ZRList;
+struct TTrackMarker;
 
 class ZRActionControls {
  public:
@@ -84,6 +85,26 @@ class ZRActionControls {
   virtual void moveAsController(int action, int deck, int value) = 0;
   // A beat indicator: the lit beat 0..3 of a beat position, the signed share -1..1 of a beat difference.
   virtual void setIndicator(int action, int deck, float value) = 0;
+  // A level meter: a level in dB taken with the meter's ballistics, or (decibels false) a share 0..1 shown
+  // as it is; and the level in dB it shows now (-90 without a meter or before its first level).
+  virtual void setMeter(int action, int deck, float level, bool decibels) = 0;
+  virtual float getMeterDb(int action, int deck) = 0;
+  // Shows or hides the control (its children keep their own state).
+  virtual void setShown(int action, int deck, bool shown) = 0;
+  // An image's rotation in degrees (the background tasks' spinner).
+  virtual void setRotation(int action, int deck, float degrees) = 0;
+  // A jog wheel turned to the deck's time at rpm; the angle it shows (0 without a wheel).
+  virtual void setWheel(int action, int deck, double seconds, int rpm) = 0;
+  virtual double getWheelAngle(int action, int deck) = 0;
+  // A play/live indicator's state.
+  virtual void setPlaying(int action, int deck, bool playing) = 0;
+  // A position slider's track markers (cues, loops, the cursor), coloured as the deck's waveform display
+  // colours its own; the markers are the deck's and are written only while the slider exists.
+  virtual void setTrackMarkers(int action, int deck, TTrackMarker* markers, int count) = 0;
+  // The track table, side list and browser not shown yet read their lists now (the start-up's lists).
+  virtual void initialiseHiddenLists() = 0;
+  // The browser's special list of specialType (null: no browser or no such list).
+  virtual ZRList* specialList(int specialType) = 0;
 };
 
 // The installed view (never null: a view that ignores everything when none is installed). The returned

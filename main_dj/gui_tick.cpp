@@ -32,18 +32,9 @@
 #include "dsp/engine/zr_sampler_player.h"
 #include "dsp/engine/zr_simple_mix_zone.h"
 #include "gui/zr_node_manager.h"
-#include "gui_nodes/zr_node_back_image.h"
 #include "gui_nodes/zr_node_browser.h"
-#include "gui_nodes/zr_node_jog_wheel.h"
-#include "gui_nodes/zr_node_play_live.h"
-#include "gui_nodes/zr_node_playlist.h"
-#include "gui_nodes/zr_node_slider_knob.h"
-#include "gui_nodes/zr_node_sound_display.h"
-#include "gui_nodes/zr_node_text.h"
-#include "gui_nodes/zr_node_vu_meter.h"
 #include "main_dj/controller_notifications_poll.h"
 #include "main_dj/default_content.h"
-#include "main_dj/engine_nodes.h"
 #include "main_dj/karaoke_singers_output.h"
 #include "main_dj/main_thread_messages.h"
 #include "main_dj/overlay_actions.h"
@@ -72,11 +63,6 @@ struct TickState {
 TickState tick;
 ZRCpuUsage cpuUsage;
 
-template <typename T>
-T* node(ZRNodeManager* m, int action, int deck) {
-  return engineNodeAs<T>(m, action, deck);
-}
-
 bool deckPlaying(CSoundSource* deck) {
   return deck != nullptr && deck->GetLength() > 0 && deck->IsPlaying();
 }
@@ -84,7 +70,7 @@ bool deckPlaying(CSoundSource* deck) {
 constexpr float kListsTickCap = 0.05f;
 
 // Step 7: the lists, once, half a second after start-up.
-void initialiseListsOnce(ZRNodeManager* m, float dt) {
+void initialiseListsOnce(float dt) {
   float timer = addNewTracksTimer.load();
   if (timer < 0) return;
   // A tick counts at most a frame's time: a late first tick (a busy machine, the skin still uploading)
@@ -96,15 +82,9 @@ void initialiseListsOnce(ZRNodeManager* m, float dt) {
     return;
   }
   addNewTracksTimer.store(-1.0f);
-  for (int action : {ACT_browser, ACT_playlist, ACT_sidelist}) {
-    ZRDrawNode* n = engineNode(m, action, -1);
-    if (n == nullptr || n->getIsShownAndTestParentsToo()) continue;
-    if (auto* table = dynamic_cast<ZRNodePlaylist*>(n)) table->forceInitWhenNotVisible();
-    if (auto* browser = dynamic_cast<ZRNodeBrowser*>(n)) browser->forceInitWhenNotVisible();
-  }
+  actionControls().initialiseHiddenLists();
   if (isFirstRun.load()) loadDefaultContent();
-  auto* playlist = node<ZRNodePlaylist>(m, ACT_playlist, -1);
-  ZRList* list = playlist != nullptr ? playlist->getList() : nullptr;
+  ZRList* list = actionControls().playlistList();
   const int rows = list != nullptr ? list->getCount() : 0;
   // The table may not show the library yet (a large one is handed over later): the question, which says
   // the library is empty, is asked only when it is.
@@ -117,35 +97,32 @@ void initialiseListsOnce(ZRNodeManager* m, float dt) {
 // Step 8: the side table's tabs show which list it shows. They follow the table rather than being set once:
 // the table is handed its list by the browser's first frames, which on a busy machine come after the first
 // ticks, and the browser may hand it the automix list again later.
-void sidelistSelectionButtons(ZRNodeManager* m) {
-  auto* sidelist = node<ZRNodePlaylist>(m, ACT_sidelist, -1);
-  if (sidelist == nullptr) return;
-  ZRList* shown = sidelist->getList();
+void sidelistSelectionButtons() {
+  ZRActionControls& controls = actionControls();
+  ZRList* shown = controls.sideList();
   if (tick.sidelistTabsSet && shown == tick.sidelistTabsList) return;
   tick.sidelistTabsSet = true;
   tick.sidelistTabsList = shown;
-  auto* browser = node<ZRNodeBrowser>(m, ACT_browser, -1);
-  ZRList* automix = browser != nullptr ? browser->getSpecialList(kSpecialAutomix) : nullptr;
-  ZRList* rotation = browser != nullptr ? browser->getSpecialList(kSpecialKaraokeRotation) : nullptr;
-  ZRActionControls& controls = actionControls();
+  ZRList* automix = controls.specialList(kSpecialAutomix);
+  ZRList* rotation = controls.specialList(kSpecialKaraokeRotation);
   controls.setMouseOverBlocked(ACT_sidelist_automix_list, -1, shown != nullptr && shown == automix);
   controls.setMouseOverBlocked(ACT_sidelist_rotation_list, -1, shown != nullptr && shown == rotation);
 }
 
-void backgroundTasks(ZRNodeManager* m, float dt) {
+void backgroundTasks(float dt) {
+  ZRActionControls& controls = actionControls();
   char remaining[64];
   if (takeBackgroundTasksMessage(remaining, sizeof remaining)) {
-    actionControls().setCaption(ACT_background_tasks_remaining, -1, ZRString(remaining));
+    controls.setCaption(ACT_background_tasks_remaining, -1, ZRString(remaining));
   }
   const bool spinning = backgroundTasksSpinnerShown();
-  auto* spinner = node<ZRNodeBackImage>(m, ACT_img_background_tasks_spinner, -1);
   if (spinning) {
     tick.spinnerAngle += 55.0f * dt;
     if (tick.spinnerAngle > 360.0f) tick.spinnerAngle -= 360.0f;
-    if (spinner != nullptr) spinner->rotation.store(tick.spinnerAngle);
+    controls.setRotation(ACT_img_background_tasks_spinner, -1, tick.spinnerAngle);
   }
-  if (spinner != nullptr) spinner->show(spinning, false);
-  if (ZRDrawNode* text = engineNode(m, ACT_background_tasks_remaining, -1)) text->show(spinning, false);
+  controls.setShown(ACT_img_background_tasks_spinner, -1, spinning);
+  controls.setShown(ACT_background_tasks_remaining, -1, spinning);
 }
 
 void samplers(float dt) {
@@ -165,50 +142,16 @@ void samplers(float dt) {
   }
 }
 
-void trackMarkers(ZRNodeManager* m, int deck) {
+void trackMarkers(int deck) {
   CSoundSource* source = theEngine().decks[deck];
-  auto* position = node<ZRNodeSliderKnob>(m, ACT_deck_pos, deck);
-  if (source == nullptr || position == nullptr) return;
+  if (source == nullptr) return;
   TTrackMarker* markers = nullptr;
   int count = 0;
   source->GetTrackMarkers(&markers, count);
-  if (auto* display = node<ZRNodeSoundDisplay>(m, ACT_sd_deck, deck)) {
-    for (int i = 0; i < count; i++) {
-      const ZRColorFloat* colour = nullptr;
-      int style = 1;
-      switch (markers[i].kind) {
-        case 1:
-        case 2:
-          colour = &display->cursorColor;
-          break;
-        case 4:
-          colour = &display->cueColor;
-          break;
-        case 8:
-          colour = &display->cueColor;
-          style = 2;
-          break;
-        case 16:
-        case 32:
-        case 64:
-        case 128:
-          colour = &display->loopColor;
-          break;
-        default:
-          break;
-      }
-      if (colour == nullptr) continue;
-      markers[i].r = colour->r;
-      markers[i].g = colour->g;
-      markers[i].b = colour->b;
-      markers[i].a = colour->a;
-      markers[i].penWidth = style;
-    }
-  }
-  position->updateMarkersDisplayData(markers, count);
+  actionControls().setTrackMarkers(ACT_deck_pos, deck, markers, count);
 }
 
-void counterSix(ZRNodeManager* m) {
+void counterSix() {
   updateTrackInfoGraphics();
   char text[256];
   const time_t now = time(nullptr);
@@ -230,7 +173,7 @@ void counterSix(ZRNodeManager* m) {
   actionControls().setCaption(ACT_record_time, -1, ZRString(text));
   for (int deck = 0; deck < 2; deck++) {
     advanceHoldTimers(deck);
-    trackMarkers(m, deck);
+    trackMarkers(deck);
   }
 }
 
@@ -277,21 +220,22 @@ void previewDisplay() {
   }
 }
 
-void meters(ZRNodeManager* m) {
+void meters() {
   if (theEngine().mixer == nullptr) return;
+  ZRActionControls& controls = actionControls();
   float left = 0, right = 0;
   theEngine().mixer->VUGetMasterRms(left, right);
-  if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_masterl, -1)) v->setValueDB(left);
-  if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_masterr, -1)) v->setValueDB(right);
+  controls.setMeter(ACT_vm_masterl, -1, left, true);
+  controls.setMeter(ACT_vm_masterr, -1, right, true);
   theEngine().mixer->VUGetMicrophoneRms(left, right);
-  if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_microphonel, -1)) v->setValueDB(left);
-  if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_microphoner, -1)) v->setValueDB(right);
-  if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_microphone, -1)) v->setValueDB(std::max(left, right));
+  controls.setMeter(ACT_vm_microphonel, -1, left, true);
+  controls.setMeter(ACT_vm_microphoner, -1, right, true);
+  controls.setMeter(ACT_vm_microphone, -1, std::max(left, right), true);
   for (int deck = 0; deck < 2; deck++) {
     theEngine().mixer->VUGetChannelRms(deck, left, right);
-    if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_deck, deck)) v->setValueDB(std::max(left, right));
-    if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_deckl, deck)) v->setValueDB(left);
-    if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_deckr, deck)) v->setValueDB(right);
+    controls.setMeter(ACT_vm_deck, deck, std::max(left, right), true);
+    controls.setMeter(ACT_vm_deckl, deck, left, true);
+    controls.setMeter(ACT_vm_deckr, deck, right, true);
   }
 }
 
@@ -323,8 +267,8 @@ void runGuiTick(ZRNodeManager* m, float dt) {
     tick.controllersTimer -= 0.065f;
     HandleControllerNotifications(m);
   }
-  initialiseListsOnce(m, dt);
-  sidelistSelectionButtons(m);
+  initialiseListsOnce(dt);
+  sidelistSelectionButtons();
   pollOverlayLayer();
   showKaraokeSingersListBetweenSongs();
 
@@ -333,8 +277,8 @@ void runGuiTick(ZRNodeManager* m, float dt) {
     internal_afis_counter = 0;
     float first = 0, load = 0;
     cpuUsage.getUsage(first, load);
-    if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_cpu, -1)) v->setValue(load);
-    if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_cpu2, -1)) v->setValue(load);
+    actionControls().setMeter(ACT_vm_cpu, -1, load, false);
+    actionControls().setMeter(ACT_vm_cpu2, -1, load, false);
   }
   const int counter = internal_afis_counter;
 
@@ -343,22 +287,21 @@ void runGuiTick(ZRNodeManager* m, float dt) {
     tick.batteryTimer -= 1.55f;
     float level = 0;
     cpuUsage.getBatteryLevel(level);
-    if (auto* v = node<ZRNodeVUMeter>(m, ACT_vm_battery, -1)) v->setValue(level);
+    actionControls().setMeter(ACT_vm_battery, -1, level, false);
   }
-  backgroundTasks(m, dt);
+  backgroundTasks(dt);
 
   for (int deck = 0; deck < 2; deck++) {
     CSoundSource* source = theEngine().decks[deck];
-    if (auto* wheel = node<ZRNodeJogWheel>(m, ACT_deck_wheel, deck)) {
-      wheel->updatePos(
-          source != nullptr ? source->GetCurrentPos() / static_cast<double>(kEngineFrameRate) : 0.0, 33);
-    }
-    if (auto* play = node<ZRNodePlayLive>(m, ACT_deck_playlive, deck)) play->updateState(deckPlaying(source));
+    actionControls().setWheel(
+        ACT_deck_wheel, deck,
+        source != nullptr ? source->GetCurrentPos() / static_cast<double>(kEngineFrameRate) : 0.0, 33);
+    actionControls().setPlaying(ACT_deck_playlive, deck, deckPlaying(source));
   }
   Afis_TIME(0, dt);
   Afis_TIME(1, dt);
   samplers(dt);
-  if (counter == 6) counterSix(m);
+  if (counter == 6) counterSix();
   if (counter == 7 && ++tick.counterScreensaver >= 41) {
     tick.counterScreensaver = 0;
     screenSaverHeartBeat();
@@ -370,7 +313,7 @@ void runGuiTick(ZRNodeManager* m, float dt) {
   }
   if (counter % 2 == 0) fillerFollowsDecks(dt);
   if (counter == 0) previewDisplay();
-  meters(m);
+  meters();
   FastSearchTick(0);
   FastSearchTick(1);
   for (int deck = 0; deck < 2; deck++) {

@@ -7,20 +7,25 @@
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
 #include "database/zr_database.h"
+#include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_sampler_player.h"
 #include "gui/zr_node_manager.h"
 #include "gui_nodes/zr_drag_drop_track.h"
 #include "gui_nodes/zr_node_artwork.h"
+#include "gui_nodes/zr_node_back_image.h"
 #include "gui_nodes/zr_node_beat_indicators.h"
 #include "gui_nodes/zr_node_browser.h"
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_drop_down.h"
 #include "gui_nodes/zr_node_edit_text.h"
+#include "gui_nodes/zr_node_jog_wheel.h"
+#include "gui_nodes/zr_node_play_live.h"
 #include "gui_nodes/zr_node_playlist.h"
 #include "gui_nodes/zr_node_rounded_progress.h"
 #include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_sound_display.h"
 #include "gui_nodes/zr_node_text.h"
+#include "gui_nodes/zr_node_vu_meter.h"
 #include "opengl_directx/zr_video_preview_frame.h"
 
 ZRNodeTableControls::ZRNodeTableControls(ZRNodeManager* manager) : manager_(manager) {}
@@ -236,4 +241,93 @@ void ZRNodeTableControls::setIndicator(int action, int deck, float value) {
   ZRDrawNode* n = node(action, deck);
   if (auto* beat = dynamic_cast<ZRNodeBeatPos*>(n)) beat->updatePos(static_cast<int>(value));
   if (auto* diff = dynamic_cast<ZRNodeBeatDiff*>(n)) diff->updatePos(value);
+}
+
+void ZRNodeTableControls::setMeter(int action, int deck, float level, bool decibels) {
+  auto* meter = dynamic_cast<ZRNodeVUMeter*>(node(action, deck));
+  if (meter == nullptr) return;
+  if (decibels) {
+    meter->setValueDB(level);
+  } else {
+    meter->setValue(level);
+  }
+}
+
+float ZRNodeTableControls::getMeterDb(int action, int deck) {
+  auto* meter = dynamic_cast<ZRNodeVUMeter*>(node(action, deck));
+  return meter != nullptr ? meter->getValueDB() : -90.0f;
+}
+
+void ZRNodeTableControls::setShown(int action, int deck, bool shown) {
+  if (ZRDrawNode* n = node(action, deck)) n->show(shown, false);
+}
+
+void ZRNodeTableControls::setRotation(int action, int deck, float degrees) {
+  if (auto* image = dynamic_cast<ZRNodeBackImage*>(node(action, deck))) image->rotation.store(degrees);
+}
+
+void ZRNodeTableControls::setWheel(int action, int deck, double seconds, int rpm) {
+  if (auto* wheel = dynamic_cast<ZRNodeJogWheel*>(node(action, deck))) wheel->updatePos(seconds, rpm);
+}
+
+double ZRNodeTableControls::getWheelAngle(int action, int deck) {
+  auto* wheel = dynamic_cast<ZRNodeJogWheel*>(node(action, deck));
+  return wheel != nullptr ? wheel->angle.load() : 0.0;
+}
+
+void ZRNodeTableControls::setPlaying(int action, int deck, bool playing) {
+  if (auto* indicator = dynamic_cast<ZRNodePlayLive*>(node(action, deck))) indicator->updateState(playing);
+}
+
+void ZRNodeTableControls::setTrackMarkers(int action, int deck, TTrackMarker* markers, int count) {
+  auto* position = dynamic_cast<ZRNodeSliderKnob*>(node(action, deck));
+  if (position == nullptr) return;
+  if (auto* display = dynamic_cast<ZRNodeSoundDisplay*>(node(ACT_sd_deck, deck))) {
+    for (int i = 0; i < count; i++) {
+      const ZRColorFloat* colour = nullptr;
+      int style = 1;
+      switch (markers[i].kind) {
+        case 1:
+        case 2:
+          colour = &display->cursorColor;
+          break;
+        case 4:
+          colour = &display->cueColor;
+          break;
+        case 8:
+          colour = &display->cueColor;
+          style = 2;
+          break;
+        case 16:
+        case 32:
+        case 64:
+        case 128:
+          colour = &display->loopColor;
+          break;
+        default:
+          break;
+      }
+      if (colour == nullptr) continue;
+      markers[i].r = colour->r;
+      markers[i].g = colour->g;
+      markers[i].b = colour->b;
+      markers[i].a = colour->a;
+      markers[i].penWidth = style;
+    }
+  }
+  position->updateMarkersDisplayData(markers, count);
+}
+
+void ZRNodeTableControls::initialiseHiddenLists() {
+  for (int action : {ACT_browser, ACT_playlist, ACT_sidelist}) {
+    ZRDrawNode* n = node(action, -1);
+    if (n == nullptr || n->getIsShownAndTestParentsToo()) continue;
+    if (auto* table = dynamic_cast<ZRNodePlaylist*>(n)) table->forceInitWhenNotVisible();
+    if (auto* browser = dynamic_cast<ZRNodeBrowser*>(n)) browser->forceInitWhenNotVisible();
+  }
+}
+
+ZRList* ZRNodeTableControls::specialList(int specialType) {
+  auto* browser = dynamic_cast<ZRNodeBrowser*>(node(ACT_browser, -1));
+  return browser != nullptr ? browser->getSpecialList(specialType) : nullptr;
 }

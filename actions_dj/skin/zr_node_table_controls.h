@@ -59,6 +59,16 @@ class ZRNodeTableControls : public ZRActionControls {
   void selectIndex(int action, int deck, int index, bool notify) override;
   void moveAsController(int action, int deck, int value) override;
   void setIndicator(int action, int deck, float value) override;
+  void setMeter(int action, int deck, float level, bool decibels) override;
+  float getMeterDb(int action, int deck) override;
+  void setShown(int action, int deck, bool shown) override;
+  void setRotation(int action, int deck, float degrees) override;
+  void setWheel(int action, int deck, double seconds, int rpm) override;
+  double getWheelAngle(int action, int deck) override;
+  void setPlaying(int action, int deck, bool playing) override;
+  void setTrackMarkers(int action, int deck, TTrackMarker* markers, int count) override;
+  void initialiseHiddenLists() override;
+  ZRList* specialList(int specialType) override;
 
  private:
   ZRDrawNode* node(int action, int deck) const;

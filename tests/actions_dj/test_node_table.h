@@ -39,6 +39,9 @@ class TestNodeTable : public ZRActionControls {
     std::map<int, bool> expanded;  // the browser's special nodes
     std::vector<int> removedPlugins;
     int opened = 0;
+    float meterDb = -90;
+    bool shown = true, playing = false;
+    double wheelSeconds = 0;
   };
 
   TestNodeTable() {
@@ -232,6 +235,31 @@ class TestNodeTable : public ZRActionControls {
     std::lock_guard guard(lock);
     controls[index(action, deck)].indicator = value;
   }
+  void setMeter(int action, int deck, float level, bool decibels) override {
+    std::lock_guard guard(lock);
+    if (decibels) controls[index(action, deck)].meterDb = level;
+  }
+  float getMeterDb(int action, int deck) override { return get(action, deck).meterDb; }
+  void setShown(int action, int deck, bool shown) override {
+    std::lock_guard guard(lock);
+    controls[index(action, deck)].shown = shown;
+  }
+  void setRotation(int, int, float) override {}
+  void setWheel(int action, int deck, double seconds, int) override {
+    std::lock_guard guard(lock);
+    controls[index(action, deck)].wheelSeconds = seconds;
+  }
+  double getWheelAngle(int, int) override { return 0.0; }
+  void setPlaying(int action, int deck, bool playing) override {
+    std::lock_guard guard(lock);
+    controls[index(action, deck)].playing = playing;
+  }
+  void setTrackMarkers(int action, int deck, TTrackMarker*, int count) override {
+    std::lock_guard guard(lock);
+    controls[index(action, deck)].dataCount = count;
+  }
+  void initialiseHiddenLists() override {}
+  ZRList* specialList(int) override { return nullptr; }
   // Gives a control a range and position (as the binding does).
   void setRange(int action, int deck, int minimum, int maximum, int position) {
     std::lock_guard guard(lock);
