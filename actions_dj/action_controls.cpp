@@ -40,6 +40,7 @@ class NoControls final : public ZRActionControls {
   int getItemCount(int, int) override { return 0; }
   void selectIndex(int, int, int, bool) override {}
   void moveAsController(int, int, int) override {}
+  void sendAsController(int, int, int, int) override {}
   void setIndicator(int, int, float) override {}
   void setMeter(int, int, float, bool) override {}
   float getMeterDb(int, int) override { return -90.0f; }

@@ -83,6 +83,9 @@ class ZRActionControls {
   // A slider moved as a controller's control change (value 0..127 over the slider's range, rounded) would
   // move it: its change and track slots run.
   virtual void moveAsController(int action, int deck, int value) = 0;
+  // Any control takes a controller's message (status 0x80 note off, 0x90 note on, 0xB0 control change; value
+  // 0..127) as its own MIDI input takes it, learn mode included, matched against no learned shortcut.
+  virtual void sendAsController(int action, int deck, int status, int value) = 0;
   // A beat indicator: the lit beat 0..3 of a beat position, the signed share -1..1 of a beat difference.
   virtual void setIndicator(int action, int deck, float value) = 0;
   // A level meter: a level in dB taken with the meter's ballistics, or (decibels false) a share 0..1 shown

@@ -10,10 +10,8 @@
 #include "actions_dj/skin/zr_library_dialog_actions.h"
 #include "common/action_ids.h"
 #include "common/zr_logging.h"
-#include "gui/zr_draw_node.h"
 #include "gui/zr_message_dialogs.h"
 #include "main_dj/bpm_editor_window.h"
-#include "main_dj/engine_nodes.h"
 #include "main_dj/shell_state.h"
 #include "main_dj/shell_window.h"
 #include "main_dj/skin_choice.h"
@@ -31,11 +29,6 @@ std::mutex skinRequestLock;
 char skinRequest[kSkinNameBytes] = {0};
 bool skinRequested = false;
 std::atomic<ZRSkinChangeFunction> skinChangeFunction{&changeSkin};
-
-void sendMidi(ZRDrawNode* node, int status, int value, int deck) {
-  // Channel and key -1: no real MIDI message, so no learnt shortcut is matched against it.
-  node->executeActionInternal(ZRNodeEventMidi, status, 0, 0, ZRButtonNone, -1, 0, -1, -1, value, L' ', deck);
-}
 
 }  // namespace
 
@@ -81,21 +74,16 @@ void setSkinChangeFunction(ZRSkinChangeFunction function) {
   skinChangeFunction.store(function);
 }
 
-void utilFunc_PressButton(ZRNodeManager* manager, int action, int deck, int value, bool state) {
-  ZRDrawNode* node = engineNode(manager, action, deck);
-  if (node == nullptr) return;
-  if (value == -1) {
-    sendMidi(node, 0x90, 127, deck);
-    sendMidi(node, 0x80, 0, deck);
-  } else if (value == -2) {
-    actionControls().setSwitched(action, deck, state, true);
-  } else {
-    sendMidi(node, 0x90, value, deck);
-  }
-}
-
 void utilFunc_PressButton(int action, int deck, int value, bool state) {
-  utilFunc_PressButton(shellNodeManager(), action, deck, value, state);
+  ZRActionControls& controls = actionControls();
+  if (value == -1) {
+    controls.sendAsController(action, deck, 0x90, 127);
+    controls.sendAsController(action, deck, 0x80, 0);
+  } else if (value == -2) {
+    controls.setSwitched(action, deck, state, true);
+  } else {
+    controls.sendAsController(action, deck, 0x90, value);
+  }
 }
 
 void asyncInMainThreadFunctionCallback(int type, int /*kind*/) {

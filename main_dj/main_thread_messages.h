@@ -17,8 +17,6 @@
 
 #include <atomic>
 
-class ZRNodeManager;
-
 enum ZRAsyncMessage : int {
   kAsyncTapTempo = 0,
   kAsyncAddDialog = 1,
@@ -53,9 +51,8 @@ bool takeRequestedSkinChange(char* out, int size);
 using ZRSkinChangeFunction = void (*)(const char* partialName);
 void setSkinChangeFunction(ZRSkinChangeFunction function);
 
-// Presses the engine node of action for deck (-1 global) as MIDI would: value -1 a full press and release
-// (note on 127, note off 0), -2 switches the button to state running its actions, anything else one note
-// on with that value. Each event goes through the node's executeActionInternal (learn mode applies). No
-// node (unknown action, deck outside -1..1): nothing.
+// Presses the control of action for deck (-1 global) through the installed controls as MIDI would: value
+// -1 a full press and release (note on 127, note off 0), -2 switches the button to state running its
+// actions, anything else one note on with that value (learn mode applies). No control (unknown action, deck
+// outside -1..1): nothing.
 void utilFunc_PressButton(int action, int deck, int value, bool state);
-void utilFunc_PressButton(ZRNodeManager* manager, int action, int deck, int value, bool state);

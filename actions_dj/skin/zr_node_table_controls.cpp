@@ -217,6 +217,12 @@ void ZRNodeTableControls::moveAsController(int action, int deck, int value) {
   }
 }
 
+void ZRNodeTableControls::sendAsController(int action, int deck, int status, int value) {
+  // Channel and number -1: no real MIDI message, so no learned shortcut is matched against it.
+  if (ZRDrawNode* n = node(action, deck))
+    n->executeActionInternal(ZRNodeEventMidi, status, 0, 0, ZRButtonNone, -1, 0, -1, -1, value, L' ', deck);
+}
+
 bool FDeck_DropItem(ZRDrawNode* node, ZRDragDropPayload payload, float, float, bool testOnly) {
   // A list row brings its key adjustment; a bare track id plays at the track's own key.
   const ZRDragDropTrack* row = ZRDragDropTrack::from(payload);

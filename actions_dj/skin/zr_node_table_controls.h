@@ -58,6 +58,7 @@ class ZRNodeTableControls : public ZRActionControls {
   int getItemCount(int action, int deck) override;
   void selectIndex(int action, int deck, int index, bool notify) override;
   void moveAsController(int action, int deck, int value) override;
+  void sendAsController(int action, int deck, int status, int value) override;
   void setIndicator(int action, int deck, float value) override;
   void setMeter(int action, int deck, float level, bool decibels) override;
   float getMeterDb(int action, int deck) override;

@@ -231,6 +231,11 @@ class TestNodeTable : public ZRActionControls {
            minimum + static_cast<int>(std::lrint(static_cast<double>(maximum - minimum) * value / 127.0)),
            true);
   }
+  // A note-on presses (a push button's press slot), a note-off releases; a control change moves a slider.
+  void sendAsController(int action, int deck, int status, int value) override {
+    if (status == 0xB0) return moveAsController(action, deck, value);
+    call(action, deck, status == 0x90 && value > 0 ? ZRDjSlot::Press : ZRDjSlot::Release, value);
+  }
   void setIndicator(int action, int deck, float value) override {
     std::lock_guard guard(lock);
     controls[index(action, deck)].indicator = value;
