@@ -41,6 +41,13 @@ class NoControls final : public ZRActionControls {
   void selectIndex(int, int, int, bool) override {}
   void moveAsController(int, int, int) override {}
   void sendAsController(int, int, int, int) override {}
+  bool hasControl(int, int) override { return false; }
+  bool hasFocus(int, int) override { return false; }
+  void focus(int, int) override {}
+  void moveCursor(int, int, int) override {}
+  void expandAtCursor(int, int) override {}
+  void clickGridCell(int, int, int, int) override {}
+  void setGridCell(int, int, int, int, bool) override {}
   void setIndicator(int, int, float) override {}
   void setMeter(int, int, float, bool) override {}
   float getMeterDb(int, int) override { return -90.0f; }

@@ -86,6 +86,16 @@ class ZRActionControls {
   // Any control takes a controller's message (status 0x80 note off, 0x90 note on, 0xB0 control change; value
   // 0..127) as its own MIDI input takes it, learn mode included, matched against no learned shortcut.
   virtual void sendAsController(int action, int deck, int status, int value) = 0;
+  // Whether the skin has the control; whether it has the keyboard focus, and giving it the focus.
+  virtual bool hasControl(int action, int deck) = 0;
+  virtual bool hasFocus(int action, int deck) = 0;
+  virtual void focus(int action, int deck) = 0;
+  // The track table's or browser's cursor moved by delta rows; the browser's node under its cursor opened.
+  virtual void moveCursor(int action, int deck, int delta) = 0;
+  virtual void expandAtCursor(int action, int deck) = 0;
+  // A grid's cell clicked as the user clicks it, or switched without running its actions.
+  virtual void clickGridCell(int action, int deck, int row, int column) = 0;
+  virtual void setGridCell(int action, int deck, int row, int column, bool on) = 0;
   // A beat indicator: the lit beat 0..3 of a beat position, the signed share -1..1 of a beat difference.
   virtual void setIndicator(int action, int deck, float value) = 0;
   // A level meter: a level in dB taken with the meter's ballistics, or (decibels false) a share 0..1 shown

@@ -5,9 +5,11 @@
 #include "actions_dj/action_controls.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
+#include "actions_dj/deck_loading.h"
 #include "actions_dj/deck_tempo.h"
 #include "actions_dj/zr_engine.h"
 #include "actions_dj/mixer_actions.h"
+#include "actions_dj/sampler_actions.h"
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
 #include "common/zr_logging.h"
@@ -17,13 +19,9 @@
 #include "dsp/engine/zr_mixer.h"
 #include "gui/zr_message_dialogs.h"
 #include "gui/zr_node_manager.h"
-#include "gui_nodes/zr_node_browser.h"
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_grid.h"
-#include "gui_nodes/zr_node_playlist.h"
-#include "main_dj/action_functions.h"
 #include "main_dj/bpm_editor_window.h"
-#include "main_dj/engine_nodes.h"
 #include "main_dj/main_thread_messages.h"
 #include "main_dj/shell_window.h"
 #include "main_dj/zr_catch_events_dialog.h"
@@ -34,39 +32,22 @@ CSoundSource* deckOf(int deck) {
   return deck == 0 || deck == 1 ? theEngine().decks[deck] : nullptr;
 }
 
-ZRDrawNode* focusNode() {
-  ZRNodeManager* m = shellNodeManager();
-  return m != nullptr ? m->getKBFocusNode() : nullptr;
-}
-
-void focusTo(ZRDrawNode* node) {
-  ZRNodeManager* m = shellNodeManager();
-  if (m != nullptr && node != nullptr) m->changeKBFocusToNode(node);
-}
-
 void noteBrowsing() {
   notifyControllers("lbBrowsing", -1, 1);
 }
 
-// A node of a script's id: deck -2 or below the skin-script node numbered id, else the engine node.
-ZRDrawNode* scriptNode(int deck, int id) {
+// Shows or hides what a script's id names: deck -2 or below the skin script's own node numbered id (no
+// action's control), else the control of action id.
+void showScriptNode(int deck, int id, bool shown) {
+  if (id < 0) return;
+  if (deck > -2) return actionControls().setShown(id, deck, shown);
   ZRNodeManager* m = shellNodeManager();
-  if (m == nullptr || id < 0) return nullptr;
-  if (deck <= -2) return m->getExtraNode(ZRString(), id);
-  if (id >= CACTION_NODE_STRIDE) return nullptr;
-  return engineNode(m, id, deck);
+  if (ZRDrawNode* node = m != nullptr ? m->getExtraNode(ZRString(), id) : nullptr) node->show(shown, false);
 }
 
-// An action function of the sampler actions for slot (1..8), called as its button would call it.
-void samplerAction(const char* function, int slot, int value) {
-  if (slot < 1 || slot > 8) return;
-  if (ZRActionCallback fn = actionFunction(function)) {
-    fn(value, slot - 1, -1, engineNode(ACT_sampler1_play + slot - 1, -1));
-  }
-}
-
-void sendControlChange(ZRDrawNode* node, int value, int deck) {
-  node->executeActionInternal(ZRNodeEventMidi, 0xB0, 0, 0, ZRButtonNone, -1, 0, -1, -1, value, L' ', deck);
+// A sampler button's action for slot (1..8), called as its button calls it.
+void samplerAction(ZRActionCallback action, int slot) {
+  if (slot >= 1 && slot <= 8) action(-1, slot - 1, -1, nullptr);
 }
 
 }  // namespace
@@ -88,7 +69,7 @@ void controllerCallFunctionCallback(int type, int action, int deck, int value, i
       if (moveDeckControlAsController(action, deck, value, ZRControlSide::Script) ||
           moveMixerControlAsController(action, deck, value, ZRControlSide::Script))
         break;
-      if (ZRDrawNode* node = engineNode(action, deck)) sendControlChange(node, value, deck);
+      actionControls().sendAsController(action, deck, 0xB0, value);
       break;
     case 5:
       ZRLOG("TODO: IMPLEMENT ME");
@@ -106,13 +87,24 @@ int callNode_impl(const char* name, int deck, const char* command, int first, in
     requestSkinChange(command != nullptr ? command : "");
     return -1;
   }
-  ZRDrawNode* node = nullptr;
-  if (deck <= -2) {
-    node = m->getExtraNode(ZRString(name), -1);
-  } else {
-    node = engineNode(m, GetActionIndex(name), deck);
+  if (command == nullptr) return -1;
+  if (deck > -2) {
+    const int action = GetActionIndex(name);
+    ZRActionControls& controls = actionControls();
+    if (std::strcmp(command, "buttonSetOver") == 0) {
+      controls.setMouseOverBlocked(action, deck, first != 0);
+    } else if (std::strcmp(command, "buttonSetSwitch") == 0) {
+      controls.setSwitched(action, deck, first != 0, true);
+    } else if (std::strcmp(command, "gridCellClick") == 0) {
+      controls.clickGridCell(action, deck, first, second);
+    } else if (std::strcmp(command, "gridCellSelect") == 0) {
+      controls.setGridCell(action, deck, first, second, third != 0);
+    }
+    return -1;
   }
-  if (node == nullptr || command == nullptr) return -1;
+  // The skin script's own nodes are no action's controls: the command reaches the node of that name.
+  ZRDrawNode* node = m->getExtraNode(ZRString(name), -1);
+  if (node == nullptr) return -1;
   if (std::strcmp(command, "buttonSetOver") == 0) {
     if (auto* b = dynamic_cast<ZRNodeButton*>(node)) b->setMouseOverBlocked(first != 0);
   } else if (std::strcmp(command, "buttonSetSwitch") == 0) {
@@ -126,74 +118,61 @@ int callNode_impl(const char* name, int deck, const char* command, int first, in
 }
 
 void callDj_MoveLBCursorInc(int delta, int, int) {
-  auto* playlist = engineNodeAs<ZRNodePlaylist>(ACT_playlist, -1);
-  auto* browser = engineNodeAs<ZRNodeBrowser>(ACT_browser, -1);
-  if (playlist == nullptr || browser == nullptr) return;
-  auto* sidelist = engineNodeAs<ZRNodePlaylist>(ACT_sidelist, -1);
-  ZRDrawNode* focus = focusNode();
-  if (sidelist != nullptr && focus == sidelist) {
-    sidelist->moveCursor(delta);
-    focusTo(sidelist);
-  } else if (focus == browser) {
-    browser->moveCursor(delta);
-    focusTo(browser);
-  } else {
-    playlist->moveCursor(delta);
-    focusTo(playlist);
-  }
+  ZRActionControls& lists = actionControls();
+  if (!lists.hasControl(ACT_playlist, -1) || !lists.hasControl(ACT_browser, -1)) return;
+  const int moved = lists.hasFocus(ACT_sidelist, -1)  ? ACT_sidelist
+                    : lists.hasFocus(ACT_browser, -1) ? ACT_browser
+                                                      : ACT_playlist;
+  lists.moveCursor(moved, -1, delta);
+  lists.focus(moved, -1);
   noteBrowsing();
 }
 
 void callDj_LBBrowserSelect(int, int, int) {
-  ZRDrawNode* browser = engineNode(ACT_browser, -1);
-  if (engineNode(ACT_playlist, -1) == nullptr || browser == nullptr) return;
-  focusTo(browser);
+  ZRActionControls& lists = actionControls();
+  if (!lists.hasControl(ACT_playlist, -1) || !lists.hasControl(ACT_browser, -1)) return;
+  lists.focus(ACT_browser, -1);
   noteBrowsing();
 }
 
 void callDj_LBListSelect(int, int, int) {
-  ZRDrawNode* playlist = engineNode(ACT_playlist, -1);
-  ZRDrawNode* browser = engineNode(ACT_browser, -1);
-  if (playlist == nullptr || browser == nullptr) return;
-  ZRDrawNode* sidelist = engineNode(ACT_sidelist, -1);
-  ZRDrawNode* focus = focusNode();
-  focusTo(focus == browser || (focus != nullptr && focus == sidelist) ? playlist : sidelist);
+  ZRActionControls& lists = actionControls();
+  if (!lists.hasControl(ACT_playlist, -1) || !lists.hasControl(ACT_browser, -1)) return;
+  const bool away = lists.hasFocus(ACT_browser, -1) || lists.hasFocus(ACT_sidelist, -1);
+  lists.focus(away ? ACT_playlist : ACT_sidelist, -1);
   noteBrowsing();
 }
 
 void callDj_LBToggleSelect(int, int, int) {
-  ZRDrawNode* playlist = engineNode(ACT_playlist, -1);
-  ZRDrawNode* sidelist = engineNode(ACT_sidelist, -1);
-  ZRDrawNode* browser = engineNode(ACT_browser, -1);
-  ZRDrawNode* focus = focusNode();
-  if (focus != nullptr && focus == sidelist) {
-    focusTo(browser);
-  } else if (focus != nullptr && focus == browser) {
-    focusTo(playlist);
+  ZRActionControls& lists = actionControls();
+  if (lists.hasFocus(ACT_sidelist, -1)) {
+    lists.focus(ACT_browser, -1);
+  } else if (lists.hasFocus(ACT_browser, -1)) {
+    lists.focus(ACT_playlist, -1);
   } else {
-    focusTo(sidelist);
+    lists.focus(ACT_sidelist, -1);
   }
   noteBrowsing();
 }
 
 void callDj_DeckLBLoad(int, int param, int deck) {
-  auto* browser = engineNodeAs<ZRNodeBrowser>(ACT_browser, -1);
-  if (browser == nullptr) return;
-  if (focusNode() == browser) {
-    browser->expandAtCursor();
+  ZRActionControls& lists = actionControls();
+  if (!lists.hasControl(ACT_browser, -1)) return;
+  if (lists.hasFocus(ACT_browser, -1)) {
+    lists.expandAtCursor(ACT_browser, -1);
     noteBrowsing();
     return;
   }
   if (deck != 0 && deck != 1) return;
-  if (ZRActionCallback load = actionFunction("FDeck_LoadFromCursor")) load(-1, param, deck, nullptr);
+  FDeck_LoadFromCursor(-1, param, deck, nullptr);
 }
 
 void callDj_Hide(int deck, int id, int) {
-  if (ZRDrawNode* node = scriptNode(deck, id)) node->show(false, false);
+  showScriptNode(deck, id, false);
 }
 
 void callDj_Show(int deck, int id, int) {
-  if (ZRDrawNode* node = scriptNode(deck, id)) node->show(true, false);
+  showScriptNode(deck, id, true);
 }
 
 void callDj_DeckSearchJW(int value, int param, int deck) {
@@ -219,10 +198,10 @@ void callDj_DeckIncPitch(int value, int, int deck) {
 }
 
 void callDj_SamplerPlay(int slot, int, int) {
-  samplerAction("OnButtonPress_SamplerPlay", slot, -1);
+  samplerAction(&OnButtonPress_SamplerPlay, slot);
 }
 void callDj_SamplerStop(int slot, int, int) {
-  samplerAction("OnButtonPress_SamplerStop", slot, -1);
+  samplerAction(&OnButtonPress_SamplerStop, slot);
 }
 void callDj_SamplerInstant(int slot, int pressed, int deck) {
   if (pressed != 0) {

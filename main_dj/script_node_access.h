@@ -1,9 +1,10 @@
 #pragma once
-// What the controller scripts do to the engine through the skin's nodes: the generic press, switch and
-// move of an action's node (controllerCallFunctionCallback), direct commands on a named node
-// (callNode_impl), and the calls a plain press cannot express (the callDj_ handlers: list cursors and
-// focus, jog wheels, sampler slots, BPM editing, loops by 1/64 beat, crossfader assignment, hiding and
-// showing nodes).
+// What the controller scripts do to the engine through the installed controls (actions_dj/action_controls.h)
+// and the control values: the generic press, switch and move of an action's control
+// (controllerCallFunctionCallback), direct commands on a named control (callNode_impl), and the calls a
+// plain press cannot express (the callDj_ handlers: list cursors and focus, jog wheels, sampler slots, BPM
+// editing, loops by 1/64 beat, crossfader assignment, hiding and showing controls). Only the skin script's
+// own nodes, which no action names, are found by name in the node manager.
 //
 // A script may pass any number: every deck, id, slot and node index is bounded here (a deck outside 0..1,
 // or -1..1 for a node, finds nothing; a slot outside 1..8 is ignored), never read outside a table.

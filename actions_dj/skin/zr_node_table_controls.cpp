@@ -18,6 +18,7 @@
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_drop_down.h"
 #include "gui_nodes/zr_node_edit_text.h"
+#include "gui_nodes/zr_node_grid.h"
 #include "gui_nodes/zr_node_jog_wheel.h"
 #include "gui_nodes/zr_node_play_live.h"
 #include "gui_nodes/zr_node_playlist.h"
@@ -221,6 +222,37 @@ void ZRNodeTableControls::sendAsController(int action, int deck, int status, int
   // Channel and number -1: no real MIDI message, so no learned shortcut is matched against it.
   if (ZRDrawNode* n = node(action, deck))
     n->executeActionInternal(ZRNodeEventMidi, status, 0, 0, ZRButtonNone, -1, 0, -1, -1, value, L' ', deck);
+}
+
+bool ZRNodeTableControls::hasControl(int action, int deck) {
+  return node(action, deck) != nullptr;
+}
+
+bool ZRNodeTableControls::hasFocus(int action, int deck) {
+  ZRDrawNode* n = node(action, deck);
+  return n != nullptr && n == manager_->getKBFocusNode();
+}
+
+void ZRNodeTableControls::focus(int action, int deck) {
+  if (ZRDrawNode* n = node(action, deck)) manager_->changeKBFocusToNode(n);
+}
+
+void ZRNodeTableControls::moveCursor(int action, int deck, int delta) {
+  ZRDrawNode* n = node(action, deck);
+  if (auto* table = dynamic_cast<ZRNodePlaylist*>(n)) table->moveCursor(delta);
+  if (auto* browser = dynamic_cast<ZRNodeBrowser*>(n)) browser->moveCursor(delta);
+}
+
+void ZRNodeTableControls::expandAtCursor(int action, int deck) {
+  if (auto* browser = dynamic_cast<ZRNodeBrowser*>(node(action, deck))) browser->expandAtCursor();
+}
+
+void ZRNodeTableControls::clickGridCell(int action, int deck, int row, int column) {
+  if (auto* grid = dynamic_cast<ZRNodeGrid*>(node(action, deck))) grid->clickOnCell(row, column);
+}
+
+void ZRNodeTableControls::setGridCell(int action, int deck, int row, int column, bool on) {
+  if (auto* grid = dynamic_cast<ZRNodeGrid*>(node(action, deck))) grid->setCell(row, column, on, false);
 }
 
 bool FDeck_DropItem(ZRDrawNode* node, ZRDragDropPayload payload, float, float, bool testOnly) {

@@ -59,6 +59,13 @@ class ZRNodeTableControls : public ZRActionControls {
   void selectIndex(int action, int deck, int index, bool notify) override;
   void moveAsController(int action, int deck, int value) override;
   void sendAsController(int action, int deck, int status, int value) override;
+  bool hasControl(int action, int deck) override;
+  bool hasFocus(int action, int deck) override;
+  void focus(int action, int deck) override;
+  void moveCursor(int action, int deck, int delta) override;
+  void expandAtCursor(int action, int deck) override;
+  void clickGridCell(int action, int deck, int row, int column) override;
+  void setGridCell(int action, int deck, int row, int column, bool on) override;
   void setIndicator(int action, int deck, float value) override;
   void setMeter(int action, int deck, float level, bool decibels) override;
   float getMeterDb(int action, int deck) override;

@@ -236,6 +236,13 @@ class TestNodeTable : public ZRActionControls {
     if (status == 0xB0) return moveAsController(action, deck, value);
     call(action, deck, status == 0x90 && value > 0 ? ZRDjSlot::Press : ZRDjSlot::Release, value);
   }
+  bool hasControl(int, int) override { return true; }
+  bool hasFocus(int, int) override { return false; }
+  void focus(int, int) override {}
+  void moveCursor(int, int, int) override {}
+  void expandAtCursor(int, int) override {}
+  void clickGridCell(int, int, int, int) override {}
+  void setGridCell(int, int, int, int, bool) override {}
   void setIndicator(int action, int deck, float value) override {
     std::lock_guard guard(lock);
     controls[index(action, deck)].indicator = value;
