@@ -49,6 +49,8 @@ enum class Press {
   Output,   // shows the video window, whose close box closes it again
   Pick,     // a drop-down: opened with a click, the entry the case's rows below the control clicked
   Window,   // opens a window that stays beside the main one, which its close box closes again
+  Curve,    // the crossfader curve editor: its first curve's movable point on the top edge, 40 % along,
+            // dragged down
 };
 
 struct ControlCase {
@@ -148,6 +150,17 @@ std::vector<ControlCase> playingCases() {
   cases.push_back({"enable_video", -1, Press::Video});
   cases.push_back({"about", -1, Press::Dialog});
   cases.push_back({"cfg", -1, Press::Dialog});
+  // The library's own buttons: the search's stop empties the search field; a type filter lights and gives
+  // way to "all"; the hints switch off and on; the buttons that ask (a file or a folder to add, a new
+  // list's name, a list to import or where to export one) open their window, which Escape closes; the info
+  // window opens beside the main one.
+  cases.push_back({"search_stop", -1, Press::Click, "et_search"});
+  cases.push_back({"list_filter_video", -1, Press::Click});
+  cases.push_back({"list_filter_all", -1, Press::Click, "list_filter_video"});
+  cases.push_back({"show_hints", -1, Press::Toggle});
+  for (const char* asks : {"add", "add_dir", "list_new", "list_import", "list_export"})
+    cases.push_back({asks, -1, Press::Dialog});
+  cases.push_back({"show_info_window", -1, Press::Window});
   return cases;
 }
 
@@ -226,8 +239,10 @@ std::vector<PageCases> pageCases() {
        {"mic_gain", "mic_eq_high", "mic_eq_mid", "mic_eq_low", "microphone_volume", "master_gain",
         "master_balance", "master_mode", "master_karaoke_mode", "cf_audio", "cf_curve"})
     mixer.cases.push_back({knob, -1, Press::Drag});
-  // Not pressed here: the mixer page's video crossfader (the video page's is) and the curve editor, whose
-  // drag moves a point only when pressed on one. The headphones stand at their loudest.
+  // The curve editor moves a point only when pressed on one. Not pressed here: the mixer page's video
+  // crossfader, whose drag would leave the video page's, pressed later, where that drag ends. The
+  // headphones stand at their loudest.
+  mixer.cases.push_back({"cfcurve", -1, Press::Curve});
   for (const char* knob : {"monitor_gain", "monitor_gain2"}) mixer.cases.push_back({knob, -1, Press::Lower});
   for (const char* toggle :
        {"mic_kill_high", "mic_kill_mid", "mic_kill_low", "phones_split", "onair", "lock_crossfaders"})
@@ -256,20 +271,29 @@ std::vector<PageCases> pageCases() {
   PageCases pads{"_page_orvel_pads", "Orvel Pads", {}};
   for (int deck : {0, 1}) {
     auto& c = pads.cases;
-    // Not pressed here, as their effect depends on where the deck stands and on the loop left running
-    // from the sampler page in a way a still picture did not tell apart from a press that did nothing: the
-    // clears of the hot cues, of the cue in and out points and of the saved loops (a cleared cue's button
-    // was seen to stay lit for longer than a case waits), the cue in and out points, the loop sizes, moves
-    // and saved loops, the moves back and by a bar, and the jump to the track's start; the eject buttons,
-    // which ask first while a deck plays (a synced deck may have started).
+    // Not pressed here, as a still picture did not tell their press from one that did nothing: the clears of
+    // the hot cues (a cue's button looks alike set or not, and the cues set at one place lie on one another
+    // on the waveform) and of the saved loops, the saved loops, the loop sizes and the loop's halving,
+    // doubling, moves and exit (a size pressed on the stopped deck did not light). Nor the eject buttons,
+    // which ask first while the deck is heard: after the searches deck B sometimes was.
     for (int cue = 9; cue <= 16; ++cue)
       c.push_back({"deck_cuepos_" + std::to_string(cue), deck, Press::Click});
     c.push_back({"deck_setcue", deck, Press::Click, "sd_deck"});
     c.push_back({"deck_cuepos_clear", deck, Press::Click, "sd_deck"});
-    for (const char* skip : {"deck_skip_beat", "deck_skip_beat_prev"})
-      c.push_back({skip, deck, Press::Click, "deck_elapsed"});
-    for (const char* search : {"deck_search_right", "deck_fwd"})
-      c.push_back({search, deck, Press::Hold, "deck_elapsed"});
+    // The cue in and out points show on the waveform, and go again.
+    for (const char* point : {"deck_cue_in", "deck_cue_out", "deck_clearcuein", "deck_clearcueout"})
+      c.push_back({point, deck, Press::Click, "sd_deck"});
+    // Moves by beats and bars, then the searches, each held until the time changes: held on a loaded
+    // machine they may run to an end of the track. Each move back begins a bar or more into the track
+    // (the deck was seen at its start here), and the jump to the start comes while there is one.
+    const std::pair<const char*, Press> moves[] = {
+        {"deck_skip_bar", Press::Click},       {"deck_skip_beat", Press::Click},
+        {"deck_skip_beat_prev", Press::Click}, {"deck_skip_bar_prev", Press::Click},
+        {"deck_skip_bar", Press::Click},       {"deck_search_left", Press::Hold},
+        {"deck_skip_bar", Press::Click},       {"deck_back_to_top", Press::Click},
+        {"deck_skip_bar", Press::Click},       {"deck_rev", Press::Hold},
+        {"deck_search_right", Press::Hold},    {"deck_fwd", Press::Hold}};
+    for (const auto& [action, how] : moves) c.push_back({action, deck, how, "deck_elapsed"});
     c.push_back({"deck_scratch", deck, Press::Toggle});
     // The first key change of a start tells the user how to turn on the key lock that changes keys.
     c.push_back({"deck_key_up", deck, deck == 0 ? Press::Dialog : Press::Click, "deck_pitch_key"});
@@ -492,6 +516,13 @@ class EveryControl : public EndToEnd {
         leave();
         changed = waitForChange(before, watched, kWaitMs);
         break;
+      case Press::Curve: {
+        const int px = control.x + control.width * 2 / 5, py = control.y + 1;
+        desktop->drag(px, py, px, py + control.height / 3);
+        leave();
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      }
       case Press::Lower:
         desktop->drag(cx, cy, cx, cy + std::max(12, std::min(40, control.height / 3)));
         leave();
