@@ -213,6 +213,8 @@ float ZRAudioDetectionZerlinNew2::ProcessBpm(int count, float* onsets, int secon
   t0 = std::chrono::steady_clock::now();
   const float e3 = getBPMEstimateSimpleFFT_new(onsets, count, rate, lo, hi);
   printf("* estimated BPM = %f (%5.1f ms) SimpleFFT \n", e3, millisecondsSince(t0));
+  // The whole envelope's transform (tens of megabytes for a long track) is not kept for the next track.
+  analysisFft.init(0);
   t0 = std::chrono::steady_clock::now();
   const float e4 = getBPMEstimateCombFilter_new(onsets, count, rate, lo, hi);
   printf("* estimated BPM = %f (%5.1f ms) CombFilter \n", e4, millisecondsSince(t0));
@@ -440,40 +442,61 @@ float ZRAudioDetectionZerlinNew2::getBPMEstimateCombFilter_new(const float* onse
   const int g = static_cast<int>(lrintf(BPMToBeatSize(static_cast<float>(bLo), rate)));
   if (n <= g || bHi < bLo) return -1;
 
-  std::vector<double> y(n), bestY(n, 0.0);
-  // Winners as doubles, the width of the values they are chosen by.
-  std::vector<double> winner(n, -1.0);
-  for (int b = bLo; b <= bHi; ++b) {
-    const int p = static_cast<int>(lrintf(BPMToBeatSize(static_cast<float>(b), rate)));
-    for (int i = 0; i < g; ++i) y[i] = onsets[i];
-    // Two values at a time (each combines values a period, at least two,
-    // before it), with the same operations as one at a time.
-    const __m128d feedback = _mm_set1_pd(0.873), candidate = _mm_set1_pd(b);
-    int i = g;
-    for (; p >= 2 && i + 2 <= n; i += 2) {
-      const __m128d in =
-          _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(onsets + i))));
-      const __m128d v = _mm_add_pd(_mm_mul_pd(feedback, _mm_loadu_pd(&y[i - p])), in);
-      _mm_storeu_pd(&y[i], v);
-      const __m128d best = _mm_loadu_pd(&bestY[i]);
-      const __m128d larger = _mm_cmpgt_pd(v, best);
-      _mm_storeu_pd(&bestY[i], _mm_or_pd(_mm_and_pd(larger, v), _mm_andnot_pd(larger, best)));
-      const __m128d w = _mm_loadu_pd(&winner[i]);
-      _mm_storeu_pd(&winner[i], _mm_or_pd(_mm_and_pd(larger, candidate), _mm_andnot_pd(larger, w)));
-    }
-    for (; i < n; ++i) {
-      const double v = 0.873 * y[i - p] + onsets[i];
-      y[i] = v;
-      const bool larger = v > bestY[i];
-      bestY[i] = larger ? v : bestY[i];
-      winner[i] = larger ? static_cast<double>(b) : winner[i];
-    }
+  // The envelope is filtered in tiles, every tempo over one tile before the next: each tempo's filter
+  // over a whole hour's envelope and the per-point winners (tens of megabytes) went through memory
+  // once per tempo, so a long track cost more per minute than a short one. A tile's values, its
+  // winners and each tempo's last g filter values (all a tempo's period reaches back) stay in the
+  // cache. Each point still sees the tempos in rising order with the same operations, so the result
+  // is that of one pass per tempo.
+  constexpr int kTile = 8192;  // even: the pairs below start where they did in one pass
+  const int tempos = bHi - bLo + 1;
+  std::vector<double> history(static_cast<size_t>(tempos) * g);
+  for (int t = 0; t < tempos; ++t) {
+    for (int i = 0; i < g; ++i) history[static_cast<size_t>(t) * g + i] = onsets[i];
   }
+  // y[g + k] is the filter's value at the tile's k-th point; y[0, g) the g values before the tile.
+  std::vector<double> y(g + kTile), bestY(kTile), winner(kTile);
   // Histogram of winners with 10 BPM of margin on both sides for smoothing.
   const int offset = bLo - 10;
   std::vector<double> h(bHi - bLo + 21, 0.0);
-  for (int i = g; i < n; ++i) {
-    if (winner[i] >= 0) h[static_cast<int>(winner[i]) - offset] += 1;
+  const __m128d feedback = _mm_set1_pd(0.873);
+  for (int start = g; start < n; start += kTile) {
+    const int end = std::min(n, start + kTile);
+    const int len = end - start;
+    std::fill(bestY.begin(), bestY.begin() + len, 0.0);
+    std::fill(winner.begin(), winner.begin() + len, -1.0);
+    for (int b = bLo; b <= bHi; ++b) {
+      const int p = static_cast<int>(lrintf(BPMToBeatSize(static_cast<float>(b), rate)));
+      double* const kept = history.data() + static_cast<size_t>(b - bLo) * g;
+      std::copy(kept, kept + g, y.begin());
+      double* const out = y.data() + g - start;  // out[i] is the value at envelope point i
+      // Two values at a time (each combines values a period, at least two,
+      // before it), with the same operations as one at a time.
+      const __m128d candidate = _mm_set1_pd(b);
+      int i = start;
+      for (; p >= 2 && i + 2 <= end; i += 2) {
+        const __m128d in =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(onsets + i))));
+        const __m128d v = _mm_add_pd(_mm_mul_pd(feedback, _mm_loadu_pd(out + i - p)), in);
+        _mm_storeu_pd(out + i, v);
+        const __m128d best = _mm_loadu_pd(&bestY[i - start]);
+        const __m128d larger = _mm_cmpgt_pd(v, best);
+        _mm_storeu_pd(&bestY[i - start], _mm_or_pd(_mm_and_pd(larger, v), _mm_andnot_pd(larger, best)));
+        const __m128d w = _mm_loadu_pd(&winner[i - start]);
+        _mm_storeu_pd(&winner[i - start], _mm_or_pd(_mm_and_pd(larger, candidate), _mm_andnot_pd(larger, w)));
+      }
+      for (; i < end; ++i) {
+        const double v = 0.873 * out[i - p] + onsets[i];
+        out[i] = v;
+        const bool larger = v > bestY[i - start];
+        bestY[i - start] = larger ? v : bestY[i - start];
+        winner[i - start] = larger ? static_cast<double>(b) : winner[i - start];
+      }
+      std::copy(y.begin() + len, y.begin() + len + g, kept);
+    }
+    for (int k = 0; k < len; ++k) {
+      if (winner[k] >= 0) h[static_cast<int>(winner[k]) - offset] += 1;
+    }
   }
   auto at = [&](int b) {
     return (b - offset >= 0 && b - offset < static_cast<int>(h.size())) ? h[b - offset] : 0.0;

@@ -12,6 +12,7 @@
 
 #include "beat_test_signals.h"
 #include "dsp/beat_grid_marking.h"
+#include "dsp/vector_ops.h"
 
 namespace {
 
@@ -290,5 +291,73 @@ TEST(New2DetectorTest, RefinementOfLongTracksKeepsItsResults) {
     const auto r = ZRAudioDetectionZerlinNew2::refineTempo(onsets.data(), count, c.base, c.harmonics);
     EXPECT_EQ(r.bpm, c.expected) << c.minutes << " minutes at " << c.bpm << " BPM, harmonics " << c.harmonics;
     EXPECT_NEAR(r.bpm, c.bpm, 0.02) << c.minutes << " minutes at " << c.bpm << " BPM";
+  }
+}
+
+namespace {
+
+// The comb filter's estimate computed the plain way: each tempo's filter over the whole envelope, one
+// tempo after the other, each point's winner the first tempo with the largest value.
+float oneTempoAtATimeCombEstimate(const std::vector<float>& onsets) {
+  const int n = static_cast<int>(onsets.size());
+  constexpr int bLo = 65, bHi = 165;
+  const int g = static_cast<int>(lrintf(BPMToBeatSize(bLo, 441)));
+  std::vector<double> y(n), bestY(n, 0.0), winner(n, -1.0);
+  for (int b = bLo; b <= bHi; ++b) {
+    const int p = static_cast<int>(lrintf(BPMToBeatSize(static_cast<float>(b), 441)));
+    for (int i = 0; i < g; ++i) y[i] = onsets[i];
+    for (int i = g; i < n; ++i) {
+      y[i] = 0.873 * y[i - p] + onsets[i];
+      if (y[i] > bestY[i]) {
+        bestY[i] = y[i];
+        winner[i] = b;
+      }
+    }
+  }
+  std::vector<double> h(bHi - bLo + 21, 0.0);
+  for (int i = g; i < n; ++i) {
+    if (winner[i] >= 0) h[static_cast<int>(winner[i]) - (bLo - 10)] += 1;
+  }
+  const double weights[5] = {1.0, 0.9, 0.65, 0.3, 0.15};
+  int best = -1;
+  double bestC = 0;
+  for (int b = bLo; b <= bHi; ++b) {
+    double c = h[b - (bLo - 10)];
+    for (int d = 1; d <= 4; ++d) c += weights[d] * (h[b - d - (bLo - 10)] + h[b + d - (bLo - 10)]);
+    if (c > bestC) {
+      bestC = c;
+      best = b;
+    }
+  }
+  return static_cast<float>(best);
+}
+
+}  // namespace
+
+// The comb filter works through the envelope in tiles of points, every tempo over one tile before the
+// next: its estimate is the plain one's at every length, tile edges included (noise, whose votes spread
+// over many tempos, and a beat drifting from 95 to 140 BPM over the envelope).
+TEST(New2DetectorTest, CombFilterInTilesGivesTheOneTempoAtATimeEstimate) {
+  const int g = static_cast<int>(lrintf(BPMToBeatSize(65, 441)));
+  const int lengths[] = {g + 1,         g + 2,          g + 8191,           g + 8192,      g + 8193,
+                         g + 3 * 8192,  g + 3 * 8192 + 1, 441 * 60 * 4 + 3, 441 * 60 * 64};
+  for (const int n : lengths) {
+    for (const bool beat : {false, true}) {
+      std::vector<float> onsets(n);
+      uint32_t seed = 777u + static_cast<uint32_t>(n);
+      for (float& v : onsets) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(seed >> 8) / 16777216.0f;
+      }
+      if (beat) {
+        for (double b = 5; b < n - 1;) {
+          onsets[lrint(b)] += 4.0f;
+          b += 26460.0 / (95.0 + 45.0 * b / n);
+        }
+      }
+      EXPECT_EQ(ZRAudioDetectionZerlinNew2::getBPMEstimateCombFilter_new(onsets.data(), n, 441, 76, 150),
+                oneTempoAtATimeCombEstimate(onsets))
+          << n << " points" << (beat ? " with a drifting beat" : " of noise");
+    }
   }
 }
