@@ -32,18 +32,38 @@ void requirePowerOf2(size_t n) {
 
 enum class PlanKind { kRealForward, kRealInverse, kComplexSplit };
 
-// Plans are made once per kind and size for the whole process and kept to its
-// end; every instance runs them on its own arrays (new-array execution), which
-// FFTW allows for arrays aligned as the planning ones (fftwf_malloc). They are
-// made by estimate, never by measuring: planning costs microseconds, so no
-// deck or analyser pays a pause for it, and the same plan, hence the same
-// results to the last bit, comes out on every run and every machine load.
+// Plans are made once per kind and size and shared by every instance, which
+// runs them on its own arrays (new-array execution), which FFTW allows for
+// arrays aligned as the planning ones (fftwf_malloc). They are made by
+// estimate, never by measuring: planning costs microseconds, so no deck or
+// analyser pays a pause for it, and the same plan, hence the same results to
+// the last bit, comes out on every run and every machine load, also when a
+// plan is made again. Plans up to kKeptPlanPoints serve the per-block
+// analyses, the effects and the tempo estimation of tracks up to about ten
+// minutes, whose instances come and go: they are kept to the process's end,
+// as making one costs about as much as running it. A larger one (the
+// envelope of a long mix) holds tables of megabytes, so it lives while
+// instances use it: the longest track of an evening does not leave its
+// tables behind for good.
+constexpr size_t kKeptPlanPoints = size_t{1} << 19;
+
+struct SharedPlan {
+  void* plan = nullptr;
+  int users = 0;
+};
+
+// Never destroyed: instances living in other static objects may run the
+// plans until the very end of the process. Guarded by the planner mutex.
+std::map<std::pair<int, size_t>, SharedPlan>& sharedPlans() {
+  static auto* plans = new std::map<std::pair<int, size_t>, SharedPlan>;
+  return *plans;
+}
+
 void* sharedPlan(PlanKind kind, size_t n) {
-  // Never destroyed: instances living in other static objects may run the
-  // plans until the very end of the process.
-  static auto* plans = new std::map<std::pair<int, size_t>, void*>;
   std::lock_guard<std::mutex> lock(plannerMutex());
-  void*& plan = (*plans)[{static_cast<int>(kind), n}];
+  SharedPlan& shared = sharedPlans()[{static_cast<int>(kind), n}];
+  if (n > kKeptPlanPoints) ++shared.users;
+  void*& plan = shared.plan;
   if (plan) return plan;
   float* real = fftwf_alloc_real(2 * n);
   fftwf_complex* complex = fftwf_alloc_complex(n / 2 + 1);
@@ -66,6 +86,18 @@ void* sharedPlan(PlanKind kind, size_t n) {
   fftwf_free(real);
   fftwf_free(complex);
   return plan;
+}
+
+// An instance's hold on a plan sharedPlan gave it ends; a large plan nobody
+// holds any more is destroyed. Kept plans take no lock here.
+void releaseSharedPlan(PlanKind kind, size_t n) {
+  if (n <= kKeptPlanPoints) return;
+  std::lock_guard<std::mutex> lock(plannerMutex());
+  auto& plans = sharedPlans();
+  const auto it = plans.find({static_cast<int>(kind), n});
+  if (it == plans.end() || --it->second.users > 0) return;
+  if (it->second.plan) fftwf_destroy_plan(static_cast<fftwf_plan>(it->second.plan));
+  plans.erase(it);
 }
 
 // Arrays FFTW's plans may run on: aligned as fftwf_malloc aligns.
@@ -114,6 +146,10 @@ ZRAppleAccelerateFFT::~ZRAppleAccelerateFFT() {
 }
 
 void ZRAppleAccelerateFFT::release() {
+  if (size != 0) {
+    releaseSharedPlan(PlanKind::kRealForward, size);
+    releaseSharedPlan(PlanKind::kRealInverse, size);
+  }
   fftwf_free(realBuffer);
   fftwf_free(complexBuffer);
   forwardPlan = inversePlan = nullptr;
@@ -192,6 +228,7 @@ ZRComplexSplitFFT::ZRComplexSplitFFT(size_t n) : size(n) {
 }
 
 ZRComplexSplitFFT::~ZRComplexSplitFFT() {
+  if (size != 0) releaseSharedPlan(PlanKind::kComplexSplit, size);
   fftwf_free(buffer);
 }
 
@@ -202,4 +239,11 @@ void ZRComplexSplitFFT::forward(float* re, float* im) const {
   fftwf_execute_split_dft(static_cast<fftwf_plan>(plan), buffer, buffer + size, buffer, buffer + size);
   std::memcpy(re, buffer, sizeof(float) * size);
   std::memcpy(im, buffer + size, sizeof(float) * size);
+}
+
+int ZRSharedFFTPlanCount() {
+  std::lock_guard<std::mutex> lock(plannerMutex());
+  int count = 0;
+  for (const auto& [key, shared] : sharedPlans()) count += shared.plan != nullptr;
+  return count;
 }

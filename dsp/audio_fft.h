@@ -21,7 +21,10 @@ class ZRAudioFFTBase {
 // The transform on FFTW single precision. The plans are the process's shared
 // ones for the size, made by estimate (microseconds, the same plan and so the
 // same results in every run) the first time any instance asks for the size,
-// in init (never on a real-time path); fft and ifft allocate nothing. Arrays
+// in init (never on a real-time path); fft and ifft allocate nothing. Plans
+// of up to 2^19 points are kept to the process's end; a larger one (tables
+// of megabytes) is destroyed when the last instance holding it lets go (init
+// with another size, or destruction: then also never on a real-time path). Arrays
 // aligned as fftwf_malloc aligns them are transformed where they lie (fft's
 // input); others go through the instance's buffers. One thread uses an
 // instance at a time; instances on different threads are independent.
@@ -55,6 +58,9 @@ class ZRAppleAccelerateFFT : public ZRAudioFFTBase {
   float* realBuffer = nullptr;     // N values
   float* complexBuffer = nullptr;  // N/2 + 1 interleaved pairs
 };
+
+// The plans the process holds now (of every kind and size), for tests and diagnostics.
+int ZRSharedFFTPlanCount();
 
 // Complex transform of one size on split arrays (real parts in re, imaginary parts in im), in place, forward
 // and unscaled: X[k] = sum z[n] e^(-2 pi i k n / N) with z = re + i im. The plan is the process's shared one

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -105,6 +106,52 @@ TEST(AudioFftTest, ReinitAndEmpty) {
   fft.fft(&one, r1, i1);
   EXPECT_EQ(r1[0], 3);
   EXPECT_EQ(i1[0], 0);
+}
+
+// A plan of more than 2^19 points (the envelope of a long mix: tables of megabytes) lives while an
+// instance holds it and is destroyed when the last one lets go; smaller ones stay for the process. Made
+// again, a plan gives the same results to the last bit.
+TEST(AudioFftTest, LargePlansLiveWhileHeldAndGiveTheSameResultsWhenMadeAgain) {
+  struct Case {
+    size_t n;
+    bool kept;
+  };
+  for (const Case& c : {Case{size_t{1} << 12, true}, Case{size_t{1} << 19, true}, Case{size_t{1} << 20, false},
+                        Case{size_t{1} << 21, false}}) {
+    std::vector<float> x(c.n);
+    std::mt19937 rng(static_cast<unsigned>(c.n));
+    std::uniform_real_distribution<float> dist(-1, 1);
+    for (float& v : x) v = dist(rng);
+    std::vector<float> re(c.n / 2 + 1), im(c.n / 2 + 1), again(c.n / 2 + 1), im2(c.n / 2 + 1);
+    const int before = ZRSharedFFTPlanCount();
+    int withSplit = 0;
+    {
+      ZRAppleAccelerateFFT first, second;
+      first.init(c.n);
+      const int held = ZRSharedFFTPlanCount();
+      if (!c.kept) {
+        EXPECT_EQ(held, before + 2) << c.n << ": a forward and an inverse plan";
+      }
+      second.init(c.n);
+      first.init(0);
+      EXPECT_EQ(ZRSharedFFTPlanCount(), held) << c.n << ": the second instance still holds the plans";
+      second.fft(x.data(), re.data(), im.data());
+      {
+        const ZRComplexSplitFFT split(c.n);
+        withSplit = ZRSharedFFTPlanCount();
+        if (!c.kept) {
+          EXPECT_EQ(withSplit, held + 1) << c.n;
+        }
+      }
+      EXPECT_EQ(ZRSharedFFTPlanCount(), c.kept ? withSplit : held) << c.n;
+    }
+    EXPECT_EQ(ZRSharedFFTPlanCount(), c.kept ? withSplit : before) << c.n;
+    ZRAppleAccelerateFFT third;
+    third.init(c.n);
+    third.fft(x.data(), again.data(), im2.data());
+    EXPECT_EQ(again, re) << c.n;
+    EXPECT_EQ(im2, im) << c.n;
+  }
 }
 
 TEST(AudioFftTest, ComplexSplitTransformMatchesPlainDftOnAnyArrays) {
