@@ -6,17 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "actions_dj/action_controls.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_sampler_player.h"
-#include "gui/zr_node_manager.h"
-#include "gui_nodes/zr_node_button.h"
-#include "gui_nodes/zr_node_text.h"
-#include "main_dj/engine_nodes.h"
-#include "main_dj/shell_window.h"
 
 namespace {
 
@@ -36,9 +32,8 @@ void row(const char* name, int deck, int value, double number = 0.0) {
   notifyControllers(name, deck, value, number);
 }
 
-bool switched(ZRNodeManager* m, int action, int deck) {
-  auto* b = engineNodeAs<ZRNodeButton>(m, action, deck);
-  return b != nullptr && b->getSwitched();
+bool switched(int action, int deck) {
+  return actionControls().getSwitched(action, deck);
 }
 
 // "%02d:%02d.%d" of frames at 44100 Hz; "-" below one frame.
@@ -60,16 +55,12 @@ int numberAfter(const char* name, const char* prefix, int max) {
   return *end == 0 && v >= 1 && v <= max ? static_cast<int>(v) : 0;
 }
 
-void setLabel(ZRNodeManager* m, int action, int deck, const char* text) {
-  if (auto* t = engineNodeAs<ZRNodeText>(m, action, deck)) t->setCaption(ZRString(text));
-}
-
-void deckRows(ZRNodeManager* m, int deck) {
+void deckRows(int deck) {
   CSoundSource* d = theEngine().decks[deck];
-  row("keyLock", deck, switched(m, ACT_deck_key_lock, deck));
+  row("keyLock", deck, switched(ACT_deck_key_lock, deck));
   row("pitchIs0", deck,
-      engineNode(m, ACT_deck_pitch, deck) != nullptr && controlValue(ACT_deck_pitch, deck)->value() == 0);
-  row("monitor", deck, switched(m, ACT_deck_monitor, deck));
+      actionControls().hasControl(ACT_deck_pitch, deck) && controlValue(ACT_deck_pitch, deck)->value() == 0);
+  row("monitor", deck, switched(ACT_deck_monitor, deck));
   if (d == nullptr) return;
   const TLoopInfo loop = d->GetLoopInfo();
   row("loopSize", deck, d->GetLoopSizeIn64Divisions());
@@ -122,15 +113,15 @@ void resetNotificationBlinks() {
   loopBlink[0] = loopBlink[1] = 0;
 }
 
-void HandleControllerNotifications(ZRNodeManager* m) {
+void HandleControllerNotifications() {
   stepBlink(blinkSlow, 7, 8);
   stepBlink(blinkFast, 3, 4);
-  row("recording", -1, switched(m, ACT_recording, -1));
-  row("random", -1, switched(m, ACT_random, -1));
-  ZRDrawNode* focus = m != nullptr ? m->getKBFocusNode() : nullptr;
+  ZRActionControls& controls = actionControls();
+  row("recording", -1, switched(ACT_recording, -1));
+  row("random", -1, switched(ACT_random, -1));
   int lbMode = 0;
-  if (focus != nullptr && focus == engineNode(m, ACT_sidelist, -1)) lbMode = 2;
-  if (focus != nullptr && focus == engineNode(m, ACT_browser, -1)) lbMode = 1;
+  if (controls.hasFocus(ACT_sidelist, -1)) lbMode = 2;
+  if (controls.hasFocus(ACT_browser, -1)) lbMode = 1;
   row("lbMode", -1, lbMode);
   char name[24];
   for (int n = 1; n <= 8; n++) {
@@ -142,23 +133,20 @@ void HandleControllerNotifications(ZRNodeManager* m) {
     std::snprintf(name, sizeof name, "samplerBlink%d", n);
     row(name, -1, !loaded ? 0 : !playing ? 1 : blinkFast > 0);
   }
-  for (int deck = 0; deck < 2; deck++) deckRows(m, deck);
+  for (int deck = 0; deck < 2; deck++) deckRows(deck);
   if (ZRNotificationPusher p = pusher.load()) p();
 }
 
 void MainNotification(const char* name, int deck, int value, double number, const char* /*text*/) {
-  MainNotification(shellNodeManager(), name, deck, value, number);
-}
-
-void MainNotification(ZRNodeManager* m, const char* name, int deck, int value, double number) {
   if (name == nullptr) return;
+  ZRActionControls& controls = actionControls();
   const struct {
     const char* name;
     int action;
   } lit[] = {{"play", ACT_deck_play_pause}, {"cue", ACT_deck_cue}, {"pitchIs0", ACT_deck_reset_pitch}};
   for (const auto& l : lit) {
     if (std::strcmp(name, l.name) == 0) {
-      if (auto* b = engineNodeAs<ZRNodeButton>(m, l.action, deck)) b->setMouseOverBlocked(value != 0);
+      controls.setMouseOverBlocked(l.action, deck, value != 0);
       return;
     }
   }
@@ -166,9 +154,8 @@ void MainNotification(ZRNodeManager* m, const char* name, int deck, int value, d
   if (const int slot = numberAfter(name, "looppos", 8)) {
     if (deck < 0 || deck > 1) return;
     timeText(value, text, sizeof text);
-    setLabel(m, ACT_deck_loop1_label + slot - 1, deck, text);
-    if (auto* b = engineNodeAs<ZRNodeButton>(m, ACT_deck_loop1 + slot - 1, deck))
-      b->setMouseOverBlocked(value >= 0);
+    controls.setCaption(ACT_deck_loop1_label + slot - 1, deck, ZRString(text));
+    controls.setMouseOverBlocked(ACT_deck_loop1 + slot - 1, deck, value >= 0);
     return;
   }
   if (std::strncmp(name, "cuepos", 6) == 0) {
@@ -179,11 +166,10 @@ void MainNotification(ZRNodeManager* m, const char* name, int deck, int value, d
     if (const int cue = numberAfter(name, "cuepos", 10)) label = ACT_deck_cue1_label + cue - 1;
     if (label == 0) return;
     timeText(value, text, sizeof text);
-    setLabel(m, label, deck, text);
+    controls.setCaption(label, deck, ZRString(text));
     return;
   }
   if (const int slot = numberAfter(name, "sampler", 8)) {
-    if (auto* b = engineNodeAs<ZRNodeButton>(m, ACT_sampler1_play + slot - 1, -1))
-      b->setMouseOverBlocked(number > 0);
+    controls.setMouseOverBlocked(ACT_sampler1_play + slot - 1, -1, number > 0);
   }
 }

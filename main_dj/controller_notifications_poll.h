@@ -11,17 +11,17 @@
 //
 // Threads: the render thread (the GUI tick); MainNotification runs there too, from the push.
 
-class ZRNodeManager;
-
 // Pushes every changed row, calling MainNotification for each before the controllers get it.
 using ZRNotificationPusher = void (*)();
 void setControllerNotificationPusher(ZRNotificationPusher pusher);
 
-// The poll (the GUI tick, every 0.065 s).
-void HandleControllerNotifications(ZRNodeManager* manager);
-// The skin's reaction to a pushed row. Deck outside 0..1 and numbers outside their ranges change nothing.
+// The poll (the GUI tick, every 0.065 s). The rows are read from the decks, the sampler slots, the control
+// values (a deck's pitch) and the installed controls (actions_dj/action_controls.h: the switches, the lists'
+// focus).
+void HandleControllerNotifications();
+// The skin's reaction to a pushed row, written through the installed controls. Deck outside 0..1 and
+// numbers outside their ranges change nothing.
 void MainNotification(const char* name, int deck, int value, double number, const char* text);
-void MainNotification(ZRNodeManager* manager, const char* name, int deck, int value, double number);
 
 // The blink phases (for tests): positive = on.
 int notificationBlinkSlow();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actions_dj/action_controls.h"
 #include "actions_dj/action_support.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/effect_actions.h"
@@ -16,14 +17,7 @@
 #include "database/zr_database_track.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_sampler_player.h"
-#include "gui/zr_node_manager.h"
-#include "gui_nodes/zr_node_button.h"
-#include "gui_nodes/zr_node_jog_wheel.h"
-#include "gui_nodes/zr_node_slider_knob.h"
-#include "gui_nodes/zr_node_vu_meter.h"
 #include "main_dj/action_bindings.h"
-#include "main_dj/engine_nodes.h"
-#include "main_dj/shell_window.h"
 
 namespace {
 
@@ -65,19 +59,16 @@ bool hasTrack(CSoundSource* d) {
   return d != nullptr && d->GetLength() > 0;
 }
 
-bool switched(ZRNodeManager* m, int action, int deck) {
-  auto* b = engineNodeAs<ZRNodeButton>(m, action, deck);
-  return b != nullptr && b->getSwitched();
+bool switched(int action, int deck) {
+  return actionControls().getSwitched(action, deck);
 }
 
-int sliderPos(ZRNodeManager* m, int action, int deck) {
-  auto* s = engineNodeAs<ZRNodeSliderKnob>(m, action, deck);
-  return s != nullptr ? s->GetPos() : 0;
+int sliderPos(int action, int deck) {
+  return actionControls().getPos(action, deck, 0);
 }
 
-double meterDb(ZRNodeManager* m, int action, int deck) {
-  auto* v = engineNodeAs<ZRNodeVUMeter>(m, action, deck);
-  return v != nullptr ? v->getValueDB() : -90.0;
+double meterDb(int action, int deck) {
+  return actionControls().getMeterDb(action, deck);
 }
 
 bool startsWith(const char* s, const char* prefix) {
@@ -166,11 +157,6 @@ void resetScrollTextValues() {
 
 void GetEngineValue(const char* name, int deck, int& value, double& number, char* text, int textSize,
                     int& type, int scrollLength) {
-  GetEngineValue(shellNodeManager(), name, deck, value, number, text, textSize, type, scrollLength);
-}
-
-void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, double& number, char* text,
-                    int textSize, int& type, int scrollLength) {
   type = 0;
   if (text != nullptr && textSize > 0) text[0] = 0;
   if (name == nullptr) return;
@@ -218,10 +204,10 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
     const int cue = d->getCuePos(-1);
     return answerInt(cue >= 1 && std::abs(d->GetCurrentPos() - cue) <= 441 ? 1 : 0);
   }
-  if (n == "keyLock") return answerInt(switched(m, ACT_deck_key_lock, deck));
-  if (n == "monitor") return answerInt(switched(m, ACT_deck_monitor, deck));
+  if (n == "keyLock") return answerInt(switched(ACT_deck_key_lock, deck));
+  if (n == "monitor") return answerInt(switched(ACT_deck_monitor, deck));
   if (n == "pitchIs0")
-    return answerInt(engineNode(m, ACT_deck_pitch, deck) != nullptr &&
+    return answerInt(actionControls().hasControl(ACT_deck_pitch, deck) &&
                      controlValue(ACT_deck_pitch, deck)->value() == 0);
   if (n == "loopSize") return answerInt(d != nullptr ? d->GetLoopSizeIn64Divisions() : 0);
   if (n == "looping") return answerInt(d != nullptr && d->GetLoopInfo().active ? 1 : 0);
@@ -253,23 +239,23 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
   // No beat clock reaches the scripts: the name is known and always answers 0.
   if (n == "onbeat") return answerInt(0);
   if (startsWith(name, "vumeter")) {
-    if (n == "vumeterDeck") return answerDouble(meterDb(m, ACT_vm_deck, deck));
-    if (n == "vumeterDeckL") return answerDouble(meterDb(m, ACT_vm_deckl, deck));
-    if (n == "vumeterDeckR") return answerDouble(meterDb(m, ACT_vm_deckr, deck));
-    if (n == "vumeterMic") return answerDouble(meterDb(m, ACT_vm_microphone, -1));
-    if (n == "vumeterMasterL") return answerDouble(meterDb(m, ACT_vm_masterl, -1));
-    if (n == "vumeterMasterR") return answerDouble(meterDb(m, ACT_vm_masterr, -1));
+    if (n == "vumeterDeck") return answerDouble(meterDb(ACT_vm_deck, deck));
+    if (n == "vumeterDeckL") return answerDouble(meterDb(ACT_vm_deckl, deck));
+    if (n == "vumeterDeckR") return answerDouble(meterDb(ACT_vm_deckr, deck));
+    if (n == "vumeterMic") return answerDouble(meterDb(ACT_vm_microphone, -1));
+    if (n == "vumeterMasterL") return answerDouble(meterDb(ACT_vm_masterl, -1));
+    if (n == "vumeterMasterR") return answerDouble(meterDb(ACT_vm_masterr, -1));
   }
   for (const NodeRow& row : kDeckSwitches) {
-    if (n == row.name) return answerInt(switched(m, row.action, deck));
+    if (n == row.name) return answerInt(switched(row.action, deck));
   }
   if (startsWith(name, "fx")) {
     for (const auto& fx : kEffects) {
-      if (n == fx.name) return answerInt(switched(m, fx.button, deck));
+      if (n == fx.name) return answerInt(switched(fx.button, deck));
       const std::string base = fx.name;
-      if (n == base + "DryWet") return answerInt(sliderPos(m, fx.dryWet, deck));
-      if (n == base + "Param1") return answerInt(sliderPos(m, fx.param1, deck));
-      if (n == base + "Param2") return answerInt(sliderPos(m, fx.param2, deck));
+      if (n == base + "DryWet") return answerInt(sliderPos(fx.dryWet, deck));
+      if (n == base + "Param1") return answerInt(sliderPos(fx.param1, deck));
+      if (n == base + "Param2") return answerInt(sliderPos(fx.param2, deck));
     }
     // The two effect slots of the deck: which effect each shows, and that effect's sliders as a
     // controller's 0..127.
@@ -284,18 +270,16 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
       if (slider == nullptr) continue;
       if (row < 0 || row >= kInternalFxCount) return answerInt(0);
       return answerInt(
-          static_cast<int>(std::lround(sliderPos(m, internalFx[row].*slider, deck) * 127.0 / 1000.0)));
+          static_cast<int>(std::lround(sliderPos(internalFx[row].*slider, deck) * 127.0 / 1000.0)));
     }
   }
-  if (n == "onAir") return answerInt(switched(m, ACT_onair, deck));
-  if (n == "talkOver") return answerInt(switched(m, ACT_talkover, deck));
-  if (n == "autoDj") return answerInt(switched(m, ACT_autodj, -1));
-  if (n == "random") return answerInt(switched(m, ACT_random, -1));
+  if (n == "onAir") return answerInt(switched(ACT_onair, deck));
+  if (n == "talkOver") return answerInt(switched(ACT_talkover, deck));
+  if (n == "autoDj") return answerInt(switched(ACT_autodj, -1));
+  if (n == "random") return answerInt(switched(ACT_random, -1));
   if (n == "lbMode") {
-    const ZRNodeManager* manager = m;
-    ZRDrawNode* focus = manager != nullptr ? manager->getKBFocusNode() : nullptr;
-    if (focus != nullptr && focus == engineNode(m, ACT_sidelist, -1)) return answerInt(2);
-    if (focus != nullptr && focus == engineNode(m, ACT_browser, -1)) return answerInt(1);
+    if (actionControls().hasFocus(ACT_sidelist, -1)) return answerInt(2);
+    if (actionControls().hasFocus(ACT_browser, -1)) return answerInt(1);
     return answerInt(0);
   }
   if (startsWith(name, "sampler")) {
@@ -308,12 +292,9 @@ void GetEngineValue(ZRNodeManager* m, const char* name, int deck, int& value, do
     }
   }
   if (n == "crossfader") return answerInt(crossfaderControl().value());
-  if (n == "monitorGain") return answerInt(sliderPos(m, ACT_monitor_gain, -1));
-  if (n == "cfAudio") return answerInt(sliderPos(m, ACT_cf_audio, deck));
-  if (n == "cfVideo") return answerInt(sliderPos(m, ACT_cf_video, deck));
+  if (n == "monitorGain") return answerInt(sliderPos(ACT_monitor_gain, -1));
+  if (n == "cfAudio") return answerInt(sliderPos(ACT_cf_audio, deck));
+  if (n == "cfVideo") return answerInt(sliderPos(ACT_cf_video, deck));
   if (n == "pitchRange") return answerInt(settingInt(settings::PitchRange));
-  if (n == "jogWheelAngle") {
-    auto* wheel = engineNodeAs<ZRNodeJogWheel>(m, ACT_deck_wheel, deck);
-    return answerDouble(wheel != nullptr ? wheel->angle.load() : 0.0);
-  }
+  if (n == "jogWheelAngle") return answerDouble(actionControls().getWheelAngle(ACT_deck_wheel, deck));
 }

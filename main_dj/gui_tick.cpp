@@ -265,7 +265,7 @@ void runGuiTick(ZRNodeManager* m, float dt) {
   tick.controllersTimer += dt;
   if (tick.controllersTimer > 0.065f) {
     tick.controllersTimer -= 0.065f;
-    HandleControllerNotifications(m);
+    HandleControllerNotifications();
   }
   initialiseListsOnce(dt);
   sidelistSelectionButtons();

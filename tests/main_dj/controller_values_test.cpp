@@ -215,7 +215,7 @@ TEST_F(Notifications, ThePollWritesTheGlobalRowsAndBlinks) {
   node<ZRNodeButton>("random", -1)->setSwitchMode(true);
   node<ZRNodeButton>("random", -1)->setSwitched(true, false);
   manager->changeKBFocusToNode(manager->getNode("browser", -1));
-  HandleControllerNotifications(manager.get());
+  HandleControllerNotifications();
   installControllerNotificationSink(nullptr);
   auto find = [](const std::string& name, int deck) -> const Row* {
     for (const Row& r : rows)
@@ -231,7 +231,7 @@ TEST_F(Notifications, ThePollWritesTheGlobalRowsAndBlinks) {
   resetNotificationBlinks();
   std::string phases;
   for (int i = 0; i < 28; i++) {
-    HandleControllerNotifications(nullptr);
+    HandleControllerNotifications();
     phases += notificationBlinkSlow() > 0 ? '1' : '0';
   }
   EXPECT_EQ(phases.substr(6, 21), "000000011111110000000");
