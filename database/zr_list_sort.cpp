@@ -17,6 +17,7 @@
 #include "database/zr_database.h"
 #include "database/zr_list.h"
 #include "database/zr_list_custom_sort.h"
+#include "database/zr_record_arena.h"
 #include "platform/text_icu.h"
 
 namespace {
@@ -78,7 +79,12 @@ void orderByNumbers(const std::vector<double>& numbers, int32_t direction, uint3
   constexpr int kPasses = 4;
   constexpr size_t kBuckets = 1 << 16;
   const size_t n = numbers.size();
-  std::vector<Item> items(n);
+  // A million rows' items take tens of megabytes, and memory new to the
+  // process costs per page: the arena takes them as huge pages.
+  ZRRecordArena memory;
+  memory.expect(2 * n * sizeof(Item) + 16);
+  Item* items = static_cast<Item*>(memory.allocate(n * sizeof(Item)));
+  Item* other = static_cast<Item*>(memory.allocate(n * sizeof(Item)));
   std::vector<uint32_t> counts(kPasses * kBuckets, 0);
   for (size_t i = 0; i < n; ++i) {
     // Zero of either sign is one number, as the comparison had it.
@@ -90,14 +96,13 @@ void orderByNumbers(const std::vector<double>& numbers, int32_t direction, uint3
     items[i] = Item{direction > 0 ? bits : ~bits, static_cast<uint32_t>(i)};
     for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + ((items[i].key >> (16 * p)) & 0xFFFF)];
   }
-  std::vector<Item> other(n);
   for (int p = 0; p < kPasses; ++p) {
     uint32_t* count = counts.data() + p * kBuckets;
     if (n == 0 || count[(items[0].key >> (16 * p)) & 0xFFFF] == n) continue;
     uint32_t at = 0;
     for (size_t b = 0; b < kBuckets; ++b) at += std::exchange(count[b], at);
-    for (const Item& item : items) other[count[(item.key >> (16 * p)) & 0xFFFF]++] = item;
-    items.swap(other);
+    for (size_t i = 0; i < n; ++i) other[count[(items[i].key >> (16 * p)) & 0xFFFF]++] = items[i];
+    std::swap(items, other);
   }
   for (size_t i = 0; i < n; ++i) positions[i] = items[i].position;
 }
