@@ -5,6 +5,8 @@
 #include "common/zr_texture.h"
 
 void ZRScrollingTexture::uploadWhole(ZRTexture& texture, const uint8_t* pixels) {
+  moved_ = false;
+  fresh_.clear();
   texture.initWithOrRefreshData(pixels, width_, height_, ZRPixelFormatBGRA);
   repeats_ = texture.repeatPastEdges();
   offset_ = 0;
@@ -19,6 +21,7 @@ void ZRScrollingTexture::uploadWhole(ZRTexture& texture, const uint8_t* pixels) 
 
 void ZRScrollingTexture::update(ZRTexture& texture, const uint8_t* pixels, int width, int height,
                                 bool vertical, long long shift) {
+  moved_ = false;
   if (pixels == nullptr || width <= 0 || height <= 0) return;
   const bool same = valid_ && &texture == texture_ && width == width_ && height == height_ &&
                     vertical == vertical_ && texture.getWidth() == width && texture.getHeight() == height;
@@ -67,6 +70,21 @@ void ZRScrollingTexture::update(ZRTexture& texture, const uint8_t* pixels, int w
   }
   offset_ = offset;
   uploaded_ = 0;
+  moved_ = true;
+  movedPixels_ = shift;
+  // The picture's lines whose ring lines were uploaded: what the move does not bring.
+  fresh_.clear();
+  for (int line = 0; line < along;) {
+    int at = offset + line;
+    if (at >= along) at -= along;
+    if (dirty_[static_cast<size_t>(at)] == 0) {
+      ++line;
+      continue;
+    }
+    const int first = line;
+    while (line < along && dirty_[static_cast<size_t>((offset + line) % along)] != 0) ++line;
+    fresh_.emplace_back(first, line);
+  }
   for (int at = 0; at < along;) {
     if (dirty_[static_cast<size_t>(at)] == 0) {
       ++at;

@@ -11,6 +11,7 @@
 // Threads: the owner's (the render thread, with a GL context current).
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class ZRTexture;
@@ -28,6 +29,12 @@ class ZRScrollingTexture {
   // The ring position of the picture's first pixel column or row, and the pixels the last update uploaded.
   int offset() const { return offset_; }
   long long uploadedPixels() const { return uploaded_; }
+  // Whether the last update moved the ring on (the texture was not uploaded whole): the picture drawn
+  // now is the one drawn before moved by movedPixels() towards its start (-shift), except in its lines
+  // (columns, or rows for a vertical picture) [first, end) listed by freshLines().
+  bool moved() const { return moved_; }
+  long long movedPixels() const { return movedPixels_; }
+  const std::vector<std::pair<int, int>>& freshLines() const { return fresh_; }
 
  private:
   void uploadWhole(ZRTexture& texture, const uint8_t* pixels);
@@ -41,4 +48,7 @@ class ZRScrollingTexture {
   const ZRTexture* texture_ = nullptr;
   int offset_ = 0;
   long long uploaded_ = 0;
+  bool moved_ = false;
+  long long movedPixels_ = 0;
+  std::vector<std::pair<int, int>> fresh_;
 };

@@ -13,6 +13,7 @@
 #include "gui/zr_draw_context.h"
 #include "gui/zr_waveform_strip.h"
 #include "gui_nodes/zr_control_classes.h"
+#include "opengl_directx/zr_frame_journal.h"
 
 namespace {
 
@@ -279,6 +280,7 @@ void ZRNodeSoundDisplay::render(double dt, float atX, float atY) {
   haveSignature_ = true;
 
   ZRAdaptiveDrawingContext front(nullptr, atX, atY, width, height, layers_[0].vertical);
+  bool moved = false;
   if (front.isUsingDrawContext()) {
     createDrawContext(-1, -1);
     if ((redraw_ != 0 || contentInvalid) && drawContext) {
@@ -308,18 +310,37 @@ void ZRNodeSoundDisplay::render(double dt, float atX, float atY) {
         const long long pixels = std::round(k) == k ? shift * static_cast<long long>(k) : 0;
         ring_.update(*texture, drawContext->getDataAlwaysInRGBA(false), drawContext->getPixelWidth(),
                      drawContext->getPixelHeight(), layers_[0].vertical, pixels);
+        moved = ring_.moved();
       }
       ++redraws_;
     }
     if (texture && drawContext) {
       const float k = drawContext->getScale();
-      ring_.draw(*texture, atX, atY, static_cast<float>(drawContext->getPixelWidth()) / k,
-                 static_cast<float>(drawContext->getPixelHeight()) / k);
+      const float w = static_cast<float>(drawContext->getPixelWidth()) / k;
+      const float h = static_cast<float>(drawContext->getPixelHeight()) / k;
+      ring_.draw(*texture, atX, atY, w, h);
+      if (moved) noteRingMove(atX, atY, w, h);
     }
   }
   redraw_ = 0;
   source->endRead();
   ZRDrawNode::render(dt, atX, atY);
+}
+
+void ZRNodeSoundDisplay::noteRingMove(float atX, float atY, float w, float h) {
+  ZRFrameJournal* journal = ZRFrameJournal::recording();
+  if (journal == nullptr || !texture || !(texture->getScale() > 0)) return;
+  // The ring's pixels in points, as the texture draws them.
+  const float k = texture->getScale();
+  const bool vertical = layers_[0].vertical;
+  std::vector<ZRFrameRect> fresh;
+  for (const auto& [first, end] : ring_.freshLines()) {
+    const float from = static_cast<float>(first) / k, to = static_cast<float>(end) / k;
+    fresh.push_back(vertical ? ZRFrameRect{atX, atY + from, atX + w, atY + to}
+                             : ZRFrameRect{atX + from, atY, atX + to, atY + h});
+  }
+  const float along = -static_cast<float>(ring_.movedPixels()) / k;
+  journal->noteMove(vertical ? 0 : along, vertical ? along : 0, fresh);
 }
 
 bool ZRNodeSoundDisplay::executeAction(int code, int, float px, float py, int button, int, int, int, int, int,

@@ -9,7 +9,8 @@
 // (the pointer slots). Its picture is drawn again only when something it shows changed (a position, a
 // marker, the zoom, a colour, a value in view): a paused or empty deck costs no drawing. While the deck
 // plays, the columns are stroked once and moved along (ZRWaveformStrip), and only the columns that changed
-// reach the texture, which holds the picture as a ring (ZRScrollingTexture).
+// reach the texture, which holds the picture as a ring (ZRScrollingTexture); the frame is told that the
+// picture moved (ZRFrameJournal::noteMove), so a window that moves its pixels draws only the new columns.
 //
 // ZRNodeWaveform (element tag "waveform", element type 23; action "deck_waveform"): a whole-track overview
 // drawn from a peak array in one colour. Nothing hands it data in this system, so it shows only its children.
@@ -111,6 +112,9 @@ class ZRNodeSoundDisplay : public ZRDrawNode {
   const ZRScrollingTexture& getTextureRing() const { return ring_; }
 
  private:
+  // Tells the frame being recorded that the ring's draw (w x h points at atX, atY) shows the last one
+  // moved on, but for the lines the update drew anew: the render loop moves those pixels in the window.
+  void noteRingMove(float atX, float atY, float w, float h);
   void updateFlash(int rawLength, int lengthPoints, int positionPoints, float dt);
   // Shape, size and cursor column of every layer from the node's current size (the skin gives a size
   // that the layout may replace).

@@ -46,9 +46,18 @@ bool sameQuad(const ZRTextureOpenGL::Quad& a, const ZRTextureOpenGL::Quad& b) {
          a.scaleY == b.scaleY && a.rotation == b.rotation && a.flipV == b.flipV;
 }
 
-// Adds r to the list and merges overlapping rectangles; past kMaxDamage, the pair whose union grows the
-// least is merged.
-void addDamage(std::vector<ZRFrameRect>& list, ZRFrameRect r) {
+// Every field but the source part's start: a ring moved on draws the same quad from another column.
+bool sameQuadElsewhere(const ZRTextureOpenGL::Quad& a, const ZRTextureOpenGL::Quad& b) {
+  ZRTextureOpenGL::Quad moved = b;
+  moved.sx = a.sx;
+  moved.sy = a.sy;
+  return sameQuad(a, moved);
+}
+
+}  // namespace
+
+// Past kMaxDamage, the pair whose union grows the least is merged.
+void ZRFrameJournal::addDamage(std::vector<ZRFrameRect>& list, ZRFrameRect r) {
   if (r.empty()) return;
   bool merged = true;
   while (merged) {
@@ -85,6 +94,8 @@ void addDamage(std::vector<ZRFrameRect>& list, ZRFrameRect r) {
     addDamage(list, u);
   }
 }
+
+namespace {
 
 // Each owner's entries, in the order the owners first drew.
 struct OwnerIndex {
@@ -130,6 +141,7 @@ void ZRFrameJournal::pauseRecording(bool pause) {
 void ZRFrameJournal::startRecording() {
   entries_.clear();
   pool_.clear();
+  moves_.clear();
   blend_ = 0;
   blendAlpha_ = 1;
   recordingJournal = this;
@@ -173,6 +185,18 @@ void ZRFrameJournal::addQuad(ZRTextureOpenGL* texture, const ZRTextureOpenGL::Qu
     }
   }
   entries_.push_back(e);
+}
+
+void ZRFrameJournal::noteMove(float dx, float dy, const std::vector<ZRFrameRect>& fresh) {
+  if (entries_.empty() || entries_.back().texture == nullptr || entries_.back().owner != currentDrawOwner())
+    return;
+  const float k = entries_.back().textureScale;
+  Move move;
+  move.entry = entries_.size() - 1;
+  move.dx = dx * k;
+  move.dy = dy * k;
+  for (const ZRFrameRect& r : fresh) move.fresh.push_back({r.x0 * k, r.y0 * k, r.x1 * k, r.y1 * k});
+  moves_.push_back(std::move(move));
 }
 
 void ZRFrameJournal::findOpaqueParts(const std::vector<ZRFrameRect>* within) {
@@ -247,7 +271,7 @@ bool ZRFrameJournal::sameDrawing(const Entry& a, const ZRFrameJournal& otherJour
 }
 
 ZRFrameJournal::Difference ZRFrameJournal::compare(const ZRFrameJournal& previous,
-                                                   const ZRFrameJournal& newer) {
+                                                   const ZRFrameJournal& newer, bool allowMoves) {
   Difference d;
   // The frame at rest draws what it drew before, in the same order: said without indexing the owners.
   if (previous.entries_.size() == newer.entries_.size()) {
@@ -261,8 +285,30 @@ ZRFrameJournal::Difference ZRFrameJournal::compare(const ZRFrameJournal& previou
   }
   const OwnerIndex before(previous.entries_), after(newer.entries_);
   std::unordered_map<const void*, bool> changed;
-  auto damageOf = [&](const ZRFrameJournal& journal, const std::vector<size_t>& list) {
-    for (size_t i : list) addDamage(d.damage, journal.entries_[i].bounds);
+  auto damageOf = [&](const ZRFrameJournal& journal, const std::vector<size_t>& list, ZRFrameRect& area) {
+    for (size_t i : list) area.unite(journal.entries_[i].bounds);
+  };
+  // What each changed owner covers, old and new: its damage, unless its one draw only moved.
+  std::vector<ZRFrameRect> covered;
+  std::vector<Difference::Moved> moving;
+  std::vector<const Move*> movingHow;
+  auto movedDraw = [&](const std::vector<size_t>& now, const std::vector<size_t>* old) -> const Move* {
+    if (!allowMoves || old == nullptr || now.size() != 1 || old->size() != 1) return nullptr;
+    const Entry& a = newer.entries_[now[0]];
+    const Entry& b = previous.entries_[(*old)[0]];
+    for (const Move& move : newer.moves_) {
+      if (move.entry != now[0]) continue;
+      const bool same = a.texture != nullptr && a.texture == b.texture &&
+                        a.generation[1] == b.generation[1] && a.generation[2] == b.generation[2] &&
+                        a.textureScale == b.textureScale && a.nearest == b.nearest && a.blend == b.blend &&
+                        a.blendAlpha == b.blendAlpha && sameQuadElsewhere(a.quad, b.quad) &&
+                        a.bounds.x0 == b.bounds.x0 && a.bounds.y0 == b.bounds.y0 &&
+                        a.bounds.x1 == b.bounds.x1 && a.bounds.y1 == b.bounds.y1;
+      const bool within =
+          std::fabs(move.dx) < a.bounds.x1 - a.bounds.x0 && std::fabs(move.dy) < a.bounds.y1 - a.bounds.y0;
+      return same && within ? &move : nullptr;
+    }
+    return nullptr;
   };
   for (const void* owner : after.order) {
     const std::vector<size_t>& now = after.entries.at(owner);
@@ -274,15 +320,50 @@ ZRFrameJournal::Difference ZRFrameJournal::compare(const ZRFrameJournal& previou
     if (same) continue;
     changed[owner] = true;
     d.changedOwners.push_back(owner);
-    damageOf(newer, now);
-    if (old != before.entries.end()) damageOf(previous, old->second);
+    ZRFrameRect area;
+    damageOf(newer, now, area);
+    if (old != before.entries.end()) damageOf(previous, old->second, area);
+    if (const Move* move = movedDraw(now, old != before.entries.end() ? &old->second : nullptr)) {
+      const ZRFrameRect bounds = newer.entries_[now[0]].bounds;
+      moving.push_back({now[0], move->dx, move->dy, bounds, area});
+      movingHow.push_back(move);
+    } else {
+      covered.push_back(area);
+    }
   }
   for (const void* owner : before.order) {
     if (after.entries.count(owner) != 0) continue;
     changed[owner] = true;
     d.changedOwners.push_back(owner);
-    damageOf(previous, before.entries.at(owner));
+    ZRFrameRect area;
+    damageOf(previous, before.entries.at(owner), area);
+    covered.push_back(area);
   }
+  // A move holds only where nothing else changed: another owner's old picture would move along with it.
+  for (size_t m = 0; m < moving.size(); ++m) {
+    bool alone = std::none_of(covered.begin(), covered.end(),
+                              [&](const ZRFrameRect& r) { return r.intersects(moving[m].area); });
+    for (size_t other = 0; alone && other < moving.size(); ++other)
+      alone = other == m || !moving[other].area.intersects(moving[m].area);
+    if (!alone) {
+      covered.push_back(moving[m].fallback);
+      continue;
+    }
+    d.moved.push_back(moving[m]);
+    // The strip the move uncovers shows what was not in the draw's bounds before.
+    const ZRFrameRect& a = moving[m].area;
+    const float dx = moving[m].dx, dy = moving[m].dy;
+    if (dx < 0) addDamage(d.damage, {a.x1 + dx, a.y0, a.x1, a.y1});
+    if (dx > 0) addDamage(d.damage, {a.x0, a.y0, a.x0 + dx, a.y1});
+    if (dy < 0) addDamage(d.damage, {a.x0, a.y1 + dy, a.x1, a.y1});
+    if (dy > 0) addDamage(d.damage, {a.x0, a.y0, a.x1, a.y0 + dy});
+    for (const ZRFrameRect& r : movingHow[m]->fresh) {
+      ZRFrameRect inside{std::max(r.x0, moving[m].area.x0), std::max(r.y0, moving[m].area.y0),
+                         std::min(r.x1, moving[m].area.x1), std::min(r.y1, moving[m].area.y1)};
+      addDamage(d.damage, inside);
+    }
+  }
+  for (const ZRFrameRect& r : covered) addDamage(d.damage, r);
   // Owners that kept their drawing must keep their place among the others, or what covers what changed.
   auto unchangedSequence = [&](const ZRFrameJournal& journal) {
     std::vector<const void*> sequence;
@@ -302,6 +383,7 @@ std::vector<const void*> ZRFrameJournal::owners() const {
 void ZRFrameJournal::swap(ZRFrameJournal& other) noexcept {
   entries_.swap(other.entries_);
   pool_.swap(other.pool_);
+  moves_.swap(other.moves_);
   std::swap(blend_, other.blend_);
   std::swap(blendAlpha_, other.blendAlpha_);
 }

@@ -53,12 +53,31 @@ class ZRFrameJournal {
     ZRFrameRect opaque;
   };
 
+  // A draw that shows the previous frame's draw of its owner moved by whole pixels (a scrolling strip):
+  // within its bounds the new picture is the old one moved by (dx, dy), except in the fresh rectangles
+  // (what the owner drew anew there). Frame units.
+  struct Move {
+    size_t entry = 0;
+    float dx = 0, dy = 0;
+    std::vector<ZRFrameRect> fresh;
+  };
+
   // What changed from one frame to the next.
   struct Difference {
     std::vector<const void*> changedOwners;  // drew something new, different, or no longer drew
     std::vector<ZRFrameRect> damage;  // where the frame must be drawn again (merged, at most kMaxDamage)
     bool whole = false;               // the order of the owners changed: everything is drawn again
-    bool any() const { return whole || !damage.empty(); }
+    // Owners whose one draw only moved (and nothing else changed where it lies): their bounds are not in
+    // damage, only their fresh rectangles and the strip the move uncovers; the caller moves the window's
+    // pixels within area by (dx, dy) first. A caller that cannot adds fallback to the damage instead.
+    struct Moved {
+      size_t entry = 0;  // in the newer frame
+      float dx = 0, dy = 0;
+      ZRFrameRect area;      // the draw's bounds (the same in both frames)
+      ZRFrameRect fallback;  // what the owner would have damaged
+    };
+    std::vector<Moved> moved;
+    bool any() const { return whole || !damage.empty() || !moved.empty(); }
   };
   // Enough for a rectangle per label when a tick gives every caption of a skin a new text: merging labels
   // far apart draws every layer between them again (on a software renderer, most of the frame's cost).
@@ -76,6 +95,10 @@ class ZRFrameJournal {
   void addQuad(ZRTextureOpenGL* texture, const ZRTextureOpenGL::Quad& quad);
   void addLines(ZRGLBulkLineRenderer* renderer, const float* xy, int vertexCount, float width,
                 const float rgba[4]);
+  // The last draw (a quad of the current owner) shows the owner's draw of the previous frame moved by
+  // (dx, dy) points, except in fresh (points): a ring of columns drawn on from where it stood.
+  void noteMove(float dx, float dy, const std::vector<ZRFrameRect>& fresh);
+  const std::vector<Move>& moves() const { return moves_; }
 
   const std::vector<Entry>& entries() const { return entries_; }
   // Finds where the draws reaching into one of the rectangles of `within` (every draw when null) paint
@@ -87,7 +110,11 @@ class ZRFrameJournal {
   // caller found that the draw puts each texel on one whole pixel (ZRTextureOpenGL::drawQuadNow).
   void replay(size_t i, bool texelsOnPixels = false) const;
   // What this frame (newer) changed against previous (the frame shown before).
-  static Difference compare(const ZRFrameJournal& previous, const ZRFrameJournal& newer);
+  // allowMoves: an owner whose draw only moved is reported in Difference::moved instead of damaged whole.
+  static Difference compare(const ZRFrameJournal& previous, const ZRFrameJournal& newer,
+                            bool allowMoves = false);
+  // Adds r to a damage list, merging overlapping rectangles (at most kMaxDamage).
+  static void addDamage(std::vector<ZRFrameRect>& list, ZRFrameRect r);
   // The owners in the order they first drew.
   std::vector<const void*> owners() const;
   void swap(ZRFrameJournal& other) noexcept;
@@ -97,6 +124,7 @@ class ZRFrameJournal {
 
   std::vector<Entry> entries_;
   std::vector<float> pool_;  // line vertices
+  std::vector<Move> moves_;
   int blend_ = 0;
   float blendAlpha_ = 1;
 };

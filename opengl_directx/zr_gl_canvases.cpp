@@ -247,8 +247,11 @@ void ZRVideoPreviewControl_GL::Render(double dt, ZRRenderClient* client) {
   request.skin = &redraw_;
   // Presenting only the changed parts spares the software renderer a copy of the whole window per frame.
   request.presentsParts = surface_.canPresentParts();
+  // A scrolling strip is moved by the X server within the window, not drawn again.
+  request.movesParts = request.presentsParts && surface_.canMoveParts();
   const bool resized = takeResize();
   request.windowDamaged = takeRepaint(resized);
+  if (surface_.takeLostParts()) request.windowDamaged = true;
   if (resized) {
     const float scale = contentScale();
     if (scale != backingScale_) {
@@ -261,6 +264,8 @@ void ZRVideoPreviewControl_GL::Render(double dt, ZRRenderClient* client) {
                  client, request)) {
     // A whole frame is swapped in: the swap also has the driver follow a new window size.
     if (request.presentsParts && !redraw_.drewWhole()) {
+      for (const ZRSkinRedraw::MovedPart& m : redraw_.movedParts())
+        surface_.movePart(m.to.x, m.to.y, m.to.w, m.to.h, m.dx, m.dy);
       for (const ZRSkinRedraw::PixelRect& r : redraw_.drawnParts()) surface_.presentPart(r.x, r.y, r.w, r.h);
       surface_.finishPresenting(pixelWidth(), pixelHeight());
     } else {

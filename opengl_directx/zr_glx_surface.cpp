@@ -144,14 +144,27 @@ void ZRGLXSurface::presentPart(int x, int y, int width, int height) {
       asDisplay(display_), window, x, y, width, height);
 }
 
+void ZRGLXSurface::movePart(int x, int y, int width, int height, int dx, int dy) {
+  if (presenter_.started() && width > 0 && height > 0) moves_.push_back({x, y, width, height, dx, dy});
+}
+
+bool ZRGLXSurface::takeLostParts() {
+  const bool lost = lost_ || (presenter_.started() && presenter_.takeLostParts());
+  lost_ = false;
+  return lost;
+}
+
 void ZRGLXSurface::finishPresenting(int width, int height) {
   if (presenter_.started()) {
-    if (!presenter_.present(parts_, width, height)) {
-      // Presented another way from now on: this frame whole, later ones by the driver's copies.
+    if (!presenter_.present(parts_, width, height, moves_)) {
+      // Presented another way from now on: this frame whole, later ones by the driver's copies. Where
+      // parts were moved the back buffer holds them as they were: the next frame is drawn whole.
       presenter_.release();
       swapBuffers();
+      lost_ = lost_ || !moves_.empty();
     }
     parts_.clear();
+    moves_.clear();
     return;
   }
   if (display_ != nullptr) XFlush(asDisplay(display_));
@@ -184,6 +197,7 @@ void ZRGLXSurface::setSwapInterval(int interval) {
 void ZRGLXSurface::destroy() {
   presenter_.release();
   parts_.clear();
+  moves_.clear();
   if (context_ == nullptr) return;
   if (glXGetCurrentContext() == asContext(context_))
     glXMakeContextCurrent(asDisplay(display_), None, None, nullptr);

@@ -40,6 +40,14 @@ class ZRGLXSurface {
   // finishPresenting (given the window's size in pixels) sends the copies on to the X server (a swap does
   // that by itself).
   void presentPart(int x, int y, int width, int height);
+  // Whether the window can also move parts of its picture (the server copies them within the window; only
+  // where parts go through shared images), and the move of one: the pixels of the rectangle come from
+  // (x - dx, y - dy). Moves are made before the parts are presented.
+  bool canMoveParts() const { return presenter_.started(); }
+  void movePart(int x, int y, int width, int height, int dx, int dy);
+  // Whether the window's picture lost parts (a move's source was hidden, or the parts went another way):
+  // the next frame must be drawn whole.
+  bool takeLostParts();
   void finishPresenting(int width, int height);
   // The size of the X window as the X server has it now (it follows the toolkit's size a little later);
   // false without a window.
@@ -61,4 +69,6 @@ class ZRGLXSurface {
   bool presenterKnown_ = false;
   unsigned long presenterWindow_ = 0;
   std::vector<ZRShmPresenter::Part> parts_;
+  std::vector<ZRShmPresenter::Move> moves_;
+  bool lost_ = false;
 };

@@ -141,9 +141,43 @@ ZRShmPresenter::Image* ZRShmPresenter::takeImage(int width, int height) {
   return slot;
 }
 
-bool ZRShmPresenter::present(const std::vector<Part>& parts, int width, int height) {
+void ZRShmPresenter::collectExposures() {
+  if (!awaitingExposures_) return;
+  awaitingExposures_ = false;
+  // Each move answers with one event: NoExpose, or GraphicsExpose for each hidden part of its source.
+  auto exposure = [](Display*, XEvent* event, XPointer) -> Bool {
+    return event->type == NoExpose || event->type == GraphicsExpose ? True : False;
+  };
+  XEvent event;
+  while (XCheckIfEvent(asDisplay(display_), &event, exposure, nullptr)) {
+    if (event.type == GraphicsExpose) lost_ = true;
+  }
+}
+
+bool ZRShmPresenter::takeLostParts() {
+  if (display_ == nullptr) return false;
+  collectExposures();
+  const bool lost = lost_;
+  lost_ = false;
+  return lost;
+}
+
+bool ZRShmPresenter::present(const std::vector<Part>& parts, int width, int height,
+                             const std::vector<Move>& moves) {
   if (display_ == nullptr || width <= 0 || height <= 0) return false;
-  if (parts.empty()) return true;
+  Display* d = asDisplay(display_);
+  // Before this frame's parts, after the last frame's: the connection keeps the order.
+  for (const Move& m : moves) {
+    if (m.w <= 0 || m.h <= 0) continue;
+    const int top = height - (m.y + m.h);
+    XCopyArea(d, window_, window_, static_cast<GC>(gc_), m.x - m.dx, top + m.dy, static_cast<unsigned>(m.w),
+              static_cast<unsigned>(m.h), m.x, top);
+    awaitingExposures_ = true;
+  }
+  if (parts.empty()) {
+    if (!moves.empty()) XFlush(d);
+    return true;
+  }
   Image* image = takeImage(width, height);
   if (image == nullptr) return false;
   XImage* x = image->image;
@@ -178,7 +212,6 @@ bool ZRShmPresenter::present(const std::vector<Part>& parts, int width, int heig
   glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
   glPixelStorei(GL_PACK_ALIGNMENT, alignment);
   if (packBuffer != 0) glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
-  Display* d = asDisplay(display_);
   for (const Part& p : placed) {
     XShmPutImage(d, window_, static_cast<GC>(gc_), x, p.x, p.y, p.x, p.y, static_cast<unsigned>(p.w),
                  static_cast<unsigned>(p.h), True);
@@ -191,6 +224,9 @@ bool ZRShmPresenter::present(const std::vector<Part>& parts, int width, int heig
 void ZRShmPresenter::release() {
   if (display_ == nullptr) return;
   collectCompletions(true);
+  collectExposures();
+  lost_ = false;
+  awaitingExposures_ = false;
   for (Image*& image : images_) {
     if (image == nullptr) continue;
     freeImage(*image);

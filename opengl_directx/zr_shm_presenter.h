@@ -7,6 +7,9 @@
 // (glXCopySubBufferMESA under the software renderer) puts each part with a round trip to the server and a
 // wait for the renderer's threads, a few of each per frame.
 //
+// Moving parts of the picture (a scrolling strip) is a copy the server makes within the window; where its
+// source is hidden the server says so with an exposure event, and the caller draws the next frame whole.
+//
 // Only for windows whose pixels are 32 bits in B, G, R, A order (or X for A) in memory, as a 24- or 32-bit
 // TrueColor visual on a little-endian machine has them; start refuses anything else, and a display without
 // the extension or one that cannot share memory with the process (a remote one).
@@ -31,9 +34,18 @@ class ZRShmPresenter {
   struct Part {
     int x, y, w, h;
   };
-  // Reads the parts from the GL's read buffer (a window of width x height pixels) and has the server copy
-  // them to the window. False when no image could be had: the caller presents them another way.
-  bool present(const std::vector<Part>& parts, int width, int height);
+  // A part of the window's picture the server moves: the pixels of the rectangle (GL pixels) come from
+  // (x - dx, y - dy).
+  struct Move {
+    int x, y, w, h, dx, dy;
+  };
+  // Has the server move the window's pixels as moves says, then reads the parts from the GL's read buffer
+  // (a window of width x height pixels) and has the server copy them to the window. False when no image
+  // could be had: the caller presents them another way.
+  bool present(const std::vector<Part>& parts, int width, int height, const std::vector<Move>& moves = {});
+  // Whether a move found its source hidden (another window over it, off the screen) since the last call:
+  // the window's picture has holes, and the next frame must be drawn whole.
+  bool takeLostParts();
   // Waits for the server to finish with the images and frees them (also done by the destructor).
   void release();
 
@@ -42,6 +54,7 @@ class ZRShmPresenter {
   Image* takeImage(int width, int height);
   void collectCompletions(bool wait);
   void freeImage(Image& image);
+  void collectExposures();
 
   void* display_ = nullptr;  // Display*
   unsigned long window_ = 0;
@@ -52,4 +65,6 @@ class ZRShmPresenter {
   bool packInvert_ = false;
   Image* images_[2] = {nullptr, nullptr};
   int next_ = 0;
+  bool lost_ = false;
+  bool awaitingExposures_ = false;  // moves were made since the last look at their answers
 };

@@ -138,7 +138,7 @@ bool ZRSkinRedraw::ensureTarget(int width, int height, bool& remade) {
   return true;
 }
 
-bool ZRSkinRedraw::finishFrame(bool windowDamaged, bool presentsParts) {
+bool ZRSkinRedraw::finishFrame(bool windowDamaged, bool presentsParts, bool movesParts) {
   current_.stopRecording();
   ++passes_;
   GLint viewport[4] = {0, 0, 0, 0};
@@ -160,9 +160,11 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged, bool presentsParts) {
 
   ZRSkinFrameReport report;
   report.pass = passes_;
-  const ZRFrameJournal::Difference difference = ZRFrameJournal::compare(shown_, current_);
+  ZRFrameJournal::Difference difference =
+      ZRFrameJournal::compare(shown_, current_, presentsParts && movesParts && !whole);
   whole = whole || difference.whole;
-  if (!whole && difference.damage.empty()) {
+  movedParts_.clear();
+  if (!whole && !difference.any()) {
     shown_.swap(current_);
     publish(std::move(report));
     return false;
@@ -172,14 +174,22 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged, bool presentsParts) {
   if (whole) {
     rects.push_back({viewport[0], viewport[1], viewport[2], viewport[3]});
     report.changed = current_.owners();
+    current_.findOpaqueParts(nullptr);
   } else {
+    std::vector<ZRFrameRect> within = difference.damage;
+    for (const auto& moved : difference.moved) within.push_back(moved.fallback);
+    current_.findOpaqueParts(&within);
+    for (const auto& moved : difference.moved) {
+      if (!takeMove(moved)) ZRFrameJournal::addDamage(difference.damage, moved.fallback);
+    }
     for (const ZRFrameRect& r : difference.damage) {
       const PixelRect p = toPixels(r);
       if (p.w > 0 && p.h > 0) rects.push_back(p);
     }
     report.changed = difference.changedOwners;
+    report.moves = static_cast<int>(movedParts_.size());
+    for (const MovedPart& m : movedParts_) report.movedPixels += static_cast<long long>(m.to.w) * m.to.h;
   }
-  current_.findOpaqueParts(whole ? nullptr : &difference.damage);
   report.whole = whole;
   report.rectangles = static_cast<int>(rects.size());
   for (const PixelRect& r : rects) report.damagedPixels += static_cast<long long>(r.w) * r.h;
@@ -288,8 +298,56 @@ bool ZRSkinRedraw::finishFrame(bool windowDamaged, bool presentsParts) {
   haveShown_ = true;
   drawnParts_ = std::move(rects);
   drewWhole_ = whole;
+  if (whole) movedParts_.clear();
   report.presented = true;
   publish(std::move(report));
+  return true;
+}
+
+bool ZRSkinRedraw::takeMove(const ZRFrameJournal::Difference::Moved& moved) {
+  const std::vector<ZRFrameJournal::Entry>& entries = current_.entries();
+  if (moved.entry >= entries.size() || !texelsOnPixels(entries[moved.entry])) return false;
+  const PixelRect area = toCentredPixels(moved.area, true);
+  // The move in window pixels (the projection may turn the frame's axes): whole pixels, along one axis.
+  double l0 = 0, b0 = 0, r0 = 0, t0 = 0, l1 = 0, b1 = 0, r1 = 0, t1 = 0;
+  ZRFrameRect to = moved.area;
+  to.x0 += moved.dx;
+  to.x1 += moved.dx;
+  to.y0 += moved.dy;
+  to.y1 += moved.dy;
+  toWindow(moved.area, l0, b0, r0, t0);
+  toWindow(to, l1, b1, r1, t1);
+  const double mx = l1 - l0, my = b1 - b0;
+  if (std::fabs(mx - std::round(mx)) > 1e-3 || std::fabs(my - std::round(my)) > 1e-3) return false;
+  const int dx = static_cast<int>(std::round(mx)), dy = static_cast<int>(std::round(my));
+  if ((dx != 0) == (dy != 0) || area.w <= std::abs(dx) || area.h <= std::abs(dy)) return false;
+  // Nothing over the draw there, and what lies under it looks the same moved: a picture whose rows (or
+  // columns) hold one colour each, covering all of it, down to the first one that hides the rest.
+  for (size_t i = moved.entry + 1; i < entries.size(); ++i) {
+    if (intersects(toCentredPixels(entries[i].bounds, false), area)) return false;
+  }
+  for (size_t i = moved.entry; i-- > 0;) {
+    const ZRFrameJournal::Entry& e = entries[i];
+    if (!intersects(toCentredPixels(e.bounds, false), area)) continue;
+    if (e.texture == nullptr || e.quad.mask1 != nullptr || e.quad.rotation != 0 || e.quad.flipV ||
+        e.quad.scaleX != 1 || e.quad.scaleY != 1 || !contains(toCentredPixels(e.bounds, true), area))
+      return false;
+    // The part of its picture that lands in the area (a panel's round corners lie outside).
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    toWindow({e.bounds.x0, e.bounds.y0, e.bounds.x0, e.bounds.y0}, x0, y0, x0, y0);
+    toWindow({e.bounds.x1, e.bounds.y1, e.bounds.x1, e.bounds.y1}, x1, y1, x1, y1);
+    if (x1 == x0 || y1 == y0) return false;
+    const double fx0 = (area.x - x0) / (x1 - x0), fx1 = (area.x + area.w - x0) / (x1 - x0);
+    const double fy0 = (area.y - y0) / (y1 - y0), fy1 = (area.y + area.h - y0) / (y1 - y0);
+    const double sx = e.quad.sx + std::min(fx0, fx1) * e.quad.sw, sw = std::fabs(fx1 - fx0) * e.quad.sw;
+    const double sy = e.quad.sy + std::min(fy0, fy1) * e.quad.sh, sh = std::fabs(fy1 - fy0) * e.quad.sh;
+    if (!e.texture->uniformAlong(dx != 0, static_cast<float>(sx), static_cast<float>(sy),
+                                 static_cast<float>(sw), static_cast<float>(sh), !texelsOnPixels(e)))
+      return false;
+    if (!e.opaque.empty() && contains(toCentredPixels(e.opaque, true), area)) break;
+  }
+  const PixelRect kept = intersection(area, PixelRect{area.x + dx, area.y + dy, area.w, area.h});
+  movedParts_.push_back({kept, dx, dy});
   return true;
 }
 

@@ -19,6 +19,13 @@
 // canvas's size), which then goes whole to the back buffer. Where the GL cannot render into textures, a
 // changed frame of a swapped window is drawn whole into the back buffer (unchanged frames still skipped).
 //
+// A window that can also move parts of its picture (copy them within the window, as the X server does)
+// is spared a scrolling strip: a draw whose owner says it shows its previous picture moved by whole
+// pixels (ZRFrameJournal::noteMove) is not drawn again where it lies; the window moves its pixels there
+// (movedParts) before the drawn parts are presented, and only the strip the move uncovers and what the
+// owner drew anew are drawn. That holds only where every other draw there is unchanged and looks the same
+// moved (a plain panel under the strip, nothing over it); elsewhere the draw is drawn again as before.
+//
 // Each pass leaves a report (what changed, what was drawn, whether it was presented) that tests and
 // benchmarks read from another thread.
 //
@@ -39,6 +46,8 @@ struct ZRSkinFrameReport {
   int rectangles = 0;                // damage rectangles drawn
   long long damagedPixels = 0;       // the damage rectangles' pixels
   long long drawnPixels = 0;         // the pixels the replayed draws cover, summed over the draws
+  int moves = 0;                     // parts of the window's picture moved instead of drawn
+  long long movedPixels = 0;         // their pixels
   std::vector<const void*> changed;  // draw owners whose drawing changed (all owners when whole)
   std::vector<const void*> drawn;    // draw owners drawn again, wholly or in part
 };
@@ -56,14 +65,23 @@ class ZRSkinRedraw {
     int x = 0, y = 0, w = 0, h = 0;
   };
 
+  // A part of the window's picture to move: the pixels of `to` come from (to.x - dx, to.y - dy).
+  struct MovedPart {
+    PixelRect to;
+    int dx = 0, dy = 0;
+  };
+
   // Ends the recording, draws again what changed (all of it when windowDamaged) and puts the frame into
   // the framebuffer bound while it was drawn. presentsParts: the caller presents only the parts drawn
-  // (drawnParts), which are drawn straight into that framebuffer; otherwise all of it is presented. True
+  // (drawnParts), which are drawn straight into that framebuffer; otherwise all of it is presented.
+  // movesParts (with presentsParts): the caller first moves the window's pixels as movedParts says. True
   // when there is a new frame to present; false when nothing changed.
-  bool finishFrame(bool windowDamaged, bool presentsParts = false);
+  bool finishFrame(bool windowDamaged, bool presentsParts = false, bool movesParts = false);
   // The parts the last new frame drew, and whether that was the whole viewport. Render thread.
   const std::vector<PixelRect>& drawnParts() const { return drawnParts_; }
   bool drewWhole() const { return drewWhole_; }
+  // The window's pixels to move before the drawn parts are presented, in this order. Render thread.
+  const std::vector<MovedPart>& movedParts() const { return movedParts_; }
   // Frees the kept picture (context current); the next frame is drawn whole.
   void release();
 
@@ -79,12 +97,15 @@ class ZRSkinRedraw {
   PixelRect toCentredPixels(const ZRFrameRect& rect, bool surely) const;
   // Whether a draw puts each texel of its picture on one whole pixel (drawn then without filtering).
   bool texelsOnPixels(const ZRFrameJournal::Entry& entry) const;
+  // Checks that a moved draw may be moved in the window rather than drawn, and notes the move.
+  bool takeMove(const ZRFrameJournal::Difference::Moved& moved);
   void publish(ZRSkinFrameReport report);
   void freePicture();
 
   ZRFrameJournal shown_, current_;
   bool haveShown_ = false;
   std::vector<PixelRect> drawnParts_;
+  std::vector<MovedPart> movedParts_;
   bool drewWhole_ = false;
   double projection_[16] = {};
   int viewport_[4] = {};

@@ -204,6 +204,59 @@ float ZRTextureOpenGL::opaqueInset(float sx, float sy, float sw, float sh) const
   return static_cast<float>(high + (whole ? 0 : 1)) / k;
 }
 
+bool ZRTextureOpenGL::uniformAlong(bool horizontal, float sx, float sy, float sw, float sh, bool filtered) {
+  if (texture_ == 0 || program_ != 0 || pending_ || !(sw > 0) || !(sh > 0) || dataWidth_ <= 0 ||
+      dataHeight_ <= 0)
+    return false;
+  if (uniformGeneration_ != generation_) {
+    uniform_.clear();
+    uniformGeneration_ = generation_;
+  }
+  for (const Uniform& u : uniform_) {
+    if (u.horizontal == horizontal && u.filtered == filtered && u.sx == sx && u.sy == sy && u.sw == sw &&
+        u.sh == sh)
+      return u.answer;
+  }
+  const float k = scale_;
+  // Within float rounding of whole texels.
+  const auto x0 = static_cast<long>(std::floor(sx * k + 1e-3f)),
+             y0 = static_cast<long>(std::floor(sy * k + 1e-3f));
+  const auto x1 = static_cast<long>(std::ceil((sx + sw) * k - 1e-3f)),
+             y1 = static_cast<long>(std::ceil((sy + sh) * k - 1e-3f));
+  bool answer = x0 >= 0 && y0 >= 0 && x1 <= dataWidth_ && y1 <= dataHeight_;
+  if (answer) {
+    std::vector<uint32_t> texels(static_cast<size_t>(allocatedWidth_) *
+                                 static_cast<size_t>(allocatedHeight_));
+    GLint previous = 0, rowLength = 0, alignment = 4, packBuffer = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    if (packBuffer != 0) glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    if (packBuffer != 0) glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+    // The texels beside the part that filtering reads, within the picture.
+    const long margin = filtered ? 1 : 0;
+    const long left = std::max(0L, x0 - margin), right = std::min<long>(dataWidth_, x1 + margin);
+    const long top = std::max(0L, y0 - margin), bottom = std::min<long>(dataHeight_, y1 + margin);
+    const auto at = [&](long x, long y) {
+      return texels[static_cast<size_t>(y) * static_cast<size_t>(allocatedWidth_) + static_cast<size_t>(x)];
+    };
+    for (long y = top; answer && y < bottom; ++y) {
+      for (long x = left; answer && x < right; ++x)
+        answer = horizontal ? at(x, y) == at(left, y) : at(x, y) == at(x, top);
+    }
+  }
+  uniform_.push_back({horizontal, filtered, sx, sy, sw, sh, answer});
+  return answer;
+}
+
 float ZRTextureOpenGL::paintedRadius(float sx, float sy, float sw, float sh) const {
   if (opacity_ != Opacity::counted || program_ != 0 || pending_ || !(sw > 0) || !(sh > 0)) return -1;
   for (const Reach& r : reaches_) {

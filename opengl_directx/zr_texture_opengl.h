@@ -90,6 +90,11 @@ class ZRTextureOpenGL : public ZRTexture {
   // texel of filtering beyond. Negative when not known (as opaqueInset). A round picture drawn turned
   // (a platter) reaches no further than this from its centre, whatever the angle.
   float paintedRadius(float sx, float sy, float sw, float sh) const;
+  // Whether every row (horizontal) or column of the part (points, as a Quad's source part) holds one
+  // colour, with the texels filtering blends in beside it when filtered: such a picture looks the same
+  // moved along that axis within it (a plain panel under a scrolling strip). Read back from the GPU once
+  // per content and remembered; false where not known (a pixel shader, a part reaching past the picture).
+  bool uniformAlong(bool horizontal, float sx, float sy, float sw, float sh, bool filtered);
   // The pixel shader's program (0 when none compiled).
   unsigned getShaderProgram() const { return program_; }
 
@@ -110,6 +115,13 @@ class ZRTextureOpenGL : public ZRTexture {
   struct Reach {
     float sx, sy, sw, sh, radius;
   };
+  struct Uniform {
+    bool horizontal, filtered;
+    float sx, sy, sw, sh;
+    bool answer;
+  };
+  std::vector<Uniform> uniform_;  // answers for the content of uniformGeneration_
+  unsigned long long uniformGeneration_ = 0;
 
   int capabilities_ = -1;  // -1 not decided yet, 0 without, 1 with
   enum class Opacity { unknown, opaque, counted };

@@ -28,7 +28,7 @@ bool drawSkin(double dt, ZRRenderClient& client, const ZRFrameRequest& request) 
     if (manager == nullptr) return true;
   } else if (manager == nullptr) {
     request.skin->beginFrame();
-    return request.skin->finishFrame(request.windowDamaged, request.presentsParts);
+    return request.skin->finishFrame(request.windowDamaged, request.presentsParts, request.movesParts);
   }
   // The skin's size and scale are read under the tree lock (a layout or a scale change may be writing them).
   const auto setUp = [&] {
@@ -42,7 +42,11 @@ bool drawSkin(double dt, ZRRenderClient& client, const ZRFrameRequest& request) 
     manager->render(dt, {}, setUp);
   } else {
     manager->render(
-        dt, [&] { present = request.skin->finishFrame(request.windowDamaged, request.presentsParts); },
+        dt,
+        [&] {
+          present =
+              request.skin->finishFrame(request.windowDamaged, request.presentsParts, request.movesParts);
+        },
         setUp);
   }
   disable2D(nullptr, nullptr);

@@ -63,6 +63,8 @@ struct ZRFrameRequest {
   // The window can present parts of its back buffer: the skin draws its changed parts straight into it,
   // to be presented alone (ZRSkinRedraw::finishFrame).
   bool presentsParts = false;
+  // It can also move parts of its picture (ZRSkinRedraw::movedParts) before presenting the drawn ones.
+  bool movesParts = false;
 };
 
 // Draws one frame of mode into the current canvas of width x height pixels. Returns at once (drawing

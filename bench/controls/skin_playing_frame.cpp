@@ -7,7 +7,9 @@
 // server: the figure the software renderer's cost per pixel shows in. Counters: ms per frame (wall), the
 // process's CPU per frame (the software renderer's threads included) and its share of one core at 30
 // frames a second, the pixels of the damage rectangles and the pixels the replayed draws cover, each per
-// frame; the reference is the same frames drawn whole (as after an expose), measured in the same run.
+// frame, and the pixels a window that moves parts of its picture has the X server move (the scrolling
+// waveforms: the server's work, outside the process, not done here); the reference is the same frames
+// drawn whole (as after an expose), measured in the same run.
 // The GL parts need a display (Mesa's software renderer under Xvfb):
 //   xvfb-run -a build/bench/bench_skin_playing_frame
 
@@ -102,7 +104,7 @@ void BM_SkinPlayingFrame(benchmark::State& state) {
   orvel_test::RenderTarget target(skin.width, skin.height);
   ZRSkinRedraw redraw;
   const double dt = 1 / kSkinFramesPerSecond;
-  double damaged = 0, covered = 0;
+  double damaged = 0, covered = 0, moved = 0;
   long frame = 0;
   auto drawFrame = [&](bool windowDamaged) {
     target.begin();
@@ -111,20 +113,21 @@ void BM_SkinPlayingFrame(benchmark::State& state) {
     for (size_t i = 0; i < skin.wheels.size(); ++i)
       skin.wheels[i]->angle.store(std::fmod(frame * dt * kDegreesPerSecond + 90.0 * i, 360.0));
     redraw.beginFrame();
-    skin.manager->render(dt, [&] { redraw.finishFrame(windowDamaged, true); });
+    skin.manager->render(dt, [&] { redraw.finishFrame(windowDamaged, true, true); });
     orvel_test::finishGL();
     const double seconds = orvel_bench::seconds(orvel_bench::Clock::now() - start);
     target.end();
     const ZRSkinFrameReport report = redraw.lastPass();
     damaged += static_cast<double>(report.damagedPixels);
     covered += static_cast<double>(report.drawnPixels);
+    moved += static_cast<double>(report.movedPixels);
     ++frame;
     return seconds;
   };
   // The opening frame makes every texture; the next one is the first of a playing deck.
   drawFrame(true);
   drawFrame(whole);
-  damaged = covered = 0;
+  damaged = covered = moved = 0;
   double total = 0;
   long frames = 0;
   const double cpu0 = processCpuSeconds();
@@ -140,6 +143,7 @@ void BM_SkinPlayingFrame(benchmark::State& state) {
   state.counters["core_share"] = cpu / n * kSkinFramesPerSecond;
   state.counters["damaged_px"] = damaged / n;
   state.counters["drawn_px"] = covered / n;
+  state.counters["moved_px"] = moved / n;
   state.SetLabel(whole ? "whole every frame (reference)" : "two decks playing");
 }
 

@@ -328,6 +328,11 @@ void Desktop::focus(unsigned long window) const {
   xdotool({"windowfocus", "--sync", std::to_string(window)});
 }
 
+bool Desktop::unmapAndMap(unsigned long window) const {
+  return xdotool({"windowunmap", "--sync", std::to_string(window)}) &&
+         xdotool({"windowmap", "--sync", std::to_string(window)});
+}
+
 unsigned long Desktop::focusedWindow() const {
   std::string out;
   if (!xdotool({"getwindowfocus"}, &out)) return 0;

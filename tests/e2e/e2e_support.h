@@ -90,6 +90,8 @@ class Desktop {
   void activate(unsigned long window) const;
   // Raises a window over the others and gives it the keyboard focus (needs no window manager).
   void focus(unsigned long window) const;
+  // Hides the window and shows it again: the server forgets its picture, and the program draws it whole.
+  bool unmapAndMap(unsigned long window) const;
   // The window that has the keyboard focus (0 when it cannot be told).
   unsigned long focusedWindow() const;
   // A key by its X name ("Return", "Down", "Tab").

@@ -23,6 +23,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "beat_steps.h"
 #include "e2e_fixture.h"
 #include "e2e_support.h"
 #include "support/test_support.h"
@@ -330,6 +331,51 @@ TEST_F(EndToEnd, TheFirstSamplerSlotsPadPlaysItsDefaultSampleIntoTheOutput) {
   const double shipped = crossingsPerSecond(sample, 0, sample.size(), sampleRate);
   EXPECT_NEAR(heard, shipped, shipped * 0.05) << "crossings per second heard and in the sample";
   EXPECT_NE(readText(data + "Settings/sampler.xml").find("Air Horn.wav"), std::string::npos);
+}
+
+// Both decks playing scroll their waveforms; the window moves the strips' pixels and draws only their new
+// columns. Once both decks are paused, the window shows what drawing it whole shows: unmapped and mapped
+// again, it is drawn whole, and the waveforms' pixels are the same as before. The tracks are long enough
+// that no end-of-track warning flashes the waveforms (which draws them whole).
+TEST_F(EndToEnd, ScrolledWaveformsShowWhatDrawingTheWindowWholeShows) {
+  const std::string set = home->path() + "/Music/Set";
+  fs::create_directories(set);
+  for (const auto& [name, bpm] : {std::pair{"Alpha Beat", 120.0}, std::pair{"Bravo Beat", 126.0}}) {
+    StepTrack track;
+    track.bpm = bpm;
+    track.seconds = 90;
+    ASSERT_TRUE(orvel_test::writeWav16(set + "/" + name + ".wav", renderStepTrack(track, 44100), 2, 44100));
+  }
+  const std::optional<unsigned long> mainWindow = start();
+  ASSERT_TRUE(mainWindow);
+  const std::optional<Rect> window = settledGeometry(*mainWindow);
+  ASSERT_TRUE(window);
+  SkinLayout layout;
+  ASSERT_TRUE(layoutFor(*window, set, layout));
+  ASSERT_TRUE(waitForSkin(*window));
+  ASSERT_TRUE(loadOneDemoSongIntoEachDeck(layout, *window));
+  for (int deck = 0; deck < 2; ++deck) clickControl(*desktop, layout, *window, "deck_playlive", deck);
+  sleepMs(2500);
+  for (int deck = 0; deck < 2; ++deck) clickControl(*desktop, layout, *window, "deck_playlive", deck);
+  sleepMs(1000);
+  const RgbImage scrolled = shot();
+  ASSERT_TRUE(desktop->unmapAndMap(*mainWindow));
+  sleepMs(1500);
+  const RgbImage whole = shot();
+  for (int deck = 0; deck < 2; ++deck) {
+    SCOPED_TRACE(deck);
+    const Rect strip = layout.node("sd_deck", deck);
+    ASSERT_GT(strip.width, 100);
+    const RgbImage before =
+        crop(scrolled, window->x + strip.x, window->y + strip.y, strip.width, strip.height);
+    const RgbImage after = crop(whole, window->x + strip.x, window->y + strip.y, strip.width, strip.height);
+    EXPECT_GT(distinctColours(before, {0, 0, before.width, before.height}), 8) << "no waveform showed";
+    int differing = 0;
+    for (size_t i = 0; i < before.rgb.size() && i < after.rgb.size(); ++i)
+      differing += before.rgb[i] != after.rgb[i];
+    EXPECT_EQ(differing, 0);
+  }
+  ASSERT_TRUE(quit(layout, *window));
 }
 
 }  // namespace

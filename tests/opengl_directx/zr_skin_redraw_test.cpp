@@ -3,7 +3,8 @@
 // layer hidden under a later opaque one is not drawn at all (with the same picture as drawing it), a
 // window that presents parts gets only the changed parts, each drawn completely, and a picture is drawn
 // exactly as it would be without the redraw wherever it lands (filtering spared only where it changes
-// nothing).
+// nothing), and a scrolling strip is moved in a window that moves parts of its picture wherever that
+// gives the same picture.
 
 #include "opengl_directx/zr_skin_redraw.h"
 
@@ -19,6 +20,7 @@
 
 #include "gl_test_context.h"
 #include "gui/zr_draw_owner.h"
+#include "gui/zr_scrolling_texture.h"
 #include "support/display_required.h"
 
 namespace {
@@ -374,6 +376,144 @@ TEST_F(SkinRedraw, ATurningRoundPictureIsDrawnAgainOnlyWithinItsCircle) {
     }
 
     EXPECT_EQ(differingBytes(turned, drawnStraight([&] { draw(45); })), 0);
+    redraw.release();
+  }
+}
+
+// A strip scrolling on by whole columns (a playing deck's waveform: a ring texture, with a cursor column
+// that stays put), over what lies under it. A window that moves parts of its picture gets the strip moved
+// (the test moves the pixels as the X server does) and only the uncovered columns and the cursor's drawn,
+// where what else lies there looks the same moved: a plain panel under it and nothing over it. Otherwise
+// the strip is drawn again as before. Either way the window shows what drawing the frame straight shows.
+struct ScrollCase {
+  const char* name;
+  std::vector<Layer> under, over;  // unchanged layers under and over the strip
+  bool buttonMoves;                // a button under the strip moves every frame
+  bool moved;                      // the strip is moved rather than drawn
+};
+
+char kStrip, kPanel, kLeftHalf, kRightHalf;
+
+TEST_F(SkinRedraw, AScrollingStripIsMovedInTheWindowWhereThatGivesTheSamePicture) {
+  constexpr int kStripW = 36, kStripH = 10, kStripX = 6, kStripY = 12, kCursor = 12, kShift = 3;
+  const Layer panel{&kPanel, 4, 10, 40, 14, 30, 40, 50, 255};
+  const ScrollCase cases[] = {
+      {"over a plain panel", {panel}, {}, false, true},
+      {"over two panels of two colours",
+       {{&kLeftHalf, 4, 10, 20, 14, 30, 40, 50, 255}, {&kRightHalf, 24, 10, 20, 14, 90, 20, 50, 255}},
+       {},
+       false,
+       false},
+      {"under a translucent label", {panel}, {{&kLabel, 20, 14, 8, 4, 255, 0, 0, 128}}, false, false},
+      {"over a button that moves", {panel}, {}, true, false},
+  };
+  // The strip's picture at a scroll position: columns of a pattern, translucent in places, and the cursor.
+  auto stripPicture = [&](int position) {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < kStripH; ++y) {
+      for (int x = 0; x < kStripW; ++x) {
+        const int column = position + x;
+        const auto v = static_cast<uint8_t>((column * 53) % 256);
+        const bool shows = y >= (column * 7) % 5;
+        if (x == kCursor) {
+          pixels.insert(pixels.end(), {255, 255, 255, 255});
+        } else {
+          pixels.insert(pixels.end(),
+                        {v, static_cast<uint8_t>(255 - v), 90, static_cast<uint8_t>(shows ? 200 : 0)});
+        }
+      }
+    }
+    return pixels;
+  };
+  for (const ScrollCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* made = static_cast<ZRTextureOpenGL*>(
+        ZRTexture::createTexture(true, 1.0f, ZRRenderEngineOpenGL, nullptr, nullptr));
+    std::unique_ptr<ZRTextureOpenGL> strip(made);
+    ZRScrollingTexture ring;
+    // Draws the frame at a scroll position; recording, the strip says how it moved as the deck display does.
+    auto draw = [&](int position, bool update, int shift) {
+      for (const Layer& l : c.under) {
+        ZRDrawOwnerScope owner(l.owner);
+        solid(l)->drawRect(0, 0, static_cast<float>(l.w), static_cast<float>(l.h), static_cast<float>(l.x),
+                           static_cast<float>(l.y), 1, 1, 1, 0, 1);
+      }
+      if (c.buttonMoves) {
+        const Layer button{&kButton, 8 + position % 20, 14, 4, 4, 0, 255, 0, 255};
+        ZRDrawOwnerScope owner(button.owner);
+        solid(button)->drawRect(0, 0, 4, 4, static_cast<float>(button.x), 14, 1, 1, 1, 0, 1);
+      }
+      {
+        ZRDrawOwnerScope owner(&kStrip);
+        if (update) {
+          const std::vector<uint8_t> pixels = stripPicture(position);
+          ring.update(*strip, pixels.data(), kStripW, kStripH, false, shift);
+        }
+        ring.draw(*strip, kStripX, kStripY, kStripW, kStripH);
+        ZRFrameJournal* journal = ZRFrameJournal::recording();
+        if (update && journal != nullptr && ring.moved()) {
+          std::vector<ZRFrameRect> fresh;
+          for (const auto& [first, end] : ring.freshLines())
+            fresh.push_back({static_cast<float>(kStripX + first), kStripY, static_cast<float>(kStripX + end),
+                             kStripY + kStripH});
+          journal->noteMove(-static_cast<float>(ring.movedPixels()), 0, fresh);
+        }
+      }
+      for (const Layer& l : c.over) {
+        ZRDrawOwnerScope owner(l.owner);
+        solid(l)->drawRect(0, 0, static_cast<float>(l.w), static_cast<float>(l.h), static_cast<float>(l.x),
+                           static_cast<float>(l.y), 1, 1, 1, 0, 1);
+      }
+    };
+    // The window's picture (rows from the top), kept as the X server keeps it: moved, then the parts put.
+    std::vector<uint8_t> window(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+    auto at = [](int x, int glY) { return (static_cast<size_t>(kHeight - 1 - glY) * kWidth + x) * 4; };
+    redraw.release();
+    for (int frameIndex = 0; frameIndex < 4; ++frameIndex) {
+      const int position = frameIndex * kShift;
+      target->begin(0, 0, 0, 0);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      redraw.beginFrame();
+      draw(position, true, frameIndex == 0 ? 0 : kShift);
+      ASSERT_TRUE(redraw.finishFrame(frameIndex == 0, true, true));
+      target->end();
+      const std::vector<uint8_t> drawn = target->read();
+      if (redraw.drewWhole()) {
+        window = drawn;
+        continue;
+      }
+      const std::vector<uint8_t> before = window;
+      for (const ZRSkinRedraw::MovedPart& m : redraw.movedParts()) {
+        for (int y = m.to.y; y < m.to.y + m.to.h; ++y) {
+          for (int x = m.to.x; x < m.to.x + m.to.w; ++x)
+            std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(at(x - m.dx, y - m.dy)), 4,
+                        window.begin() + static_cast<std::ptrdiff_t>(at(x, y)));
+        }
+      }
+      for (const ZRSkinRedraw::PixelRect& r : redraw.drawnParts()) {
+        for (int y = std::max(0, r.y); y < std::min(kHeight, r.y + r.h); ++y) {
+          for (int x = std::max(0, r.x); x < std::min(kWidth, r.x + r.w); ++x)
+            std::copy_n(drawn.begin() + static_cast<std::ptrdiff_t>(at(x, y)), 4,
+                        window.begin() + static_cast<std::ptrdiff_t>(at(x, y)));
+        }
+      }
+      const ZRSkinFrameReport report = redraw.lastPass();
+      SCOPED_TRACE(frameIndex);
+      EXPECT_EQ(report.moves > 0, c.moved);
+      if (c.moved) {
+        EXPECT_EQ(redraw.movedParts().size(), 1u);
+        EXPECT_EQ(report.movedPixels, (kStripW - kShift) * kStripH);
+        // The uncovered columns and the cursor's old and new places are drawn, not the rest of the strip.
+        const int middle = kStripX + 24, glY = kHeight - 1 - (kStripY + kStripH / 2);
+        for (const ZRSkinRedraw::PixelRect& r : redraw.drawnParts())
+          EXPECT_FALSE(middle >= r.x && middle < r.x + r.w && glY >= r.y && glY < r.y + r.h);
+        EXPECT_LT(report.damagedPixels, (kStripW + 4) * (kStripH + 4));
+      }
+      // What drawing the frame straight shows (the ring's texture as it is now, not updated again).
+      const std::vector<uint8_t> straight = drawnStraight([&] { draw(position, false, 0); });
+      EXPECT_EQ(differingBytes(window, straight), 0);
+    }
     redraw.release();
   }
 }
