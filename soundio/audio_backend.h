@@ -77,7 +77,8 @@ class ZRAudioBackendStream {
 // range), at 44100 Hz or, when the device refuses that, at its own rate (the stream's rate() tells). A
 // device that cannot open all its channels gets a stereo stream, and one whose input side fails plays
 // without input: the stream's channel counts tell what was opened. Null when the device cannot be opened;
-// the reason is logged.
+// the reason is logged. Either way the device scan's hold on the system's sound layer ends
+// (audio_device_table.h).
 std::unique_ptr<ZRAudioBackendStream> openAudioBackendStream(const TCAdevice& row, int bufferFrames,
                                                              ZRAudioStreamProc proc, void* client);
 

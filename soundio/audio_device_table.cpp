@@ -192,8 +192,10 @@ int CA_DestroyAggregateDevice(uint32_t aggregateId) {
   return 0;
 }
 
-std::unique_ptr<ZRAudioBackendStream> openAudioBackendStream(const TCAdevice& row, int bufferFrames,
-                                                             ZRAudioStreamProc proc, void* client) {
+namespace {
+
+std::unique_ptr<ZRAudioBackendStream> openStreamOf(const TCAdevice& row, int bufferFrames,
+                                                   ZRAudioStreamProc proc, void* client) {
   switch (row.kind) {
     case ZRAudioDeviceKind::System:
       return openPortAudioStream(row, bufferFrames, proc, client);
@@ -208,4 +210,20 @@ std::unique_ptr<ZRAudioBackendStream> openAudioBackendStream(const TCAdevice& ro
                                       bufferFrames, proc, client);
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<ZRAudioBackendStream> openAudioBackendStream(const TCAdevice& row, int bufferFrames,
+                                                             ZRAudioStreamProc proc, void* client) {
+  std::unique_ptr<ZRAudioBackendStream> stream = openStreamOf(row, bufferFrames, proc, client);
+  // The rows keep what the list shows; the scan's hold on the system's sound layer ends once a device was
+  // opened. A stream of the layer holds it itself; any other device leaves it unused, and with a JACK
+  // server on the machine the layer's own JACK client would wake every period of the server for nothing.
+  // The next device of the layer opens it again (and finds its row's device by name).
+  if (scanHoldsSession) {
+    scanHoldsSession = false;
+    audioSystemRelease();
+  }
+  return stream;
 }

@@ -76,7 +76,9 @@ struct ZRBuiltInAudioDevices {
 void setBuiltInAudioDevices(const ZRBuiltInAudioDevices& settings);
 ZRBuiltInAudioDevices getBuiltInAudioDevices();
 
-// Rebuilds the table: frees the old rows, lists the system's devices (unless switched off) and ours.
+// Rebuilds the table: frees the old rows, lists the system's devices (unless switched off) and ours. The
+// scan holds the system's sound layer open until a device is opened (openAudioBackendStream); the rows
+// keep what the list shows after that.
 void CASearchForDevices();
 // Frees every row's texts and ends the session with the system's sound layer when no device is open;
 // CA_DEVs is left as it is.
@@ -96,7 +98,7 @@ int CA_DestroyAggregateDevice(uint32_t aggregateId);
 // The row of the device with this id, -1 when none has it (the aggregate row included).
 int audioDeviceRowFromId(uint32_t id);
 
-// The system layer's session is shared with the opened streams: the table keeps it alive while a stream is
-// open. Used by the backends only.
+// The system layer's session is shared with the opened streams of the layer, which keep it alive while
+// they are open, and the device scan, until a device opens. Used by the backends only.
 bool audioSystemAcquire();
 void audioSystemRelease();

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "common/zr_engine_rate.h"
 #include "common/zr_logging.h"
@@ -262,21 +263,56 @@ bool CA_GetDeviceDetails(uint32_t id, TCAdevice* row, int) {
   return true;
 }
 
+namespace {
+
+// The device a row names in this session. The rows were read in a session that may have ended since (the
+// device list holds the sound layer only until a device opens), and a new one may number its devices
+// otherwise: the row's device is the one of its host API and name (the row's name may carry the host API).
+PaDeviceIndex deviceInSession(const TCAdevice& row) {
+  const char* rowName = row.name != nullptr ? row.name : "";
+  const char* rowMaker = row.maker != nullptr ? row.maker : "";
+  auto names = [&](PaDeviceIndex index) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    if (info == nullptr || info->name == nullptr) return false;
+    const char* label = hostApiLabel(hostApiType(info->hostApi));
+    if (std::strcmp(label, rowMaker) != 0) return false;
+    return std::strcmp(info->name, rowName) == 0 ||
+           std::string(info->name) + " (" + label + ")" == std::string(rowName);
+  };
+  const auto scanned = static_cast<PaDeviceIndex>(row.deviceId);
+  if (names(scanned)) return scanned;
+  const PaDeviceIndex count = Pa_GetDeviceCount();
+  for (PaDeviceIndex i = 0; i < count; ++i) {
+    if (names(i)) return i;
+  }
+  return paNoDevice;
+}
+
+}  // namespace
+
 std::unique_ptr<ZRAudioBackendStream> openPortAudioStream(const TCAdevice& row, int bufferFrames,
                                                           ZRAudioStreamProc proc, void* client) {
   if (!audioSystemAcquire()) {
     ZRLOG("error: the system's sound layer does not start");
     return nullptr;
   }
+  const PaDeviceIndex index = deviceInSession(row);
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+  if (info == nullptr) {
+    ZRLOG("error: sound device '%s' is no longer there", row.name ? row.name : "");
+    audioSystemRelease();
+    return nullptr;
+  }
   // The session's own JACK streams cannot be stopped or closed once their server has gone: JACK devices
   // are played through the server's library instead.
-  const PaDeviceInfo* info = Pa_GetDeviceInfo(static_cast<PaDeviceIndex>(row.deviceId));
-  if (info != nullptr && hostApiType(info->hostApi) == paJACK) {
+  if (hostApiType(info->hostApi) == paJACK) {
     audioSystemRelease();
     return openJackAudioStream(row, bufferFrames, proc, client);
   }
   // The stream releases the session in its destructor, also when opening fails.
   auto stream = std::make_unique<PortAudioStream>(proc, client);
-  if (!stream->open(row, bufferFrames)) return nullptr;
+  TCAdevice here = row;
+  here.deviceId = static_cast<uint32_t>(index);
+  if (!stream->open(here, bufferFrames)) return nullptr;
   return stream;
 }

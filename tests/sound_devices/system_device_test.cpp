@@ -6,6 +6,7 @@
 // opened.
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <algorithm>
 #include <atomic>
@@ -314,6 +315,52 @@ TEST(SoundDeviceFailureTest, ServerGoneFallsBackToNullOutputAndTheDeviceReopensW
   }
   // The scan's session ended above: its own client of the first server is dead, so it stays open.
   EXPECT_EQ(log.count("the sound system stays open until Orvel quits"), 1);
+}
+
+// Whether the server has a client of that name (asked by a client of the test's own).
+bool serverHasClient(const std::string& server, const char* name) {
+  jack_status_t status;
+  const auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
+  jack_client_t* probe = jack_client_open("orvel-test-probe", options, &status, server.c_str());
+  if (probe == nullptr) return false;
+  char* uuid = jack_get_uuid_for_client_name(probe, name);
+  const bool found = uuid != nullptr;
+  if (uuid != nullptr) jack_free(uuid);
+  jack_client_close(probe);
+  return found;
+}
+
+// With a JACK server on the machine, the system's sound layer opens a JACK client of its own, which wakes
+// every period of the server. The device list holds the layer open only until a device opens: played
+// through the server's library (the JACK device) or on our own null output, the layer's client is gone,
+// the list still shows the device, and the device opens again afterwards (the layer is opened anew).
+TEST(SoundSystemSession, TheSoundLayersJackClientEndsOnceADeviceOpensOutsideIt) {
+  constexpr const char* kLayersClient = "PortAudio";
+  orvel_test::JackDummyServer server(44100, 256);
+  if (!server.running()) GTEST_SKIP() << "no JACK server can run here: " << server.failure();
+  for (const char* device : {"system", "Null output"}) {
+    SCOPED_TRACE(device);
+    DeviceScan scan;
+    ASSERT_TRUE(serverHasClient(server.name(), kLayersClient)) << "the layer's client while the list is read";
+    const int row = getAudioDeviceIndexFromName(device);
+    ASSERT_GE(row, 0);
+    ZRMixer mixer(22050);
+    ZRAudioMultiOutput output(&mixer, nullptr, nullptr, nullptr);
+    output.updateAudioDevices(row, -1, 256, nullptr, 0);
+    ASSERT_TRUE(output.getDevice() != nullptr && output.getDevice()->isRunning());
+    EXPECT_FALSE(serverHasClient(server.name(), kLayersClient)) << "the layer's JACK client is still there";
+    EXPECT_GE(getAudioDeviceIndexFromName("system"), 0) << "the list lost the device";
+    // Closed and chosen again: it opens, through a session of its own.
+    output.updateAudioDevices(-1, -1, 256, nullptr, 0);
+    const int system = getAudioDeviceIndexFromName("system");
+    output.updateAudioDevices(system, -1, 256, nullptr, 0);
+    ASSERT_NE(output.getDevice(), nullptr);
+    EXPECT_EQ(output.getDevice()->getDeviceIndex(), system);
+    EXPECT_TRUE(output.getDevice()->isRunning());
+    const uint64_t before = callbacksOf(output);
+    EXPECT_TRUE(waitFor([&] { return callbacksOf(output) > before + 10; }, std::chrono::seconds(5)));
+    output.updateAudioDevices(-1, -1, 256, nullptr, 0);
+  }
 }
 
 TEST(SoundDeviceFailureTest, FailedDeviceFallsBackToNullOutputAndIsReportedOnce) {
