@@ -151,10 +151,13 @@ void ZRGLXSurface::movePart(int x, int y, int width, int height, int dx, int dy)
 bool ZRGLXSurface::takeLostParts() {
   const bool lost = lost_ || (presenter_.started() && presenter_.takeLostParts());
   lost_ = false;
+  // About ten seconds of frames at the skin's pace.
+  if (lost) movePause_ = 300;
   return lost;
 }
 
 void ZRGLXSurface::finishPresenting(int width, int height) {
+  if (movePause_ > 0) --movePause_;
   if (presenter_.started()) {
     if (!presenter_.present(parts_, width, height, moves_)) {
       // Presented another way from now on: this frame whole, later ones by the driver's copies. Where

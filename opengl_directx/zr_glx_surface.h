@@ -43,7 +43,9 @@ class ZRGLXSurface {
   // Whether the window can also move parts of its picture (the server copies them within the window; only
   // where parts go through shared images), and the move of one: the pixels of the rectangle come from
   // (x - dx, y - dy). Moves are made before the parts are presented.
-  bool canMoveParts() const { return presenter_.started(); }
+  // A window whose moves lost parts (another window over it) is not moved for a while: each loss costs a
+  // whole frame, every other frame while the other window stays.
+  bool canMoveParts() const { return presenter_.started() && movePause_ == 0; }
   void movePart(int x, int y, int width, int height, int dx, int dy);
   // Whether the window's picture lost parts (a move's source was hidden, or the parts went another way):
   // the next frame must be drawn whole.
@@ -71,4 +73,5 @@ class ZRGLXSurface {
   std::vector<ZRShmPresenter::Part> parts_;
   std::vector<ZRShmPresenter::Move> moves_;
   bool lost_ = false;
+  int movePause_ = 0;  // presents left before parts are moved again
 };
