@@ -62,6 +62,7 @@
 #include "common/zr_published_value.h"
 #include "common/zr_string.h"
 #include "database/zr_database_track.h"
+#include "dsp/engine/sound_source_scratch.h"
 #include "dsp/engine/zr_audio_block_pool.h"
 #include "dsp/engine/zr_audio_signal_source.h"
 
@@ -100,7 +101,7 @@ struct TLoopInfo {
   int wraps = 0;       // wraps since the loop (or its last change) started
 };
 
-class CSoundSource : public ZRAudioSignalSource {
+class CSoundSource : public ZRAudioSignalSource, public CDeckScratch {
  public:
   static constexpr int kBlockFrames = kEngineFrameRate;
   static constexpr int kMaxBlocks = 18000;
@@ -408,7 +409,7 @@ class CSoundSource : public ZRAudioSignalSource {
   int GetOriginalKeyIndex();
   int GetCurrentKeyIndex();
 
-  // --- Scratch, bend and search ---
+  // --- Scratch, bend and search (the state and its threads: sound_source_scratch.h) ---
   // Mouse or skin jog wheel (main thread). relative 1: values are frame
   // offsets; 0: pointer coordinates (31 frames per unit).
   void ScratchMouseBegin(int startValue, int relative);
@@ -422,7 +423,6 @@ class CSoundSource : public ZRAudioSignalSource {
   // The application's jog-mode action: toggles only while playing and not
   // scratching.
   void ToggleJogScratchMode();
-  int GetJogScratchMode() const { return jogScratchMode.load(); }
   void BendDown_Click();
   void BendDown_UnClick();
   void BendUp_Click();
@@ -432,10 +432,6 @@ class CSoundSource : public ZRAudioSignalSource {
   void SearchRight_Click();
   void SearchRight_UnClick();
   void SetTimecodedVinylMode(int on);
-  int GetTimecodedVinylMode() const { return timecodeMode.load(); }
-  bool IsScratching() const { return scratching.load() != 0; }
-  bool IsBending() const { return bendingDown.load() || bendingUp.load(); }
-  double GetSpeedBeforeBend() const { return speedBeforeBend.load(); }
   // Every GUI tick (render thread).
   void BendAndSearch_TimerFunction();
   // Every 25 ms on the "scratch" thread (idleLimit 7), while a deck scratches.
@@ -682,10 +678,8 @@ class CSoundSource : public ZRAudioSignalSource {
   std::atomic<int> pitch{0};
   std::atomic<int> brake{0};
   int outputLevel = kFullOutputLevel;  // audio thread only
-  std::atomic<int> scratching{0};
   std::atomic<int> stopNow{0};
   std::atomic<float> speedRampActive{0.0f};
-  std::atomic<int> timecodeMode{0};
   std::atomic<int> cueReturnRequest{0};
   std::atomic<double> asyncPosition{-1.0};
   // Counts position requests, so that the analysis' seek to the mix-in cue can tell whether anyone has
@@ -819,32 +813,4 @@ class CSoundSource : public ZRAudioSignalSource {
   std::atomic<int> beatInBar{-1};
   // The beat length behind nearestBeatLength, unrounded (for the sync).
   std::atomic<double> nearestBeatLengthExact{22050.0};
-
-  // --- Scratch, bend and search ---
-  std::atomic<int> bendingDown{0};
-  std::atomic<int> bendingUp{0};
-  std::atomic<int> jogScratchMode{0};
-  std::atomic<int> nudgeActive{0};
-  std::atomic<int> jogTouched{0};
-  std::atomic<int> nudgeUpTicks{0};
-  std::atomic<int> nudgeDownTicks{0};
-  std::atomic<double> speedBeforeBend{1.0};
-  std::atomic<int> pitchBeforeBend{0};
-  std::atomic<float> bendAmount{0.0f};
-  std::atomic<int> bendLimit{0};
-  std::atomic<int> searchLeftTicks{-1};
-  std::atomic<int> searchRightTicks{-1};
-  std::atomic<int> jogSearchSum{0};
-  std::atomic<int> playingBeforeScratch{0};
-  std::atomic<int> scratchLastValue{0};
-  std::atomic<int> scratchStartValue{0};
-  std::atomic<int> scratchStartPosition{0};
-  std::atomic<int> scratchLastDelta{0};
-  std::atomic<int> scratchRelative{0};
-  std::atomic<int> scratchOffset{0};
-  std::atomic<int> jogScratching{0};
-  std::atomic<float> jogTotal{0.0f};
-  std::atomic<float> jogLastStep{1.0f};
-  std::atomic<int> jogIdleTicks{0};
-  std::atomic<int> jogLastDirection{-1};  // 1 backwards, 0 forwards
 };

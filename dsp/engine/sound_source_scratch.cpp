@@ -1,15 +1,5 @@
-// Moving a deck by hand: scratching with the mouse, a skin jog wheel or a
-// controller's jog wheel, nudging a playing deck with the wheel, pitch bend
-// buttons, fast search buttons and searching by bars with a wheel. None of
-// them moves the play position itself: they set the speed the audio thread
-// moves towards (towards a target position while scratching), so that the
-// reader's ramps and interpolation turn the gesture into sound.
-//
-// Three clocks drive them: the gestures (main thread, MIDI and scripts), the
-// GUI tick (BendAndSearch_TimerFunction) and the "scratch" thread
-// (ScratchTimerUpdate every 25 ms while a deck scratches). All fields are single words written
-// without locks; when two clocks set the speed during a scratch, the last
-// write wins.
+// Moving a deck by hand: the gestures and the clocks that carry them on. Their state, and which thread
+// calls what, is in sound_source_scratch.h.
 
 #include <algorithm>
 #include <atomic>
