@@ -63,6 +63,7 @@
 #include "common/zr_string.h"
 #include "database/zr_database_track.h"
 #include "dsp/engine/sound_source_scratch.h"
+#include "dsp/engine/sound_source_sync.h"
 #include "dsp/engine/zr_audio_block_pool.h"
 #include "dsp/engine/zr_audio_signal_source.h"
 
@@ -101,7 +102,7 @@ struct TLoopInfo {
   int wraps = 0;       // wraps since the loop (or its last change) started
 };
 
-class CSoundSource : public ZRAudioSignalSource, public CDeckScratch {
+class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDeckSync {
  public:
   static constexpr int kBlockFrames = kEngineFrameRate;
   static constexpr int kMaxBlocks = 18000;
@@ -375,7 +376,7 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch {
   void GetTrackMarkers(TTrackMarker** out, int& count);
   static void insertionSort_Markers(TTrackMarker* list, int count);
 
-  // --- Beats, sync and tempo ---
+  // --- Beats, sync and tempo (the state and its threads: sound_source_sync.h) ---
   // 2646000 / BPM, or 22050 without a BPM; 0 while loading or not ready.
   float GetCurrentBeatSize();
   // Frames in 1/64 beats (a power of two when powerOfTwo, or for a beat or
@@ -395,7 +396,6 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch {
   // The tempo only (no play start, no phase).
   bool MatchDeckToOtherDeck(CSoundSource* other);
   bool setIsAlwaysInSync(bool on);
-  bool getIsAlwaysInSync() const { return alwaysInSync.load(); }
   // Analyses the track again with this tempo as the suggestion (done by
   // "SC-streaming" at its next pass).
   void SetForceLockBPM(float bpm);
@@ -789,7 +789,6 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch {
   std::atomic<uint64_t> savedLoops[kSavedLoops] = {};
   std::atomic<int> loopMode{0};
   std::atomic<int> loopQuantum{64};
-  std::atomic<int> beatFrames{22050};
   ZRLockFreeQueue<DeckCommand> commands;
   TLoopInfo loop;  // audio thread (and the streaming thread while the deck is closed)
   ZRPublishedValue<TLoopInfo> loopPublished;
@@ -802,15 +801,4 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch {
   std::atomic<double> slipSpeedRatio{1.0};
   // Frames per beat for the buffer being rendered (audio thread).
   double bufferBeatSize = 22050.0;
-
-  // --- Beats and sync ---
-  std::atomic<int> syncPending{0};
-  std::atomic<CSoundSource*> syncTarget{nullptr};
-  std::atomic<bool> alwaysInSync{false};
-  std::atomic<int> nearestPosition{0};
-  std::atomic<int> nearestBeatLength{22050};
-  std::atomic<float> beatPhase{0.0f};
-  std::atomic<int> beatInBar{-1};
-  // The beat length behind nearestBeatLength, unrounded (for the sync).
-  std::atomic<double> nearestBeatLengthExact{22050.0};
 };

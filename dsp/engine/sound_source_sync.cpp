@@ -6,7 +6,7 @@
 // after key shift.
 //
 // The beat grid is the set of display points that the analysis marked; the
-// audio thread reads it from the deck's beat bit set (see the header).
+// audio thread reads it from the deck's beat bit set (see sound_source_sync.h).
 
 #include <algorithm>
 #include <cmath>
