@@ -32,14 +32,9 @@
 //   start of the next buffer. A block that is not decoded plays as silence
 //   while time goes on, and the streaming thread is asked to fill it.
 //
-// Loops belong to the audio thread: every loop operation (and a beat skip,
-// which must respect the loop) is queued as a command that the audio thread
-// carries out at the start of its next buffer (after a cue return and the
-// pending seek, so a loop asked for after a seek starts where the seek
-// landed), and the loop state it keeps is published whole after every change
-// (GetLoopInfo), so no thread ever sees half of a loop. Commands queued for a track are dropped once another
-// track opens. The audio thread reads the beat grid from a bit set kept beside the display arrays; a beat it
-// has to add is set there and handed to "SC-streaming", which adds it to the display array.
+// Loops belong to the audio thread (sound_source_cues_loops.h). The audio thread reads the beat grid from a
+// bit set kept beside the display arrays; a beat it has to add is set there and handed to "SC-streaming",
+// which adds it to the display array.
 //
 // Events (pendingEvent, a set of bits taken and reset to 0 by the GUI, so
 // that events arriving faster than the GUI takes them are all seen): 1 load
@@ -62,6 +57,7 @@
 #include "common/zr_published_value.h"
 #include "common/zr_string.h"
 #include "database/zr_database_track.h"
+#include "dsp/engine/sound_source_cues_loops.h"
 #include "dsp/engine/sound_source_scratch.h"
 #include "dsp/engine/sound_source_sync.h"
 #include "dsp/engine/zr_audio_block_pool.h"
@@ -74,35 +70,10 @@ class ZRRingBuffer;
 class ZRThread;
 class ZRTimePitchScaling;
 
-// One entry of a deck's marker list (GetTrackMarkers).
-struct TTrackMarker {
-  ZRString label;  // "In", "Out", "1".."16", ">" or empty
-  // How the marker is drawn: the deck writes opaque white and 1; the caller may change them in place.
-  float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
-  float position = 0.0f;  // 0..1 of the track length
-  int penWidth = 1;
-  int kind = 0;  // one of CSoundSource::MarkerKind
-};
-
-// A deck's loop state as the audio thread last published it. Frames at
-// 44100 Hz; start and end both inside the loop (the end is the last frame
-// played).
-struct TLoopInfo {
-  bool active = false;
-  bool inMarked = false;  // a loop-in point waits for the second press
-  bool changePending = false;
-  bool exitPending = false;
-  int start = 0, end = 0, length = 0;
-  // The loop that takes over at the next allowed moment (equal to the active
-  // loop when nothing is pending).
-  int nextStart = 0, nextEnd = 0, nextLength = 0;
-  // The last loop left, for ReLoop (lastLength -1: none).
-  int lastStart = 0, lastEnd = 0, lastLength = -1;
-  int slipFrames = 0;  // frames playback would have moved on while looping
-  int wraps = 0;       // wraps since the loop (or its last change) started
-};
-
-class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDeckSync {
+class CSoundSource : public ZRAudioSignalSource,
+                     public CDeckCuesLoops,
+                     public CDeckScratch,
+                     public CDeckSync {
  public:
   static constexpr int kBlockFrames = kEngineFrameRate;
   static constexpr int kMaxBlocks = 18000;
@@ -114,30 +85,12 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDe
   static constexpr int kKeyLockCrossfade = 400;
   // 16-bit samples become floats by this factor (full scale about 0.983).
   static constexpr float kSampleScale = 3e-5f;
-  // Cue slots: 0..15 hot cues, 16 the mix-in cue, 17 the mix-out cue.
-  static constexpr int kHotCueCount = 16;
-  static constexpr int kMixInCue = 16;
-  static constexpr int kMixOutCue = 17;
-  static constexpr int kCueSlots = 18;
-  static constexpr int kSavedLoops = 8;
-  static constexpr int kMaxMarkers = 32;
   // Tempos read from files (the library, stripe data) are held to this range
   // before any beat arithmetic uses them.
   static constexpr float kMinTempoBpm = 40.0f;
   static constexpr float kMaxTempoBpm = 300.0f;
   // The look-ahead buffer: 16 s of output frames.
   static constexpr int kLookAheadFrames = 705600;
-
-  enum MarkerKind {
-    kMarkerMixIn = 1,
-    kMarkerMixOut = 2,
-    kMarkerHotCue = 4,
-    kMarkerCurrentCue = 8,
-    kMarkerSavedLoopStart = 16,
-    kMarkerSavedLoopEnd = 32,
-    kMarkerLoopStart = 64,
-    kMarkerLoopEnd = 128,
-  };
 
   enum Event {
     kEventLoadRequested = 1,
@@ -301,7 +254,7 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDe
   // user placed is kept). On "SC-streaming" or "SC-bpm2".
   void calculateAutoCueInOutPoints(bool useArrayA, float thresholdIn, float thresholdOut);
 
-  // --- Cues (user-interface side) ---
+  // --- Cues (user-interface side; the state and its threads: sound_source_cues_loops.h) ---
   // Frames of a slot (-1 = the current cue); 0 without a track or for a slot
   // outside -1..17.
   int getCuePos(int cue);
@@ -309,7 +262,6 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDe
   void setCuePos(int frames, int cue);
   void SetCueAtCurrentPos();
   void ClearCurrentCue();
-  int GetCurrentCue() const { return currentCue.load(); }
   void SetCurrentCue(int cue);
   // "#RRGGBB" of a slot (-1 = current) into out (8 bytes).
   void getCueColor(int cue, char out[8]);
@@ -331,15 +283,9 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDe
 
   // --- Loops (user-interface side; carried out by the audio thread at its
   // next buffer) ---
-  // 0 normal, 1 slip (a fixed loop plays as an instant loop and leaving a
-  // loop jumps to where playback would have been).
-  void setLoopMode(int mode) { loopMode.store(mode); }
-  int getLoopMode() const { return loopMode.load(); }
   int GetCurrentLoopSize();
   int GetLoopSizeIn64Divisions();
   TLoopInfo GetLoopInfo() const;
-  // The GUI's refresh flag for the loop buttons (taken and reset).
-  bool takeLoopStateChanged() { return loopStateChanged.exchange(false); }
   void DoLoopInEnd();
   // A loop of sixtyfourths / 64 beats from the play position (from the beat
   // behind it with fromBeat, for a beat or more); the same size again exits.
@@ -369,8 +315,6 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDe
   // The unheard track runs at the deck's speed divided by ratio (a pitch pad speeds the deck up without
   // moving the track on faster); 1 unless set, ratios at or below 0 are ignored.
   void SetSlipSpeedRatio(double ratio);
-  // Whether a slip runs, as of the audio thread's last buffer.
-  bool IsSlipping() const { return slipPublished.load(std::memory_order_acquire); }
 
   // --- Markers (one thread, the GUI's) ---
   void GetTrackMarkers(TTrackMarker** out, int& count);
@@ -541,27 +485,6 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDe
   int nearestBeatSample(int back, int forward);
 
   // Cues and loops.
-  struct DeckCommand {
-    int type = 0;
-    int a = 0;
-    int b = 0;
-    uint32_t generation = 0;
-  };
-  enum CommandType {
-    kCmdLoopInEnd = 1,
-    kCmdLoopFixed,
-    kCmdInstantLoop,
-    kCmdResizeLoop,
-    kCmdMoveLoop,
-    kCmdReLoop,
-    kCmdExitLoop,
-    kCmdRecallLoop,
-    kCmdLeaveSavedLoop,
-    kCmdSkip,
-    kCmdSlipJump,
-    kCmdSlipLoop,
-    kCmdSlipEnd,
-  };
   void queueCommand(int type, int a = 0, int b = 0);
   bool readyForCommands() const;
   void runCommands(double& position);
@@ -609,7 +532,6 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDe
   std::atomic<NotifyHook> playStateHook{nullptr};
   std::atomic<NotifyHook> openCloseHook{nullptr};
   std::atomic<int> pendingEvent{0};
-  std::atomic<bool> loopStateChanged{false};
   std::atomic<float> bufferingProgress{0.0f};
   std::mutex loadErrorLock;  // never taken on the audio thread
   ZRString loadErrorText;
@@ -662,8 +584,6 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDe
   // The audio thread found a block missing; "SC-dsp" passes the wake-up on,
   // since waking a thread takes a lock the audio thread must not take.
   std::atomic<bool> streamingWakeRequested{false};
-  // Counts the tracks opened; commands carry the count of their track.
-  std::atomic<uint32_t> trackGeneration{0};
 
   // --- Sample output ---
   float lastSampleLeft = 0.0f;  // audio thread only
@@ -680,7 +600,6 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDe
   int outputLevel = kFullOutputLevel;  // audio thread only
   std::atomic<int> stopNow{0};
   std::atomic<float> speedRampActive{0.0f};
-  std::atomic<int> cueReturnRequest{0};
   std::atomic<double> asyncPosition{-1.0};
   // Counts position requests, so that the analysis' seek to the mix-in cue can tell whether anyone has
   // moved the deck since its track opened.
@@ -778,27 +697,4 @@ class CSoundSource : public ZRAudioSignalSource, public CDeckScratch, public CDe
   std::atomic<int> forceLockRequests{0};
   std::atomic<int> forceLockApplied{0};
   std::atomic<float> forceLockBpm{0.0f};
-
-  // --- Cues, loops and markers ---
-  TTrackMarker markers[kMaxMarkers];
-  std::atomic<int> cues[kCueSlots] = {};
-  std::atomic<int> currentCue{0};
-  std::atomic<int> cueSetArmed{0};
-  std::atomic<int> playSwallow{0};
-  // Each saved loop as one word: start in the low, end in the high 32 bits.
-  std::atomic<uint64_t> savedLoops[kSavedLoops] = {};
-  std::atomic<int> loopMode{0};
-  std::atomic<int> loopQuantum{64};
-  ZRLockFreeQueue<DeckCommand> commands;
-  TLoopInfo loop;  // audio thread (and the streaming thread while the deck is closed)
-  ZRPublishedValue<TLoopInfo> loopPublished;
-  bool loopDirty = false;  // audio thread
-  // The slip: where the unheard track is (audio thread, and the streaming thread while the deck is
-  // closed), and its published state.
-  bool slipActive = false;
-  double slipPosition = 0.0;
-  std::atomic<bool> slipPublished{false};
-  std::atomic<double> slipSpeedRatio{1.0};
-  // Frames per beat for the buffer being rendered (audio thread).
-  double bufferBeatSize = 22050.0;
 };

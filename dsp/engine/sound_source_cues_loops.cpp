@@ -1,13 +1,5 @@
-// The deck's cues, loops and markers: 18 cue slots (16 hot cues, the mix-in
-// and the mix-out cue) with the CUE button's preview and return, the active
-// loop with a pending next loop (changes of short loops wait for a beat
-// boundary), the last loop for ReLoop, 8 saved loops, and the sorted marker
-// list for drawing.
-//
-// Cues are single words that any thread may write. The loop state belongs to
-// the audio thread: the user-interface operations queue commands, which the
-// audio thread carries out at the start of its next buffer and then publishes
-// the whole state (see the header).
+// The deck's cues, loops and markers. Their state, and how the loop operations reach the audio thread,
+// is in sound_source_cues_loops.h.
 
 #include <algorithm>
 #include <cmath>
