@@ -58,6 +58,7 @@
 #include "common/zr_string.h"
 #include "database/zr_database_track.h"
 #include "dsp/engine/sound_source_cues_loops.h"
+#include "dsp/engine/sound_source_key_lock.h"
 #include "dsp/engine/sound_source_scratch.h"
 #include "dsp/engine/sound_source_sync.h"
 #include "dsp/engine/zr_audio_block_pool.h"
@@ -72,6 +73,7 @@ class ZRTimePitchScaling;
 
 class CSoundSource : public ZRAudioSignalSource,
                      public CDeckCuesLoops,
+                     public CDeckKeyLock,
                      public CDeckScratch,
                      public CDeckSync {
  public:
@@ -81,16 +83,12 @@ class CSoundSource : public ZRAudioSignalSource,
   static constexpr int kMaxTrackFrames = 793799999;
   static constexpr int kMaxFramesPerBuffer = 4410;
   static constexpr int kFullOutputLevel = 441;
-  static constexpr int kKeyLockSegment = 3528;
-  static constexpr int kKeyLockCrossfade = 400;
   // 16-bit samples become floats by this factor (full scale about 0.983).
   static constexpr float kSampleScale = 3e-5f;
   // Tempos read from files (the library, stripe data) are held to this range
   // before any beat arithmetic uses them.
   static constexpr float kMinTempoBpm = 40.0f;
   static constexpr float kMaxTempoBpm = 300.0f;
-  // The look-ahead buffer: 16 s of output frames.
-  static constexpr int kLookAheadFrames = 705600;
 
   enum Event {
     kEventLoadRequested = 1,
@@ -197,11 +195,7 @@ class CSoundSource : public ZRAudioSignalSource,
   void SetSpeed(double speed);
   void SetBrake(int on);
   int GetBrake() const { return brake.load(std::memory_order_relaxed); }
-  void SetMasterTempo(int on) { masterTempo.store(on, std::memory_order_release); }
-  int GetMasterTempo() const { return masterTempo.load(std::memory_order_relaxed); }
   void SetPitchKey(int cents);
-  int GetPitchKey() const { return keyShiftCents.load(std::memory_order_relaxed); }
-  double GetPitchRatio() const { return pitchRatio.load(std::memory_order_relaxed); }
   double GetNominalSpeed() const { return nominalSpeed.load(std::memory_order_relaxed); }
   double GetCurrentSpeed() const { return currentSpeed.load(std::memory_order_relaxed); }
   double GetPlayPosition() const { return playPosition.load(std::memory_order_relaxed); }
@@ -211,13 +205,6 @@ class CSoundSource : public ZRAudioSignalSource,
   // Copies frames stereo frames from frame start (wrapping at the track's
   // length), x 3e-5; frames of blocks not decoded are 0.
   void GetAudioData(float* out, int start, int frames);
-  // The key-lock jump (frames) that the next segment boundary applies.
-  int GetKeyLockJump() const { return keyLockJumpPublished.load(std::memory_order_relaxed); }
-  // The look-ahead key lock (time-stretching ahead of the play position on
-  // "SC-dsp") carries every key shift: while the shift is not 0 it plays the
-  // deck (with key lock off its pitch also follows the speed). This switch
-  // turns it on for the key lock too, for diagnostics and tests.
-  void setLookAheadKeyLockEnabled(bool on) { lookAheadKeyLockEnabled.store(on ? 1 : 0); }
 
   // --- Analysis (display data and stripe) ---
   // Hold the display lock while reading the display arrays, the gain and
@@ -419,8 +406,6 @@ class CSoundSource : public ZRAudioSignalSource,
 
   // Look-ahead key lock ("SC-dsp"): on while a key shift is set (or the
   // switch above is on).
-  struct LookAheadMeta;
-  struct LookAheadBuffer;
   bool lookAheadOn() const;
   // The scaler's pitch for a buffer made at tempo: the key shift, times the
   // tempo when key lock is off (the speed moves the pitch as it does on the
@@ -607,55 +592,7 @@ class CSoundSource : public ZRAudioSignalSource,
   std::atomic<uint32_t> positionRequestsAtOpen{0};
   std::atomic<int64_t> bufferClockNs{0};
   std::atomic<int> playing{0};
-  std::atomic<int> keyShiftCents{0};
-  std::atomic<double> pitchRatio{1.0};
-  std::atomic<int> masterTempo{0};
-  // Overlap key lock (audio thread only).
-  int keyLockCounter = 0;
-  int keyLockJump = 0;
-  int keyLockCorrection = 0;
-  int keyLockBestOffset = 0;
-  std::atomic<int> keyLockJumpPublished{0};
   std::atomic<int> firstPlayReported{0};
-
-  // Look-ahead key lock: built and reset with every track.
-  // What a look-ahead buffer holds: output frames made from the track
-  // frames [start, end) at tempo and pitch, fill of them from readBase on
-  // (modulo kLookAheadFrames).
-  struct LookAheadMeta {
-    double start = 0, end = 0;
-    int readBase = 0, fill = 0;
-    double tempo = 1.0, pitch = 0.0;
-  };
-  // Written by "SC-dsp", read by the audio thread: frames are written first
-  // and then announced by publishing the meta data, and "SC-dsp" writes only
-  // frames that the published meta data does not show (or the oldest ones,
-  // far behind the play position).
-  struct LookAheadBuffer {
-    std::unique_ptr<ZRRingBuffer> ring;  // "SC-dsp"
-    std::unique_ptr<float[]> frames;     // kLookAheadFrames stereo frames
-    LookAheadMeta meta;                  // "SC-dsp"'s working copy
-    ZRPublishedValue<LookAheadMeta> published;
-    double inputPosition = 0;  // "SC-dsp": the scaler's next input frame
-    int discard = 0;           // "SC-dsp": output frames still to drop (the scaler's latency)
-  };
-  std::atomic<int> lookAheadKeyLockEnabled{0};
-  std::unique_ptr<LookAheadBuffer> lookAhead[2];
-  // "SC-dsp" and the streaming thread's open and close exclude each other.
-  std::mutex lookAheadLock;
-  bool lookAheadTrackOpen = false;  // under lookAheadLock
-  // Written by "SC-dsp": the buffer the audio thread reads.
-  std::atomic<int> lookAheadActive{0};
-  // Written by the audio thread: one bit per buffer it is reading or will
-  // crossfade from; "SC-dsp" prepares a buffer only while its bit is clear.
-  std::atomic<int> lookAheadInUse{0};
-  int lookAheadPrevious = -1;  // audio thread: the buffer of its last look-ahead buffer
-  int lookAheadLastPath = -1;  // audio thread: 0 variable speed, 1 look-ahead
-  std::atomic<bool> lookAheadStarved{false};
-  std::atomic<double> lookAheadSpeed{1.0};
-  std::unique_ptr<ZRTimePitchScaling> scaler;
-  // The outgoing path of a path switch renders here (audio thread).
-  std::unique_ptr<float[]> pathSwitchBuffer;
 
   // --- Analysis ---
   ZRAudioDetection* detector = nullptr;  // "SC-streaming" (and "SC-bpm2" while it runs)

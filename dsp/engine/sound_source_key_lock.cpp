@@ -1,24 +1,5 @@
-// The deck's key lock. The one in use is the overlap method inside the
-// variable-speed reader: the position moves one frame per output frame, and
-// every 3528 frames it jumps by what the speed must skip (or repeat), at the
-// offset where the audio matches best, with a 400-frame crossfade.
-//
-// The look-ahead key lock runs a time-stretcher (RubberBand) ahead of the play
-// position on "SC-dsp" into one of two 16-second buffers, from which the
-// audio thread copies. It is built and reset with every track and is what
-// makes a key shift heard: the overlap method keeps the pitch but cannot move
-// it, so while a key shift is set the deck plays from the look-ahead buffer
-// (when it holds the frames due; otherwise, right after a seek or the shift's
-// first step, from the variable-speed reader until "SC-dsp" has caught up,
-// rather than in silence). setLookAheadKeyLockEnabled also puts the key lock
-// itself on this path, for diagnostics. With neither, "SC-dsp" only relays the
-// audio thread's requests to wake "SC-streaming".
-//
-// Hand-over of a look-ahead buffer: "SC-dsp" writes frames and then publishes
-// the buffer's meta data; it re-prepares only a buffer that is not the active
-// one and whose in-use bit the audio thread has cleared; the audio thread
-// claims the active buffer (and the one it crossfades from) before reading,
-// and checks that it is still active after claiming it.
+// The deck's key lock: the overlap method's planning and the look-ahead key lock on "SC-dsp". Its state,
+// and how the look-ahead buffers are handed to the audio thread, is in sound_source_key_lock.h.
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +25,9 @@ constexpr int kFillSteps = 4;
 constexpr int kBufferCrossfade = 88;
 
 }  // namespace
+
+CDeckKeyLock::CDeckKeyLock() = default;
+CDeckKeyLock::~CDeckKeyLock() = default;
 
 bool CSoundSource::correlationReady(int a, int n, int lag) const {
   const int length = lengthFrames.load(std::memory_order_acquire);
