@@ -32,9 +32,8 @@
 //   start of the next buffer. A block that is not decoded plays as silence
 //   while time goes on, and the streaming thread is asked to fill it.
 //
-// Loops belong to the audio thread (sound_source_cues_loops.h). The audio thread reads the beat grid from a
-// bit set kept beside the display arrays; a beat it has to add is set there and handed to "SC-streaming",
-// which adds it to the display array.
+// Loops belong to the audio thread (sound_source_cues_loops.h); it reads the beat grid from a bit set
+// (sound_source_analysis.h).
 //
 // Events (pendingEvent, a set of bits taken and reset to 0 by the GUI, so
 // that events arriving faster than the GUI takes them are all seen): 1 load
@@ -57,6 +56,7 @@
 #include "common/zr_published_value.h"
 #include "common/zr_string.h"
 #include "database/zr_database_track.h"
+#include "dsp/engine/sound_source_analysis.h"
 #include "dsp/engine/sound_source_cues_loops.h"
 #include "dsp/engine/sound_source_key_lock.h"
 #include "dsp/engine/sound_source_scratch.h"
@@ -72,6 +72,7 @@ class ZRThread;
 class ZRTimePitchScaling;
 
 class CSoundSource : public ZRAudioSignalSource,
+                     public CDeckAnalysis,
                      public CDeckCuesLoops,
                      public CDeckKeyLock,
                      public CDeckScratch,
@@ -85,10 +86,6 @@ class CSoundSource : public ZRAudioSignalSource,
   static constexpr int kFullOutputLevel = 441;
   // 16-bit samples become floats by this factor (full scale about 0.983).
   static constexpr float kSampleScale = 3e-5f;
-  // Tempos read from files (the library, stripe data) are held to this range
-  // before any beat arithmetic uses them.
-  static constexpr float kMinTempoBpm = 40.0f;
-  static constexpr float kMaxTempoBpm = 300.0f;
 
   enum Event {
     kEventLoadRequested = 1,
@@ -206,36 +203,7 @@ class CSoundSource : public ZRAudioSignalSource,
   // length), x 3e-5; frames of blocks not decoded are 0.
   void GetAudioData(float* out, int start, int frames);
 
-  // --- Analysis (display data and stripe) ---
-  // Hold the display lock while reading the display arrays, the gain and
-  // the point count; the deck takes it to allocate or free them and for
-  // every write of their values: each decoded block's values, the stripe's
-  // amplitudes, the final analysis' marks (found on a copy, then copied in),
-  // a beat added to fill a gap, the marks removed for a forced re-analysis.
-  void StartUseDisplayData();
-  void StopUseDisplayData();
-  int getDisplayPointCount() const { return displayPointCount; }
-  const float* getDisplayArrayA() const { return displayArrayA; }
-  const float* getDisplayArrayB() const { return displayArrayB; }
-  const float* getDisplayArrayC() const { return displayArrayC; }
-  float getDisplayGain() const { return displayGain.load(std::memory_order_relaxed); }
-  bool isStripeLoaded() const { return stripeLoaded.load(std::memory_order_acquire); }
-  bool isAnalysisDone() const { return analysisDone.load(std::memory_order_acquire); }
-  // Analysis settings (any thread); the detector follows a change of the
-  // steady mode at the next open.
-  void setSteadyBpmDetectionMode(bool on);
-  void setDetectMusicalKey(bool on) { detectMusicalKey.store(on); }
-  void setAutoCueEnabled(bool on) { autoCueEnabled.store(on); }
-  void setAutoCueDetectParams(bool useArrayA, float thresholdIn, float thresholdOut);
-  bool getSteadyBpmDetectionMode() const { return steadyBpmDetection.load(); }
-  bool getDetectMusicalKey() const { return detectMusicalKey.load(); }
-  bool getAutoCueEnabled() const { return autoCueEnabled.load(); }
-  void getAutoCueDetectParams(bool& useArrayA, float& thresholdIn, float& thresholdOut) const {
-    useArrayA = autoCueUseArrayA.load();
-    thresholdIn = autoCueThresholdIn.load();
-    thresholdOut = autoCueThresholdOut.load();
-  }
-  bool getIsBeatGridSuitableForAlwaysInSync() const { return gridSuitable.load(); }
+  // --- Analysis (display data and stripe; the state and its threads: sound_source_analysis.h) ---
   // Places the mix-in and mix-out cues from the display data of a track of
   // at least 60 s whose analysis is done or whose stripe was read (a cue the
   // user placed is kept). On "SC-streaming" or "SC-bpm2".
@@ -330,9 +298,6 @@ class CSoundSource : public ZRAudioSignalSource,
   // Analyses the track again with this tempo as the suggestion (done by
   // "SC-streaming" at its next pass).
   void SetForceLockBPM(float bpm);
-  // A forced re-analysis was asked for and "SC-streaming" has not yet started
-  // it (isAnalysisDone is false from then until it has finished).
-  bool isForcedAnalysisPending() const { return forceLockRequests.load() != forceLockApplied.load(); }
   void SkipBeatPrev();
   void SkipBeatNext();
   void SkipBarPrev();
@@ -593,45 +558,4 @@ class CSoundSource : public ZRAudioSignalSource,
   std::atomic<int64_t> bufferClockNs{0};
   std::atomic<int> playing{0};
   std::atomic<int> firstPlayReported{0};
-
-  // --- Analysis ---
-  ZRAudioDetection* detector = nullptr;  // "SC-streaming" (and "SC-bpm2" while it runs)
-  ZRAudioDisplayProcessing* displayProcessing = nullptr;
-  ZRCriticalSection displayLock;
-  // Written by the analysis while the render thread and the overview refresh read it.
-  std::atomic<float> displayGain{1.0f};
-  float* displayArrayA = nullptr;
-  float* displayArrayB = nullptr;
-  float* displayArrayC = nullptr;
-  float* onsetArray = nullptr;
-  int displayPointCount = 0;
-  // One bit per display point: the beat marks of displayArrayB, which the
-  // audio thread reads (it never reads the float arrays). Allocated and freed
-  // with the display arrays.
-  std::atomic<uint64_t>* beatBits = nullptr;
-  int beatBitWords = 0;
-  // A beat mark the audio thread added, for "SC-streaming" to put into
-  // displayArrayB (-1 none).
-  std::atomic<int> pendingBeatMark{-1};
-  std::atomic<float> detectedBpm{0.0f};
-  std::atomic<bool> analysisDone{false};
-  bool analysisStarted = false;
-  std::atomic<bool> stripeLoaded{false};
-  bool needsAnalysis = true;
-  std::vector<int> beatGrid;
-  std::vector<uint8_t> analysedBlocks;  // "SC-streaming" only
-  float suggestedBpm = -1.0f;
-  std::atomic<bool> gridSuitable{false};
-  std::atomic<bool> steadyBpmDetection{false};
-  std::atomic<bool> recreateDetector{false};
-  std::atomic<bool> detectMusicalKey{false};
-  std::atomic<bool> autoCueEnabled{true};
-  std::atomic<bool> autoCueUseArrayA{false};
-  std::atomic<float> autoCueThresholdIn{-10.0f};
-  std::atomic<float> autoCueThresholdOut{-12.0f};
-  // SetForceLockBPM's requests, counted; "SC-streaming" notes the count it
-  // has carried out once the analysis state is reset.
-  std::atomic<int> forceLockRequests{0};
-  std::atomic<int> forceLockApplied{0};
-  std::atomic<float> forceLockBpm{0.0f};
 };

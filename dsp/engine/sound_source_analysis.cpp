@@ -4,6 +4,8 @@
 // analysis on "SC-bpm2" once every block is decoded, the automatic mix-in and
 // mix-out cues, a forced re-analysis with a typed tempo, and writing the
 // results back to the library when the track closes.
+//
+// The state, and which thread reads and writes what, is in sound_source_analysis.h.
 
 #include <algorithm>
 #include <cmath>
@@ -60,21 +62,21 @@ float unmarked(float v) {
 
 }  // namespace
 
-void CSoundSource::setSteadyBpmDetectionMode(bool on) {
+void CDeckAnalysis::setSteadyBpmDetectionMode(bool on) {
   if (steadyBpmDetection.exchange(on) != on) recreateDetector.store(true);
 }
 
-void CSoundSource::setAutoCueDetectParams(bool useArrayA, float thresholdIn, float thresholdOut) {
+void CDeckAnalysis::setAutoCueDetectParams(bool useArrayA, float thresholdIn, float thresholdOut) {
   autoCueUseArrayA.store(useArrayA);
   autoCueThresholdIn.store(thresholdIn);
   autoCueThresholdOut.store(thresholdOut);
 }
 
-void CSoundSource::StartUseDisplayData() {
+void CDeckAnalysis::StartUseDisplayData() {
   displayLock.enterExclusive();
 }
 
-void CSoundSource::StopUseDisplayData() {
+void CDeckAnalysis::StopUseDisplayData() {
   displayLock.leaveExclusive();
 }
 

@@ -6,7 +6,7 @@
 // after key shift.
 //
 // The beat grid is the set of display points that the analysis marked; the
-// audio thread reads it from the deck's beat bit set (see sound_source_sync.h).
+// audio thread reads it from the deck's beat bit set (sound_source_analysis.h).
 
 #include <algorithm>
 #include <cmath>
