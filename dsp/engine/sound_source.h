@@ -34,12 +34,6 @@
 //
 // Loops belong to the audio thread (sound_source_cues_loops.h); it reads the beat grid from a bit set
 // (sound_source_analysis.h).
-//
-// Events (pendingEvent, a set of bits taken and reset to 0 by the GUI, so
-// that events arriving faster than the GUI takes them are all seen): 1 load
-// requested, 2 track open, 4 deck empty (failure, unload, streaming-service
-// error, empty or too long track), 8 a block decoded, 16 analysing, 32
-// analysis finished, 8192 streaming-service download progress.
 
 #include <atomic>
 #include <cstdint>
@@ -59,6 +53,7 @@
 #include "dsp/engine/sound_source_analysis.h"
 #include "dsp/engine/sound_source_cues_loops.h"
 #include "dsp/engine/sound_source_key_lock.h"
+#include "dsp/engine/sound_source_loading.h"
 #include "dsp/engine/sound_source_scratch.h"
 #include "dsp/engine/sound_source_sync.h"
 #include "dsp/engine/zr_audio_block_pool.h"
@@ -75,38 +70,14 @@ class CSoundSource : public ZRAudioSignalSource,
                      public CDeckAnalysis,
                      public CDeckCuesLoops,
                      public CDeckKeyLock,
+                     public CDeckLoading,
                      public CDeckScratch,
                      public CDeckSync {
  public:
-  static constexpr int kBlockFrames = kEngineFrameRate;
-  static constexpr int kMaxBlocks = 18000;
-  // The longest track a deck takes: 18000 blocks less one frame.
-  static constexpr int kMaxTrackFrames = 793799999;
   static constexpr int kMaxFramesPerBuffer = 4410;
   static constexpr int kFullOutputLevel = 441;
   // 16-bit samples become floats by this factor (full scale about 0.983).
   static constexpr float kSampleScale = 3e-5f;
-
-  enum Event {
-    kEventLoadRequested = 1,
-    kEventTrackOpen = 2,
-    kEventDeckEmpty = 4,
-    kEventBlockDecoded = 8,
-    kEventAnalysing = 16,
-    kEventAnalysisFinished = 32,
-    kEventDownloadProgress = 8192,
-  };
-
-  struct TQueueItemPlayEvent {
-    int type = 0;  // 0 play, 1 pause, 2 seek, 3 eject
-    int from = 0;  // frames
-    int to = -1;   // seek target in frames, -1 otherwise
-  };
-
-  // Called with 0 pause, 1 play, 2 first play since the track opened
-  // (play-state hook), or 1 opened, 0 closed (open/close hook).
-  using NotifyHook = void (*)(unsigned long code, CSoundSource* deck);
-  using TrackPlayedCallback = std::function<bool(int deckId, ZRString path)>;
 
   // Starts "SC-streaming" (priority 0, every 157 ms) and "SC-dsp" (priority
   // 5, every 110 ms), both at rest while the deck is empty.
@@ -116,7 +87,7 @@ class CSoundSource : public ZRAudioSignalSource,
   CSoundSource(const CSoundSource&) = delete;
   CSoundSource& operator=(const CSoundSource&) = delete;
 
-  // --- Loading (main thread) ---
+  // --- Loading (main thread; the state and its threads: sound_source_loading.h) ---
   // Asks for a load; false, and nothing changes, while an earlier request is
   // pending. A path ending in "$" (the unload path "---$") leaves the deck
   // empty. track: the library record of the request, or null to look it up.
@@ -125,30 +96,11 @@ class CSoundSource : public ZRAudioSignalSource,
   ZRString GetFileName() const;
   ZRString GetArtist();
   ZRString GetTitle();
-  bool isStream() const { return isStreamSource.load(std::memory_order_acquire); }
   void setTrackPlayedCallback(TrackPlayedCallback callback, ZRDispatchQueueBase* queue);
   void setTrackPlayedMinimumDuration(float seconds);
-  // The play-state hook is called on the audio thread when auto-play starts the deck: it must neither
-  // allocate nor block.
-  // Either hook may be set or cleared at any time, also while the deck's threads run and call it.
-  void setPlayStateHook(NotifyHook hook) { playStateHook.store(hook, std::memory_order_release); }
-  void setOpenCloseHook(NotifyHook hook) { openCloseHook.store(hook, std::memory_order_release); }
-
-  // The events raised since the last take (bits); the GUI takes them and resets them to 0.
-  int getPendingEvent() const { return pendingEvent.load(std::memory_order_acquire); }
-  int takePendingEvent() { return pendingEvent.exchange(0, std::memory_order_acq_rel); }
-  float getBufferingProgress() const { return bufferingProgress.load(std::memory_order_acquire); }
   ZRString getLoadErrorText();
   void clearLoadErrorText();
-  // Whether the track the last accepted request replaces has been closed (true also when none was open).
-  bool isTrackClosed() const { return trackClosed.load(std::memory_order_acquire); }
-  // Whether an accepted request is still being carried out (the streaming thread clears it once the new
-  // track is open or the load failed); while it is, the deck may show no track between the two.
-  bool isLoadPending() const { return (loadFlag.load(std::memory_order_acquire) & 1) != 0; }
-  bool isTrackReady() const { return trackReady.load(std::memory_order_acquire) != 0; }
-  int getBlockCount() const { return blockCount.load(std::memory_order_acquire); }
   bool isBlockDecoded(int index) const;
-  int getDeckId() const { return deckId; }
   // A copy of the loaded track's record.
   TZRDatabaseTrack getCurrentTrack();
 
@@ -474,66 +426,6 @@ class CSoundSource : public ZRAudioSignalSource,
   bool syncChecks(CSoundSource* other, int& newPitch);
   void skipBeats(int beats);
   int scratchTarget() const;
-
-  // --- Loading and decoding ---
-  TrackPlayedCallback trackPlayedCallback;
-  ZRDispatchQueueBase* trackPlayedQueue = nullptr;
-  std::atomic<float> trackPlayedMinimumDuration{20.0f};
-  std::atomic<NotifyHook> playStateHook{nullptr};
-  std::atomic<NotifyHook> openCloseHook{nullptr};
-  std::atomic<int> pendingEvent{0};
-  std::atomic<float> bufferingProgress{0.0f};
-  std::mutex loadErrorLock;  // never taken on the audio thread
-  ZRString loadErrorText;
-  std::atomic<bool> trackRecordValid{false};  // of desiredSong_Details
-  // Of currentSong_Details: taken from trackRecordValid when the track opens,
-  // so that the next request (which sets trackRecordValid for its own
-  // record) cannot keep the closing track's cues and results from the library.
-  std::atomic<bool> currentRecordValid{false};
-  std::mutex detailsLock;  // the records, between "SC-streaming" and the main thread
-  TZRDatabaseTrack currentSong_Details;
-  TZRDatabaseTrack desiredSong_Details;
-  std::atomic<float> autoPlayTimer{-1.0f};
-  std::unique_ptr<std::atomic<uint8_t>[]> blockState;
-  int deckId;
-  ZRString stripesFolder;
-  std::atomic<bool> trackClosed{false};
-  ZRThread* streamingThread = nullptr;
-  ZRThread* analysisThread = nullptr;
-  ZRThread* dspThread = nullptr;
-  std::atomic<int> diskBusy{0};
-  std::atomic<uint8_t> loadFlag{0};
-  std::atomic<int> stopping{0};
-  ZRMasterCodec* codec = nullptr;
-  ZRCodecBase::OpenStruct openRequest;
-  std::atomic<bool> requestHasStream{false};
-  bool autoPlayRequested = false;
-  float keyShiftRequested = 0.0f;
-  int keyShiftAtOpen = 0;  // cents OpenSource sets in place of the last track's key (the loading thread's)
-  ZRString lastStreamPath;
-  std::atomic<bool> isStreamSource{false};
-  std::unique_ptr<std::atomic<ZRAudioBlock*>[]> blocks;
-  std::atomic<int> opened{0};
-  std::atomic<int> blockCount{0};
-  std::atomic<int> trackReady{1};
-  std::atomic<int> lengthFrames{0};
-  // "SC-streaming" only: the length was found by decoding to the end (until then lengthFrames is the
-  // container's announcement, an estimate that may be wrong either way).
-  bool lengthKnown = false;
-  ZRLockFreeQueue<TQueueItemPlayEvent> playEvents;
-  // The audio thread's own producer, made here so that its events never allocate.
-  ZRLockFreeQueue<TQueueItemPlayEvent>::Producer audioPlayEvents{playEvents};
-  // Events the audio thread dropped; the streaming pass reports them.
-  std::atomic<int> droppedPlayEvents{0};
-  std::atomic<int> sourceKind{0};
-  std::atomic<int64_t> playedFrames{0};
-  bool trackPlayedReported = false;
-  // The audio thread is inside GetSamples; closing waits for it to leave
-  // before the blocks go back to the pool.
-  std::atomic<int> audioInside{0};
-  // The audio thread found a block missing; "SC-dsp" passes the wake-up on,
-  // since waking a thread takes a lock the audio thread must not take.
-  std::atomic<bool> streamingWakeRequested{false};
 
   // --- Sample output ---
   float lastSampleLeft = 0.0f;  // audio thread only

@@ -1,6 +1,8 @@
 // The deck's loading side: the load request, the "SC-streaming" pass that
 // opens, closes and decodes the track block by block, and the events the
 // GUI reads.
+//
+// The state, and which thread reads and writes what, is in sound_source_loading.h.
 
 #include <algorithm>
 #include <chrono>
@@ -35,11 +37,13 @@ int framesToMs(int frames) {
 
 }  // namespace
 
-CSoundSource::CSoundSource(int id, const ZRString& stripes)
+CDeckLoading::CDeckLoading(int id, const ZRString& stripes)
     : blockState(std::make_unique<std::atomic<uint8_t>[]>(kMaxBlocks)),
       deckId(id),
       stripesFolder(stripes),
-      blocks(std::make_unique<std::atomic<ZRAudioBlock*>[]>(kMaxBlocks)) {
+      blocks(std::make_unique<std::atomic<ZRAudioBlock*>[]>(kMaxBlocks)) {}
+
+CSoundSource::CSoundSource(int id, const ZRString& stripes) : CDeckLoading(id, stripes) {
   displayProcessing = new ZRAudioDisplayProcessing(kEngineFrameRate, true, true, true, true, true);
   detector = ZRAudioDetection::create(true, false, false);
   if (detector) detector->setMarkValues(55.0f, 65.0f);
