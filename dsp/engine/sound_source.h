@@ -1,70 +1,50 @@
 #pragma once
-// CSoundSource: one deck. A deck decodes its whole track into one-second
-// 16-bit blocks from the shared block pool, on its own "SC-streaming" thread
-// (the blocks around the play position first, then the rest in order), so
-// that the audio thread can jump, loop and play backwards anywhere without
-// touching the disk. On the audio thread GetSamples moves a fractional play
-// position at a variable speed through those blocks and interpolates; key
-// lock joins 3528-frame segments at the best-matching offset.
+// CSoundSource: one deck. A deck decodes its whole track into one-second 16-bit blocks from the shared
+// block pool, on its own "SC-streaming" thread, so that the audio thread can jump, loop and play
+// backwards anywhere without touching the disk. On the audio thread GetSamples moves a fractional play
+// position at a variable speed through those blocks and interpolates; key lock joins 3528-frame
+// segments at the best-matching offset.
 //
-// Threads and hand-overs:
-// - main thread: OpenFileName, the transport setters, cues, loops, sync,
-//   scratch, bend and search gestures, the getters;
-// - render thread (GUI tick): BendAndSearch_TimerFunction, markers, display
-//   data; "scratch" thread: ScratchTimerUpdate (resting while no deck
-//   scratches, woken by the scratch-begun hook);
-// - "SC-streaming": loading, opening, closing, block filling, analysis input,
-//   beat marks handed over by the audio thread, a forced re-analysis;
-// - "SC-bpm2": the final analysis of a track without stripe data;
-// - "SC-dsp": the look-ahead key lock (switched off) and the audio thread's
-//   requests to wake "SC-streaming";
-// - "SC-streaming" and "SC-dsp" rest while the deck is empty (no track open,
-//   no load pending) and nothing waits for them. A load request wakes both
-//   (OpenFileName, or the stream a streaming service hands over); a play
-//   event for the service and a new played minimum wake "SC-streaming". While
-//   a track is open or a load pending they look every 157 and 110 ms, since
-//   the audio thread's hand-overs (a missing block, a beat mark, the frames
-//   played) wake nobody;
-// - audio thread: BeforeGetSamples and GetSamples. It never allocates, never
-//   takes a lock and never waits. Every field it shares with another thread
-//   is an atomic; hand-overs (block pointers, the load flag, the open state,
-//   a seek request) use release/acquire. A seek request is applied at the
-//   start of the next buffer. A block that is not decoded plays as silence
-//   while time goes on, and the streaming thread is asked to fill it.
+// The deck is made of one part per feature, each with its state, its own small calls and a paragraph
+// saying which thread touches what and how values are handed over:
+// - transport and rate: sound_source_output.h (sound_source_output.cpp);
+// - cues, loops, slip and markers: sound_source_cues_loops.h;
+// - beats and sync: sound_source_sync.h;
+// - key lock and key shift: sound_source_key_lock.h;
+// - scratch, bend and search: sound_source_scratch.h;
+// - loading: sound_source_loading.h; track analysis: sound_source_analysis.h.
+// The calls that reach across parts are declared here, grouped by the part they belong to; each .cpp
+// writes one part's calls. The parts have no behaviour of their own beyond reading and setting their
+// fields.
 //
-// Loops belong to the audio thread (sound_source_cues_loops.h); it reads the beat grid from a bit set
-// (sound_source_analysis.h).
+// Threads, in short (each part's header has the details):
+// - main thread: OpenFileName, the transport setters, cues, loops, sync, the scratch, bend and search
+//   gestures, the getters; render thread (GUI tick, MIDI, scripts): the same gestures,
+//   BendAndSearch_TimerFunction, markers, display data; "scratch" thread: ScratchTimerUpdate;
+// - "SC-streaming": loading, opening, closing, block filling, analysis input, beat marks handed over by
+//   the audio thread, a forced re-analysis; "SC-bpm2": the final analysis of a track without stripe
+//   data; "SC-dsp": the look-ahead key lock and the audio thread's requests to wake "SC-streaming";
+//   both at rest while the deck is empty;
+// - audio thread: BeforeGetSamples and GetSamples. It never allocates, never takes a lock and never
+//   waits. Every field it shares with another thread is an atomic or a published value; hand-overs
+//   (block pointers, the load flag, the open state, a seek request) use release/acquire, and requests
+//   (a seek, a cue return, loop commands, a beat sync) are taken up at the start of its next buffer.
 
 #include <atomic>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 #include "codecs/zr_codec_base.h"
-#include "common/zr_critical_section.h"
 #include "common/zr_dispatch_queue_base.h"
-#include "common/zr_engine_rate.h"
-#include "common/zr_lock_free_queue.h"
-#include "common/zr_published_value.h"
 #include "common/zr_string.h"
 #include "database/zr_database_track.h"
 #include "dsp/engine/sound_source_analysis.h"
 #include "dsp/engine/sound_source_cues_loops.h"
 #include "dsp/engine/sound_source_key_lock.h"
 #include "dsp/engine/sound_source_loading.h"
+#include "dsp/engine/sound_source_output.h"
 #include "dsp/engine/sound_source_scratch.h"
 #include "dsp/engine/sound_source_sync.h"
 #include "dsp/engine/zr_audio_block_pool.h"
 #include "dsp/engine/zr_audio_signal_source.h"
-
-class ZRAudioDetection;
-class ZRAudioDisplayProcessing;
-class ZRMasterCodec;
-class ZRRingBuffer;
-class ZRThread;
-class ZRTimePitchScaling;
 
 class CSoundSource : public ZRAudioSignalSource,
                      public CDeckAnalysis,
@@ -72,13 +52,9 @@ class CSoundSource : public ZRAudioSignalSource,
                      public CDeckKeyLock,
                      public CDeckLoading,
                      public CDeckScratch,
+                     public CDeckTransport,
                      public CDeckSync {
  public:
-  static constexpr int kMaxFramesPerBuffer = 4410;
-  static constexpr int kFullOutputLevel = 441;
-  // 16-bit samples become floats by this factor (full scale about 0.983).
-  static constexpr float kSampleScale = 3e-5f;
-
   // Starts "SC-streaming" (priority 0, every 157 ms) and "SC-dsp" (priority
   // 5, every 110 ms), both at rest while the deck is empty.
   CSoundSource(int deckId, const ZRString& stripesFolder);
@@ -124,11 +100,11 @@ class CSoundSource : public ZRAudioSignalSource,
   // Pass 0: the nearest-beat information; pass 1: a pending beat sync.
   void BeforeGetSamples(int pass) override;
 
-  // --- Transport (user-interface side; taken up by the audio thread) ---
+  // --- Transport and rate (user-interface side, taken up by the audio thread; the state and its threads:
+  // sound_source_output.h) ---
   // mode -1 toggles, 0 pauses, 1 plays.
   void PlayPause(int mode);
   void PlayStatusChanged(int on);
-  bool IsPlaying() const { return playing.load(std::memory_order_acquire) != 0; }
   // A seek, performed at the start of the next buffer.
   void SetPositionAsync(double frames);
   // Tells the codec (and a streaming service) that the position jumps; does
@@ -136,18 +112,13 @@ class CSoundSource : public ZRAudioSignalSource,
   // applies a seek.
   void announceSeek(double frames);
   void SetDirection(int dir);
-  int GetDirection() const { return direction.load(std::memory_order_relaxed); }
   // pitch in 1/100 %: speed = direction x (1 + pitch / 10000).
   void SetPitch(int pitch);
   // In timecode mode the pitch follows the speed.
   int GetPitch() const;
   void SetSpeed(double speed);
   void SetBrake(int on);
-  int GetBrake() const { return brake.load(std::memory_order_relaxed); }
   void SetPitchKey(int cents);
-  double GetNominalSpeed() const { return nominalSpeed.load(std::memory_order_relaxed); }
-  double GetCurrentSpeed() const { return currentSpeed.load(std::memory_order_relaxed); }
-  double GetPlayPosition() const { return playPosition.load(std::memory_order_relaxed); }
   int GetCurrentPosSmoothed();
   void GetEqGainValues(float& low, float& mid, float& high, float& gain);
   void SetEqGainValues(float low, float mid, float high, float gain);
@@ -426,28 +397,4 @@ class CSoundSource : public ZRAudioSignalSource,
   bool syncChecks(CSoundSource* other, int& newPitch);
   void skipBeats(int beats);
   int scratchTarget() const;
-
-  // --- Sample output ---
-  float lastSampleLeft = 0.0f;  // audio thread only
-  float lastSampleRight = 0.0f;
-  std::atomic<double> playPosition{0.0};
-  std::atomic<double> desiredSpeed{1.0};
-  double lastDesiredSpeed = 1.0;  // audio thread only (reset while no track is open)
-  std::atomic<double> currentSpeed{1.0};
-  double speedStep = 0.0;  // audio thread only
-  std::atomic<double> nominalSpeed{1.0};
-  std::atomic<int> direction{1};
-  std::atomic<int> pitch{0};
-  std::atomic<int> brake{0};
-  int outputLevel = kFullOutputLevel;  // audio thread only
-  std::atomic<int> stopNow{0};
-  std::atomic<float> speedRampActive{0.0f};
-  std::atomic<double> asyncPosition{-1.0};
-  // Counts position requests, so that the analysis' seek to the mix-in cue can tell whether anyone has
-  // moved the deck since its track opened.
-  std::atomic<uint32_t> positionRequests{0};
-  std::atomic<uint32_t> positionRequestsAtOpen{0};
-  std::atomic<int64_t> bufferClockNs{0};
-  std::atomic<int> playing{0};
-  std::atomic<int> firstPlayReported{0};
 };

@@ -1,6 +1,8 @@
 // The deck's audio output and transport: GetSamples on the audio thread (the
 // variable-speed reader with its speed ramps, brake, fade-out and key lock)
 // and the setters the user-interface side calls.
+//
+// The state, and which thread reads and writes what, is in sound_source_output.h.
 
 #include <algorithm>
 #include <chrono>
