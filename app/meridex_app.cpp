@@ -15,6 +15,7 @@
 #include "main_dj/shell_state.h"
 #include "main_dj/shell_window.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 
 wxBEGIN_EVENT_TABLE(MeridexApp, wxApp) EVT_CLOSE(MeridexApp::OnClose) wxEND_EVENT_TABLE()
 
@@ -36,8 +37,8 @@ bool startApplicationBeforeMainWindow(int argc, char** argv) {
   // Once per process: the toolkit keeps a handler list and a second registration would add duplicates.
   static const bool handlers = (wxInitAllImageHandlers(), true);
   (void)handlers;
-  loadingProgressFrame = showSpecialMessageWindow("Loading...", "Loading database and settings. Please wait.",
-                                                  "loading.png", 1, true, nullptr);
+  theShell().loadingProgressFrame = showSpecialMessageWindow(
+      "Loading...", "Loading database and settings. Please wait.", "loading.png", 1, true, nullptr);
   return true;
 }
 
@@ -57,7 +58,7 @@ wxWindow* MeridexApp::getMainWindow() const {
 int MeridexApp::OnExit() {
   ZRLOG("MeridexApp::OnExit");
   wxWindow* window = getMainWindow();
-  if (window != nullptr && !deinitStarted.load()) {
+  if (window != nullptr && !theShell().deinitStarted.load()) {
     // The loop ended without the window's own close (the system's quit): close it now so that the engine
     // is still shut down and everything saved.
     ZRLOG("force closing window");

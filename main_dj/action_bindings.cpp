@@ -28,6 +28,7 @@
 #include "main_dj/action_binding_check.h"
 #include "main_dj/action_functions.h"
 #include "main_dj/skin_choice.h"
+#include "main_dj/zr_shell.h"
 
 void formatDeckLabel(const char* label, int deck, char* out, int outSize) {
   if (out == nullptr || outSize <= 0) return;
@@ -507,7 +508,7 @@ void bindActionsStageB(ZRNodeManager& manager) {
     g.slot("browser", ZRNodeBrowser::kSlotListChanged, "Browser_OnListChanged");
     if (playlist != nullptr || sidelist != nullptr) browser->setNodePlaylist(playlist, sidelist);
   }
-  lastFocusedPlaylist = playlist;
+  theShell().lastFocusedPlaylist = playlist;
   if (sidelist != nullptr) sidelist->setAcceptsTracksDrop(true);
 }
 

@@ -29,6 +29,7 @@
 #include "main_dj/shell_window.h"
 #include "main_dj/startup_problems.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "soundio/audio_device_table.h"
 #include "soundio/zr_audio_io.h"
 #include "soundio/zr_audio_multi_output.h"
@@ -47,7 +48,9 @@ constexpr const char* kInputDeckKeys[] = {"RoutingInDeckA", "RoutingInDeckB", "R
 
 template <typename T>
 T* dialogControl(int id) {
-  return preferencesDialog != nullptr ? dynamic_cast<T*>(preferencesDialog->FindWindow(id)) : nullptr;
+  return theShell().preferencesDialog != nullptr
+             ? dynamic_cast<T*>(theShell().preferencesDialog->FindWindow(id))
+             : nullptr;
 }
 
 wxString wx(const ZRString& text) {
@@ -119,7 +122,7 @@ void applyAudioDevice(ZRPreferences::NotificationSource source) {
     theEngine().preferences->setValue("ASplitStereoMode", 0, 0, ZRPreferences::NotificationProgram);
   }
   auto* deviceChoice = dialogControl<wxChoice>(ID_CFG_AUDIO_DEVICE);
-  if (preferencesDialog == nullptr || deviceChoice == nullptr) return;
+  if (theShell().preferencesDialog == nullptr || deviceChoice == nullptr) return;
   populateComboBox_AudioDevice_Routings(deviceChoice);
 
   const int selected = deviceSelection(ID_CFG_AUDIO_DEVICE, "AudioDevice");
@@ -135,7 +138,7 @@ void applyAudioDevice(ZRPreferences::NotificationSource source) {
 }
 
 void applySecondAudioDevice(ZRPreferences::NotificationSource source) {
-  if (preferencesDialog == nullptr) return;
+  if (theShell().preferencesDialog == nullptr) return;
   populateComboBox_AudioDevice_Routings(dialogControl<wxChoice>(ID_CFG_AUDIO_DEVICE));
   auto channels = [] {
     return theEngine().audioOutput != nullptr ? std::make_pair(theEngine().audioOutput->getOutputChannels(),
@@ -209,7 +212,8 @@ bool applyRouting(const std::string& key, int value) {
 
 void setUpOwnAudioDevices() {
   ZRBuiltInAudioDevices devices = getBuiltInAudioDevices();
-  if (!theRecordingsDir.empty()) devices.fileOutputPath = theRecordingsDir.utf8() + "File output.wav";
+  if (!theShell().theRecordingsDir.empty())
+    devices.fileOutputPath = theShell().theRecordingsDir.utf8() + "File output.wav";
   setBuiltInAudioDevices(devices);
 }
 
@@ -243,7 +247,7 @@ std::vector<ZRString> routingChoiceEntries(int channels, const std::vector<ZRStr
 }
 
 void populateComboBox_AudioDevice_Routings(wxChoice* deviceChoice) {
-  if (deviceChoice == nullptr || preferencesDialog == nullptr) return;
+  if (deviceChoice == nullptr || theShell().preferencesDialog == nullptr) return;
   const int device = deviceChoice->GetSelection() - 1;
   const int second = deviceSelection(ID_CFG_AUDIO_DEVICE2, "AudioDevice2") - 1;
   auto fill = [&](const int* ids, int count, bool output) {
@@ -338,7 +342,7 @@ int getLatencySettingInFrames() {
 }
 
 void updateLatencyTextAndSlider(int move) {
-  if (preferencesDialog == nullptr || theEngine().audioOutput == nullptr) return;
+  if (theShell().preferencesDialog == nullptr || theEngine().audioOutput == nullptr) return;
   const double milliseconds = theEngine().audioOutput->getLatency() / 44.1;
   const ZRString text = ZRString::format("%.1f ms", milliseconds);
   actionControls().setCaption(ACT_cfg_latency_value, -1, text);
@@ -378,7 +382,7 @@ bool strHasEnding(const std::string& text, const std::string& ending) {
 }
 
 ZRString audioDeviceForCandidates(const ZRString& candidates) {
-  if (theEngine().preferences == nullptr || preferencesDialog == nullptr) return {};
+  if (theEngine().preferences == nullptr || theShell().preferencesDialog == nullptr) return {};
   int allowed = 1;
   if (theEngine().preferences->getValue("ControllersConfigAudio", allowed) && allowed == 0) return {};
   const int total = getAudioDeviceTotal(1, 1);
@@ -414,7 +418,7 @@ bool applyAudioSettingChange(const char* key, int value, const char*,
     return true;
   }
   if (k == "ALatency") {
-    if (preferencesDialog == nullptr) return true;
+    if (theShell().preferencesDialog == nullptr) return true;
     const int frames = getLatencySettingInFrames();
     ZRLOG("ALatency changed to %d (%d frames = %.1f ms)", value, frames,
           frames / static_cast<double>(kEngineFrameRate) * 1000.0);

@@ -16,6 +16,7 @@
 #include "gui/tarvo_wdr.h"
 #include "gui/zr_message_dialogs.h"
 #include "main_dj/zr_catch_events_dialog.h"
+#include "main_dj/zr_shell.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool tap(CCatchEventsDialog& dialog, wxCommandEvent&) {
 
 // OK (and Yes): the chosen tempo to the deck, when it still holds the track of the opening.
 bool apply(CCatchEventsDialog& dialog, wxCommandEvent&) {
-  if (&dialog != EditBPMWindow_dialog) return true;
+  if (&dialog != theShell().EditBPMWindow_dialog) return true;
   ZRBpmEditorOpening opening;
   opening.deck = dialog.deckIndex;
   opening.bpmAtOpen = dialog.bpmAtOpen;
@@ -68,7 +69,7 @@ bool apply(CCatchEventsDialog& dialog, wxCommandEvent&) {
 }
 
 bool cancel(CCatchEventsDialog& dialog, wxCommandEvent&) {
-  if (&dialog != EditBPMWindow_dialog) return true;
+  if (&dialog != theShell().EditBPMWindow_dialog) return true;
   dialog.Close(false);
   return false;
 }
@@ -105,8 +106,8 @@ void addRoutes() {
 }
 
 void clickOpenEditor(int id) {
-  if (EditBPMWindow_dialog == nullptr) return;
-  auto* button = control<wxButton>(*EditBPMWindow_dialog, id);
+  if (theShell().EditBPMWindow_dialog == nullptr) return;
+  auto* button = control<wxButton>(*theShell().EditBPMWindow_dialog, id);
   if (button == nullptr) return;
   wxCommandEvent click(wxEVT_BUTTON, id);
   click.SetEventObject(button);
@@ -116,9 +117,9 @@ void clickOpenEditor(int id) {
 }  // namespace
 
 void openBpmEditorWindow(int deck) {
-  if (EditBPMWindow_dialog != nullptr) {
-    if (EditBPMWindow_dialog->IsActive()) return;
-    EditBPMWindow_dialog->Close(false);
+  if (theShell().EditBPMWindow_dialog != nullptr) {
+    if (theShell().EditBPMWindow_dialog->IsActive()) return;
+    theShell().EditBPMWindow_dialog->Close(false);
   }
   addRoutes();
   auto* dialog = new CCatchEventsDialog(parentWindow, wxID_ANY, "BPM");
@@ -143,7 +144,7 @@ void openBpmEditorWindow(int deck) {
     field->SetMaxLength(6);
     field->ChangeValue(bpmFieldText(opening.bpmAtOpen));
   }
-  EditBPMWindow_dialog = dialog;
+  theShell().EditBPMWindow_dialog = dialog;
   dialog->Show();
 }
 
@@ -155,7 +156,7 @@ void installBpmEditorWindow(wxWindow* parent) {
 
 void uninstallBpmEditorWindow() {
   installBpmEditorDialog(nullptr);
-  if (EditBPMWindow_dialog != nullptr) EditBPMWindow_dialog->Close(false);
+  if (theShell().EditBPMWindow_dialog != nullptr) theShell().EditBPMWindow_dialog->Close(false);
   parentWindow = nullptr;
 }
 

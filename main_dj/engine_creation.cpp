@@ -68,6 +68,7 @@
 #include "main_dj/video_actions.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "main_dj/zr_shortcut_files.h"
 #include "main_dj/zr_singer_name_dialog.h"
 #include "soundio/audio_device_table.h"
@@ -77,10 +78,6 @@
 #include "video_mixing/zr_v4l2_capture.h"
 #include "video_mixing/zr_video_output.h"
 #include "video_mixing/zr_video_simple_renderer.h"
-
-wxFrame* loadingProgressFrame = nullptr;
-ZRStartLoads startLoads;
-std::atomic<uint64_t> engineGuiTicks{0};
 
 namespace {
 
@@ -99,13 +96,13 @@ ZRString inFolder(const ZRString& folder, const char* name) {
 }
 
 void engineGuiTick(float seconds) {
-  if (engineGuiTicks.fetch_add(1, std::memory_order_relaxed) == 0) ZRLOG("GUI tick running");
+  if (theShell().engineGuiTicks.fetch_add(1, std::memory_order_relaxed) == 0) ZRLOG("GUI tick running");
   updatingGUICallback(seconds);
 }
 
 template <typename T>
 T* shellNodeAs(const char* action) {
-  ZRNodeManager* manager = MainFrame != nullptr ? MainFrame->getNodeManager() : nullptr;
+  ZRNodeManager* manager = theShell().MainFrame != nullptr ? theShell().MainFrame->getNodeManager() : nullptr;
   return manager != nullptr ? dynamic_cast<T*>(manager->getNode(action, -1)) : nullptr;
 }
 
@@ -150,12 +147,12 @@ void loadLibrary(ZRNodeBrowser* browser) {
   ZRDatabase* database = ZRDatabase::getInstance();
   if (browser != nullptr) browser->loadPluginsPre();
   if (database != nullptr) {
-    const ZRString path = inFolder(theDatabaseDir, "database.xml");
+    const ZRString path = inFolder(theShell().theDatabaseDir, "database.xml");
     database->load(path, loadListInBrowserCallback, browser);
     // A damaged library file must not pass unnoticed: the user learns what was lost and where the
     // original is kept.
     const std::string problem = database->loadReport().messageForUser();
-    startLoads.library = true;
+    theShell().startLoads.library = true;
     // What could be read is saved before the user is asked anything: a kill or a quit while the box is
     // up must not leave the next start with nothing, the damaged file being aside.
     if (!problem.empty()) {
@@ -167,14 +164,15 @@ void loadLibrary(ZRNodeBrowser* browser) {
   }
   if (browser != nullptr) {
     browser->loadPluginsPost();
-    browser->loadFavorites(inFolder(theDatabaseDir, "favorites.xml"));
-    startLoads.favorites = true;
+    browser->loadFavorites(inFolder(theShell().theDatabaseDir, "favorites.xml"));
+    theShell().startLoads.favorites = true;
   }
   auto* playlist = shellNodeAs<ZRNodePlaylist>("playlist");
   auto* sidelist = shellNodeAs<ZRNodePlaylist>("sidelist");
-  if (playlist != nullptr) playlist->loadColumns(inFolder(theDatabaseDir, "columns_currentlist.xml"));
-  if (sidelist != nullptr) sidelist->loadColumns(inFolder(theDatabaseDir, "columns_sidelist.xml"));
-  startLoads.columns = true;
+  if (playlist != nullptr)
+    playlist->loadColumns(inFolder(theShell().theDatabaseDir, "columns_currentlist.xml"));
+  if (sidelist != nullptr) sidelist->loadColumns(inFolder(theShell().theDatabaseDir, "columns_sidelist.xml"));
+  theShell().startLoads.columns = true;
   ZRLOG("dbg5-1");
 }
 
@@ -191,16 +189,18 @@ constexpr double kLiveVideoFramesPerSecond = 59.94;
 // and the recorder are made on the main thread while the render thread already draws).
 const ZRVideoOutputEngine kVideoOutputEngine{
     [](int index) -> ZRAudioSignalSource* {
-      return appCompletelyLoaded.load() ? theEngine().decks[index] : nullptr;
+      return theShell().appCompletelyLoaded.load() ? theEngine().decks[index] : nullptr;
     },
-    []() -> ZRVideoRecorder* { return appCompletelyLoaded.load() ? theEngine().videoRecorder : nullptr; },
+    []() -> ZRVideoRecorder* {
+      return theShell().appCompletelyLoaded.load() ? theEngine().videoRecorder : nullptr;
+    },
     [](bool useOpenGL) {
       // A 1080-line picture at the broadcast rate, interlaced as such rates are.
       return new ZRLiveVideoCapture(-1, useOpenGL, 1920, 1080, kLiveVideoFramesPerSecond,
                                     kLiveVideoFramesPerSecond > 30, 4096, &discoverV4L2CaptureDevices);
     },
     [](int index) {
-      return appCompletelyLoaded.load() && theEngine().decks[index] != nullptr &&
+      return theShell().appCompletelyLoaded.load() && theEngine().decks[index] != nullptr &&
              theEngine().decks[index]->IsPlaying();
     },
 };
@@ -208,7 +208,7 @@ const ZRVideoOutputEngine kVideoOutputEngine{
 void initApp(ZRMainFrame* frame, bool ra) {
   ZRLOG("initApp ra=%d", ra ? 1 : 0);
   if (ra) return;
-  MainFrame = frame;
+  theShell().MainFrame = frame;
   installVideoOutputEngine(&kVideoOutputEngine);
   installTestEnableVideoButtonHook(refreshVideoWindowButton);
   installVideoOutput();
@@ -219,24 +219,26 @@ void initApp(ZRMainFrame* frame, bool ra) {
 }
 
 void InitializeApplication() {
-  deinitStarted = false;
-  appCompletelyLoaded = false;
-  for (std::atomic<bool>* loaded : {&startLoads.preferences, &startLoads.shortcuts, &startLoads.library,
-                                    &startLoads.favorites, &startLoads.columns, &startLoads.effectList})
+  theShell().deinitStarted = false;
+  theShell().appCompletelyLoaded = false;
+  for (std::atomic<bool>* loaded :
+       {&theShell().startLoads.preferences, &theShell().startLoads.shortcuts, &theShell().startLoads.library,
+        &theShell().startLoads.favorites, &theShell().startLoads.columns, &theShell().startLoads.effectList})
     loaded->store(false);
-  engineGuiTicks = 0;
+  theShell().engineGuiTicks = 0;
   ACC_DetectCPU();
   ZRCurlGlobalInit();
-  the_app_start_time = static_cast<long>(std::time(nullptr));
-  std::srand(static_cast<unsigned>(the_app_start_time));
-  if (MainFrame != nullptr) MainFrame->setAsyncCallHandler(asyncInMainThreadFunctionCallback);
+  theShell().the_app_start_time = static_cast<long>(std::time(nullptr));
+  std::srand(static_cast<unsigned>(theShell().the_app_start_time));
+  if (theShell().MainFrame != nullptr)
+    theShell().MainFrame->setAsyncCallHandler(asyncInMainThreadFunctionCallback);
   // A controller script's skin change arrives on the main thread through that handler.
   setSkinChangeFunction(changeSkin);
 
   if (!screenLargeEnough()) {
     tellUserAboutProblem(getTextName(txt_screenres_low), ZRString(""), nullptr);
     // The close runs the shut-down at once; it finds no engine and nothing loaded, so it writes nothing.
-    if (MainFrame != nullptr) MainFrame->Close(true);
+    if (theShell().MainFrame != nullptr) theShell().MainFrame->Close(true);
     return;
   }
   initFFmpegLib();
@@ -244,7 +246,7 @@ void InitializeApplication() {
   ZRKaraokePackages::removeLeftoversOfEndedRuns();
   screenSaverInit();
 
-  ZRNodeManager* manager = MainFrame != nullptr ? MainFrame->getNodeManager() : nullptr;
+  ZRNodeManager* manager = theShell().MainFrame != nullptr ? theShell().MainFrame->getNodeManager() : nullptr;
   if (manager != nullptr) bindActionsStageA(*manager);
   resetGuiTickState();
 
@@ -259,11 +261,11 @@ void InitializeApplication() {
   installChooseFileDialog(chooseFileOnMainThread);
   installLibraryNodes(manager);
   // The singer history reads singers.xml at its first use (the first singer asked for).
-  setSingerNameHistoryFolder(theDatabaseDir);
-  installSingerNameDialog(MainFrame);
-  installLibraryDialogsWindow(MainFrame);
-  installBpmEditorWindow(MainFrame);
-  setReorderColumnsParent(MainFrame);
+  setSingerNameHistoryFolder(theShell().theDatabaseDir);
+  installSingerNameDialog(theShell().MainFrame);
+  installLibraryDialogsWindow(theShell().MainFrame);
+  installBpmEditorWindow(theShell().MainFrame);
+  setReorderColumnsParent(theShell().MainFrame);
   installSearchStopHook([] { FSearchStop(0, 0, -1, nullptr); });
   ZRGlobalTaskDispatch* dispatcher = ZRGlobalTaskDispatch::getInstance();
   for (int deck = 0; deck < 2; deck++) {
@@ -278,17 +280,17 @@ void InitializeApplication() {
 
   ZRLOG("dbg1");
   // Loads the skin (through the main window) and opens the sound device, which starts the audio thread.
-  createPreferencesSystem(nullptr, inFolder(theSettingsDir, "preferences.xml").utf8().c_str());
-  startLoads.preferences = theEngine().preferences != nullptr;
+  createPreferencesSystem(nullptr, inFolder(theShell().theSettingsDir, "preferences.xml").utf8().c_str());
+  theShell().startLoads.preferences = theEngine().preferences != nullptr;
   tellUserWhenNoSoundDeviceExists();
   wxSafeYield();
 
   ZRLOG("dbg11");
   ZRLOG("dbg12");
-  FLoadShortcuts_KB(inFolder(theSettingsDir, "shortcuts_kb.xml").utf8().c_str());
+  FLoadShortcuts_KB(inFolder(theShell().theSettingsDir, "shortcuts_kb.xml").utf8().c_str());
   ZRLOG("dbg2");
-  FLoadShortcuts_MIDI(inFolder(theSettingsDir, "shortcuts_midi.xml").utf8().c_str());
-  startLoads.shortcuts = true;
+  FLoadShortcuts_MIDI(inFolder(theShell().theSettingsDir, "shortcuts_midi.xml").utf8().c_str());
+  theShell().startLoads.shortcuts = true;
   // Controllers, and the learned MIDI shortcuts of inputs without a script, work from here on.
   startControllers();
   ZRLOG("dbg3");
@@ -300,9 +302,10 @@ void InitializeApplication() {
 
   auto* playlist = shellNodeAs<ZRNodePlaylist>("playlist");
   if (manager != nullptr) bindActionsStageB(*manager);
-  if (MainFrame != nullptr) MainFrame->getFileDropCallbacks().onDrop = dropFilesOnMainWindow;
+  if (theShell().MainFrame != nullptr)
+    theShell().MainFrame->getFileDropCallbacks().onDrop = dropFilesOnMainWindow;
   ZRLOG("dbg5-2");
-  if (browser != nullptr && startLoads.library) {
+  if (browser != nullptr && theShell().startLoads.library) {
     ZRList* history = browser->getSpecialList(kSpecialHistory);
     if (history != nullptr) ZRDatabase::getInstance()->setHistoryList(history);
     if (ZRList* collection = browser->getSpecialList(kSpecialCollection))
@@ -314,47 +317,47 @@ void InitializeApplication() {
   showDecksStopped(manager);
   ZRLOG("dbg6");
 
-  if (loadingProgressFrame != nullptr) loadingProgressFrame->Close(true);
-  loadingProgressFrame = nullptr;
+  if (theShell().loadingProgressFrame != nullptr) theShell().loadingProgressFrame->Close(true);
+  theShell().loadingProgressFrame = nullptr;
   ZRLOG("dbg7");
 
   if (manager != nullptr) bindActionsStageC(*manager);
   ZRLOG("dbg8");
-  LoadPluginsList(inFolder(theSettingsDir, "fx_scanned.xml"));
-  startLoads.effectList = true;
+  LoadPluginsList(inFolder(theShell().theSettingsDir, "fx_scanned.xml"));
+  theShell().startLoads.effectList = true;
   ZRLOG("dbg9");
   ZRLOG("dbg10");
-  samplerRecordingFolder = theSamplesDir;
-  recordingFolder = theRecordingsDir;
-  LoadSamplerBanks(inFolder(theSettingsDir, "sampler.xml"), ZRString());
-  startLoads.samplerBanks = true;
+  samplerRecordingFolder = theShell().theSamplesDir;
+  recordingFolder = theShell().theRecordingsDir;
+  LoadSamplerBanks(inFolder(theShell().theSettingsDir, "sampler.xml"), ZRString());
+  theShell().startLoads.samplerBanks = true;
   ZRLOG("dbg11");
   setThreadName("mainThread");
   // The players' scratch inertia, while a deck scratches.
   theEngine().scratchThread = startScratchThread();
   setBackgroundAnalysisStopped(false);
   // The library's tracks analysed ahead of time, while any are queued.
-  theEngine().analyzeThread = startAnalyzeThread(&theStripesDir);
+  theEngine().analyzeThread = startAnalyzeThread(&theShell().theStripesDir);
   ZRLOG("dbg12");
   loadVideoWindowSettings();
   loadMainWindowSettings();
-  startLoads.windowPlaces = true;
+  theShell().startLoads.windowPlaces = true;
   fillVideoChoiceLists();
   loadOverlaysAtStart();
-  startLoads.overlays = true;
+  theShell().startLoads.overlays = true;
   startShaderLayer();
   ZRLOG("dbg13 (init finished ok)");
 
-  if (MainFrame != nullptr) {
-    MainFrame->setGuiTickCallback(engineGuiTick);
+  if (theShell().MainFrame != nullptr) {
+    theShell().MainFrame->setGuiTickCallback(engineGuiTick);
     // Half a second after the first tick the lists are initialised (and a first run's content loaded).
-    addNewTracksTimer = 0;
-    if (!MainFrame->IsActive()) MainFrame->Raise();
-    MainFrame->setFocusToManager();
+    theShell().addNewTracksTimer = 0;
+    if (!theShell().MainFrame->IsActive()) theShell().MainFrame->Raise();
+    theShell().MainFrame->setFocusToManager();
   }
   if (theEngine().audioOutput != nullptr)
     theEngine().audioOutput->setAudioRecordingCallback(audioVideoRecCallback, theEngine().videoRecorder);
   // Once more now that the GUI tick runs: the first ask may have come before the output had its layers.
   requestKaraokeSingersListRefresh();
-  appCompletelyLoaded = true;
+  theShell().appCompletelyLoaded = true;
 }

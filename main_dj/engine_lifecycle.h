@@ -19,18 +19,12 @@
 //
 // Main thread only.
 
-#include <atomic>
 #include <cstdint>
 
 #include "common/zr_string.h"
 
-class wxFrame;
 class ZRList;
 class ZRMainFrame;
-
-// The "Loading..." picture window shown during start-up; the engine start closes it once the library and
-// settings are loaded (null after that, or when it could not be shown).
-extern wxFrame* loadingProgressFrame;
 
 // The init callback: with ra false sets MainFrame, starts the render system and runs InitializeApplication.
 void initApp(ZRMainFrame* frame, bool ra);
@@ -43,24 +37,6 @@ void UninitializeApplication();
 // The list factory of the library's load: the browser (user) makes or finds the list; null without one.
 ZRList* loadListInBrowserCallback(const ZRString& name, int32_t type, int32_t subtype, void* user);
 
-// The files the start has read (each set once its load step ran, also when the file did not exist yet):
-// the shut-down writes only these.
-struct ZRStartLoads {
-  std::atomic<bool> preferences{false};
-  std::atomic<bool> shortcuts{false};
-  std::atomic<bool> library{false};
-  std::atomic<bool> favorites{false};
-  std::atomic<bool> columns{false};
-  std::atomic<bool> effectList{false};
-  std::atomic<bool> samplerBanks{false};
-  std::atomic<bool> overlays{false};
-  // The main and video windows' places and states, applied from the settings (not a file of their own).
-  std::atomic<bool> windowPlaces{false};
-};
-extern ZRStartLoads startLoads;
-
-// GUI ticks run since the engine start installed the tick (render thread writes, any thread reads).
-extern std::atomic<uint64_t> engineGuiTicks;
 // The smallest display the application runs on.
 inline constexpr int kMinimumScreenWidth = 900;
 inline constexpr int kMinimumScreenHeight = 600;

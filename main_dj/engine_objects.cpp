@@ -15,9 +15,8 @@
 #include "main_dj/settings_keys.h"
 #include "main_dj/shell_folders.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "soundio/zr_audio_multi_output.h"
-
-long the_app_start_time = 0;
 
 namespace {
 
@@ -38,15 +37,15 @@ void createEngineObjects() {
   ZREngine& engine = theEngine();
   if (engine.mixer != nullptr) return;
   for (int deck = 0; deck < 4; deck++) engine.decks[deck] = nullptr;
-  for (int deck = 0; deck < 2; deck++) engine.decks[deck] = new CSoundSource(deck, theStripesDir);
+  for (int deck = 0; deck < 2; deck++) engine.decks[deck] = new CSoundSource(deck, theShell().theStripesDir);
   for (int k = 0; k < 4; k++) engine.DeckLiveIn[k] = new CLiveInputSource(engine.decks[k], kLiveInputFrames);
   engine.MicrophoneLiveIn = new CLiveInputSource(nullptr, kLiveInputFrames);
 
   InitializeMixerChannels();
   for (int deck = 0; deck < 2; deck++)
-    engine.MixerChannelDeck[deck] = new ZRMixerChannel(engine.decks[deck], MainFrame, 0);
-  engine.MixerChannelMicrophone = new ZRMixerChannel(engine.MicrophoneLiveIn, MainFrame, 0);
-  engine.MasterFxChannel = new ZRMixerChannel(nullptr, MainFrame, 1);
+    engine.MixerChannelDeck[deck] = new ZRMixerChannel(engine.decks[deck], theShell().MainFrame, 0);
+  engine.MixerChannelMicrophone = new ZRMixerChannel(engine.MicrophoneLiveIn, theShell().MainFrame, 0);
+  engine.MasterFxChannel = new ZRMixerChannel(nullptr, theShell().MainFrame, 1);
   engine.previewPlayer = new ZRPreviewPlayer(0, true, false);
   engine.previewPlayer->setEndCallback(FPreviewEnded);
   // The settings store does not exist yet at start-up: the fade takes the setting's default (10 tenths).

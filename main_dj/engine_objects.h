@@ -9,9 +9,6 @@
 
 #include "actions_dj/zr_engine.h"
 
-// Seconds since the epoch when the engine start began.
-extern long the_app_start_time;
-
 // Creates the decks, inputs, channels, players, recorder, broadcaster, mixer and sound output and sets the
 // mixer up (channels in their order, sampler channels vetoed from the programme mix with fader 127 and
 // headphone level 110, 128 fader and crossfader positions, the crossfader's curve and sides, the preview

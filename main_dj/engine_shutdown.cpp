@@ -41,6 +41,7 @@
 #include "main_dj/video_actions.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "main_dj/zr_shortcut_files.h"
 #include "main_dj/zr_singer_name_dialog.h"
 #include "soundio/audio_device_table.h"
@@ -98,12 +99,12 @@ void deinitApp(ZRMainFrame*, bool ra) {
 }
 
 void UninitializeApplication() {
-  if (deinitStarted.exchange(true)) return;
+  if (theShell().deinitStarted.exchange(true)) return;
   // Every deck closes its track, so its cues and analysis reach the library before it is saved.
   closeAllOpenedDecks(false, false);
   // A quit before the start placed the windows (a quit signal while a box of the start is up) would store
   // the places the start had not yet given them over the user's.
-  if (startLoads.windowPlaces) {
+  if (theShell().startLoads.windowPlaces) {
     saveVideoWindowSettings();
     saveMainWindowSettings();
   }
@@ -111,11 +112,11 @@ void UninitializeApplication() {
   if (!ZRArtworkCache::getInstance()->stopProcessingThread(kArtworkStopTimeoutMs))
     ZRLOG("error: the cover worker did not stop within %d ms; the shut-down goes on without it",
           kArtworkStopTimeoutMs);
-  if (MainFrame == nullptr) return;
+  if (theShell().MainFrame == nullptr) return;
 
   wxFrame* savingWindow = showSpecialMessageWindow("Saving...", "Saving database and settings. Please wait.",
                                                    "saving.png", 2, true, nullptr);
-  ZRNodeManager* manager = MainFrame->getNodeManager();
+  ZRNodeManager* manager = theShell().MainFrame->getNodeManager();
   auto* browser =
       manager != nullptr ? dynamic_cast<ZRNodeBrowser*>(manager->getNode("browser", -1)) : nullptr;
   auto* playlist =
@@ -133,23 +134,27 @@ void UninitializeApplication() {
   detachWaveformDisplays(manager);
 
   // Only what the start loaded is written: an early end of the start keeps the user's files as they were.
-  if (startLoads.favorites && browser != nullptr)
-    browser->saveFavorites(inFolder(theDatabaseDir, "favorites.xml"));
-  if (startLoads.columns) {
-    if (playlist != nullptr) playlist->saveColumns(inFolder(theDatabaseDir, "columns_currentlist.xml"));
-    if (sidelist != nullptr) sidelist->saveColumns(inFolder(theDatabaseDir, "columns_sidelist.xml"));
+  if (theShell().startLoads.favorites && browser != nullptr)
+    browser->saveFavorites(inFolder(theShell().theDatabaseDir, "favorites.xml"));
+  if (theShell().startLoads.columns) {
+    if (playlist != nullptr)
+      playlist->saveColumns(inFolder(theShell().theDatabaseDir, "columns_currentlist.xml"));
+    if (sidelist != nullptr)
+      sidelist->saveColumns(inFolder(theShell().theDatabaseDir, "columns_sidelist.xml"));
   }
-  if (startLoads.shortcuts) {
-    FSaveShortcuts_KB(inFolder(theSettingsDir, "shortcuts_kb.xml").utf8().c_str());
-    FSaveShortcuts_MIDI(inFolder(theSettingsDir, "shortcuts_midi.xml").utf8().c_str());
+  if (theShell().startLoads.shortcuts) {
+    FSaveShortcuts_KB(inFolder(theShell().theSettingsDir, "shortcuts_kb.xml").utf8().c_str());
+    FSaveShortcuts_MIDI(inFolder(theShell().theSettingsDir, "shortcuts_midi.xml").utf8().c_str());
   }
-  if (startLoads.overlays) saveOverlaysAtShutDown();
-  if (startLoads.preferences && theEngine().preferences != nullptr) {
+  if (theShell().startLoads.overlays) saveOverlaysAtShutDown();
+  if (theShell().startLoads.preferences && theEngine().preferences != nullptr) {
     keepViewSettings(playlist, sidelist, browser);
-    theEngine().preferences->saveAll(inFolder(theSettingsDir, "preferences.xml").utf8().c_str());
+    theEngine().preferences->saveAll(inFolder(theShell().theSettingsDir, "preferences.xml").utf8().c_str());
   }
-  if (startLoads.effectList) SavePluginsList(inFolder(theSettingsDir, "fx_scanned.xml"));
-  if (startLoads.samplerBanks) SaveSamplerBanks(inFolder(theSettingsDir, "sampler.xml"));
+  if (theShell().startLoads.effectList)
+    SavePluginsList(inFolder(theShell().theSettingsDir, "fx_scanned.xml"));
+  if (theShell().startLoads.samplerBanks)
+    SaveSamplerBanks(inFolder(theShell().theSettingsDir, "sampler.xml"));
   // Saved after every change already; once more so that nothing depends on how the process ends.
   saveSingerNameHistory();
   destroyPreferencesSystem();
@@ -174,7 +179,7 @@ void UninitializeApplication() {
   installSingerNameDialog(nullptr);
   installLibraryDialogs({});
   installSearchStopHook(nullptr);
-  MainFrame = nullptr;
+  theShell().MainFrame = nullptr;
 
   delete theEngine().batchAudioDetection;
   theEngine().batchAudioDetection = nullptr;
@@ -186,8 +191,8 @@ void UninitializeApplication() {
   freeScanAudioDevices();
 
   ZRLOG("saving DB start");
-  if (database != nullptr && startLoads.library)
-    database->saveAtShutDown(inFolder(theDatabaseDir, "database.xml"));
+  if (database != nullptr && theShell().startLoads.library)
+    database->saveAtShutDown(inFolder(theShell().theDatabaseDir, "database.xml"));
   if (browser != nullptr) browser->closePluginsPost();
   ZRCurlGlobalDeinit();
   screenSaverDeinit();

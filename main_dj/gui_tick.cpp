@@ -42,9 +42,8 @@
 #include "main_dj/shell_window.h"
 #include "main_dj/zr_main_frame.h"
 #include "main_dj/zr_midi_queue.h"
+#include "main_dj/zr_shell.h"
 #include "soundio/zr_audio_multi_output.h"
-
-std::atomic<float> addNewTracksTimer{-1.0f};
 
 namespace {
 
@@ -71,19 +70,19 @@ constexpr float kListsTickCap = 0.05f;
 
 // Step 7: the lists, once, half a second after start-up.
 void initialiseListsOnce(float dt) {
-  float timer = addNewTracksTimer.load();
+  float timer = theShell().addNewTracksTimer.load();
   if (timer < 0) return;
   // A tick counts at most a frame's time: a late first tick (a busy machine, the skin still uploading)
   // must not end the wait before the browser's first frames have handed the track table its list, or a
   // full library would be taken for an empty one and the add dialog would open.
   timer += std::min(dt, kListsTickCap);
   if (timer <= 0.5f) {
-    addNewTracksTimer.store(timer);
+    theShell().addNewTracksTimer.store(timer);
     return;
   }
-  addNewTracksTimer.store(-1.0f);
+  theShell().addNewTracksTimer.store(-1.0f);
   actionControls().initialiseHiddenLists();
-  if (isFirstRun.load()) loadDefaultContent();
+  if (theShell().isFirstRun.load()) loadDefaultContent();
   ZRList* list = actionControls().playlistList();
   const int rows = list != nullptr ? list->getCount() : 0;
   // The table may not show the library yet (a large one is handed over later): the question, which says
@@ -245,7 +244,7 @@ void resetGuiTickState() {
   tick = TickState();
   internal_afis_counter = 0;
   lastUpdatingGUICallback_dt.store(0.025f);
-  addNewTracksTimer.store(-1.0f);
+  theShell().addNewTracksTimer.store(-1.0f);
   resetHoldTimers(-1);
 }
 

@@ -14,8 +14,6 @@
 // drawing, after the tick). What must run on the main thread (dialogs, a skin change) is posted there
 // (main_thread_messages.h).
 
-#include <atomic>
-
 #include "actions_dj/automix_actions.h"
 
 class ZRNodeManager;
@@ -25,9 +23,6 @@ void updatingGUICallback(float dt);
 // The tick over a given node manager (null: the queues only); the main window's tick is this over its own.
 void runGuiTick(ZRNodeManager* manager, float dt);
 
-// -1 idle; the engine creation sets 0 as its last step: half a second later the tick initialises the lists
-// once (and loads the default content on a first run).
-extern std::atomic<float> addNewTracksTimer;
 // The hold-to-clear timers of the cue and loop buttons (actions_dj/deck_cues.h) advance on the tick.
 // Puts every timer of the tick back to its start (engine creation, tests).
 void resetGuiTickState();

@@ -13,6 +13,7 @@
 #include "main_dj/shell_state.h"
 #include "main_dj/shell_window.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void showInfoWindowNow() {
 }  // namespace
 
 ZRString aboutText() {
-  return ZRString(std::string("Orvel - v") + kOrvelVersion + (runFromIDE.load() ? " (IDE)" : ""));
+  return ZRString(std::string("Orvel - v") + kOrvelVersion + (theShell().runFromIDE.load() ? " (IDE)" : ""));
 }
 
 void FAboutApp(int, int, int, ZRDrawNode*) {

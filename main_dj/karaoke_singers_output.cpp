@@ -18,6 +18,7 @@
 #include "gui_nodes/zr_node_playlist.h"
 #include "main_dj/shell_folders.h"
 #include "main_dj/shell_state.h"
+#include "main_dj/zr_shell.h"
 #include "video_mixing/zr_karaoke_singers_list.h"
 #include "video_mixing/zr_overlay_graphics_layers.h"
 #include "video_mixing/zr_overlay_graphics_simple.h"
@@ -95,7 +96,7 @@ int refreshKaraokeSingersList() {
 }
 
 int refreshKaraokeSingersListFrom(ZRList* list) {
-  if (deinitStarted.load()) return 0;
+  if (theShell().deinitStarted.load()) return 0;
   rebuilds.fetch_add(1);
   ZROverlayGraphicsSimple* layer = layerInStack();
   if (layer == nullptr) {
@@ -123,7 +124,8 @@ void showKaraokeSingersListBetweenSongs() {
   ZROverlayGraphicsSimple* layer = karaokeLayer.load();
   if (layer == nullptr || karaokeLayerGeneration.load() != getOverlayGraphicsLayersGeneration()) {
     // The output made a (new) layer stack since the list was built: build it into that one.
-    if (getOverlayGraphicsLayers() != nullptr && !deinitStarted.load()) requestKaraokeSingersListRefresh();
+    if (getOverlayGraphicsLayers() != nullptr && !theShell().deinitStarted.load())
+      requestKaraokeSingersListRefresh();
     return;
   }
   layer->setVisible(!isVideoContentPlayingInMaster());

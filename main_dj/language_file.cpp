@@ -17,6 +17,7 @@
 #include "main_dj/shell_folders.h"
 #include "main_dj/shell_state.h"
 #include "main_dj/startup_problems.h"
+#include "main_dj/zr_shell.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ ZRString chooseLanguage(bool* nothingFound) {
 }  // namespace
 
 ZRString installedLanguageFilePath() {
-  return ZRString(theSettingsDir.utf8() + "language.xml");
+  return ZRString(theShell().theSettingsDir.utf8() + "language.xml");
 }
 
 bool LoadLanguageFileOrShowLanguageSelector() {

@@ -18,9 +18,7 @@
 #include "main_dj/startup_problems.h"
 #include "main_dj/zr_catch_events_dialog.h"
 #include "main_dj/zr_main_frame.h"
-
-std::atomic<int> execute__callDj_DeckTapBpm_deck{0};
-std::atomic<int> execute__callDj_DeckTapBpm_param{0};
+#include "main_dj/zr_shell.h"
 
 namespace {
 
@@ -33,7 +31,7 @@ std::atomic<ZRSkinChangeFunction> skinChangeFunction{&changeSkin};
 }  // namespace
 
 void postMainThreadMessage(int type) {
-  if (ZRMainFrame* frame = MainFrame) frame->callAsyncInMainThreadFunction(type);
+  if (ZRMainFrame* frame = theShell().MainFrame) frame->callAsyncInMainThreadFunction(type);
 }
 
 namespace {
@@ -91,9 +89,9 @@ void asyncInMainThreadFunctionCallback(int type, int /*kind*/) {
     case kAsyncTapTempo: {
       // With the tempo editor open a press (64 or more) taps it and a release does nothing; without it
       // the deck's BPM button is pressed, which opens the editor.
-      const int deck = std::clamp(execute__callDj_DeckTapBpm_deck.load(), 0, 1);
-      const int value = execute__callDj_DeckTapBpm_param.load();
-      if (EditBPMWindow_dialog == nullptr) {
+      const int deck = std::clamp(theShell().execute__callDj_DeckTapBpm_deck.load(), 0, 1);
+      const int value = theShell().execute__callDj_DeckTapBpm_param.load();
+      if (theShell().EditBPMWindow_dialog == nullptr) {
         utilFunc_PressButton(ACT_deck_edit_bpm, deck, value, false);
       } else if (value >= 64) {
         EditBPMWindow_Tap();

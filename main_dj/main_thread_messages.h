@@ -15,8 +15,6 @@
 //
 // Threads: asyncInMainThreadFunctionCallback on the main thread only; everything else on any thread.
 
-#include <atomic>
-
 enum ZRAsyncMessage : int {
   kAsyncTapTempo = 0,
   kAsyncAddDialog = 1,
@@ -29,11 +27,6 @@ enum ZRAsyncMessage : int {
 void asyncInMainThreadFunctionCallback(int type, int kind);
 // Posts type to the main thread; dropped without a main window.
 void postMainThreadMessage(int type);
-
-// The deck (0, 1) and value of the latest tap-tempo request, written before message 0 is posted; a second
-// tap before the handler runs overwrites them.
-extern std::atomic<int> execute__callDj_DeckTapBpm_deck;
-extern std::atomic<int> execute__callDj_DeckTapBpm_param;
 
 // Posts message 7 once: again only after the main thread has handled it. Any thread.
 void postRecordingWriteError();

@@ -15,13 +15,11 @@
 #include "gui_nodes/zr_control_support.h"
 #include "main_dj/shell_folders.h"
 #include "main_dj/shell_state.h"
+#include "main_dj/zr_shell.h"
 #include "video_mixing/zr_overlay_graphics_layers.h"
 #include "video_mixing/zr_overlay_graphics_simple.h"
 #include "video_mixing/zr_simple_overlays.h"
 #include "video_mixing/zr_video_output.h"
-
-ZROverlayGraphicsSimple* overlayGraphicsLayerSimple = nullptr;
-std::vector<ZRString> overlaysFiles;
 
 namespace {
 
@@ -46,7 +44,7 @@ void onMainThread(std::function<void()> fn) {
 }
 
 ZRString defaultOverlaysFile() {
-  ZRString folder = theOverlaysDir;
+  ZRString folder = theShell().theOverlaysDir;
   folder.appendSeparatorIfNeeded();
   return folder + ZRString("default.xml");
 }
@@ -55,11 +53,12 @@ ZRString defaultOverlaysFile() {
 ZROverlayGraphicsSimple* userLayer() {
   ZROverlayGraphicsLayers* stack = getOverlayGraphicsLayers();
   const int generation = getOverlayGraphicsLayersGeneration();
-  if (overlayGraphicsLayerSimple != nullptr && (stack == nullptr || generation != g_layerGeneration)) {
+  if (theShell().overlayGraphicsLayerSimple != nullptr &&
+      (stack == nullptr || generation != g_layerGeneration)) {
     // Deleted with the stack it was in.
-    overlayGraphicsLayerSimple = nullptr;
+    theShell().overlayGraphicsLayerSimple = nullptr;
   }
-  if (overlayGraphicsLayerSimple != nullptr) return overlayGraphicsLayerSimple;
+  if (theShell().overlayGraphicsLayerSimple != nullptr) return theShell().overlayGraphicsLayerSimple;
   if (stack == nullptr) {
     ZRLOG("error: overlay graphics layers object does not exist");
     return nullptr;
@@ -70,7 +69,7 @@ ZROverlayGraphicsSimple* userLayer() {
     visible = 1;
   layer->setVisible(visible != 0);
   stack->addLayer(layer, nullptr);
-  overlayGraphicsLayerSimple = layer;
+  theShell().overlayGraphicsLayerSimple = layer;
   g_layerGeneration = generation;
   return layer;
 }
@@ -81,25 +80,25 @@ void setVisibleVideoOverlays(int value, int, int, ZRDrawNode*) {
   onMainThread([value] {
     if (theEngine().preferences != nullptr)
       theEngine().preferences->setValue(kVisibleKey, value, 0, ZRPreferences::NotificationProgram);
-    if (ZROverlayGraphicsSimple* layer = overlayGraphicsLayerSimple) layer->setVisible(value != 0);
+    if (ZROverlayGraphicsSimple* layer = theShell().overlayGraphicsLayerSimple) layer->setVisible(value != 0);
   });
 }
 
 void FVideoOverlaysOnChange(int value, int param, int deck, ZRDrawNode*) {
   ZRLOG("FVideoOverlaysOnChange param=%d, tag=%d, deck=%d", value, param, deck);
   onMainThread([value] {
-    if (value < 0 || value >= static_cast<int>(overlaysFiles.size())) return;
-    if (loadOverlaysFile(overlaysFiles[static_cast<size_t>(value)], ZRString())) {
+    if (value < 0 || value >= static_cast<int>(theShell().overlaysFiles.size())) return;
+    if (loadOverlaysFile(theShell().overlaysFiles[static_cast<size_t>(value)], ZRString())) {
       refreshSimpleOverlays(nullptr, -1, false);
     } else {
       // The drop-down goes back to the file still in use.
-      refreshVideoOverlaysFiles(theOverlaysDir, true);
+      refreshVideoOverlaysFiles(theShell().theOverlaysDir, true);
     }
   });
 }
 
 void refreshSimpleOverlays(wxWindow* dialog, int index, bool select) {
-  if (deinitStarted.load()) return;
+  if (theShell().deinitStarted.load()) return;
   if (ZROverlayGraphicsSimple* layer = userLayer()) {
     layer->clearItems();
     simpleOverlays.addItemsToLayer(layer);
@@ -116,7 +115,7 @@ void refreshSimpleOverlays(wxWindow* dialog, int index, bool select) {
 void refreshVideoOverlaysFiles(const ZRString& folder, bool selectCurrent) {
   ZRActionControls& controls = actionControls();
   const int previous = controls.getSelectedIndex(ACT_dropdown_video_overlay, -1);
-  overlaysFiles.clear();
+  theShell().overlaysFiles.clear();
   std::vector<std::pair<ZRString, int>> items;
   const ZRString current = currentOverlaysFile();
   int currentAt = -1;
@@ -133,21 +132,21 @@ void refreshVideoOverlaysFiles(const ZRString& folder, bool selectCurrent) {
        more = findNext(handle, &name, &isFolder)) {
     const ZRString path = base + name;
     if (isFolder || !path.endsWith(ZRString(".xml"))) continue;
-    if (path == current) currentAt = static_cast<int>(overlaysFiles.size());
-    items.emplace_back(path.getName(), static_cast<int>(overlaysFiles.size()));
-    overlaysFiles.push_back(path);
+    if (path == current) currentAt = static_cast<int>(theShell().overlaysFiles.size());
+    items.emplace_back(path.getName(), static_cast<int>(theShell().overlaysFiles.size()));
+    theShell().overlaysFiles.push_back(path);
   }
   if (handle != nullptr) findClose(handle);
-  if (overlaysFiles.empty()) {
+  if (theShell().overlaysFiles.empty()) {
     items.emplace_back(ZRString("- none -"), 0);
     controls.setItems(ACT_dropdown_video_overlay, -1, items);
     controls.selectIndex(ACT_dropdown_video_overlay, -1, 0, false);
     return;
   }
   if (selectCurrent && currentAt < 0 && FileExists(current)) {
-    currentAt = static_cast<int>(overlaysFiles.size());
+    currentAt = static_cast<int>(theShell().overlaysFiles.size());
     items.emplace_back(current.getName(), currentAt);
-    overlaysFiles.push_back(current);
+    theShell().overlaysFiles.push_back(current);
   }
   controls.setItems(ACT_dropdown_video_overlay, -1, items);
   const int selected = selectCurrent ? currentAt : previous;
@@ -182,11 +181,11 @@ bool saveOverlaysFile(const ZRString& path) {
 }
 
 void loadOverlaysAtStart() {
-  ZRSimpleOverlays::setOverlaysFolder(theOverlaysDir);
+  ZRSimpleOverlays::setOverlaysFolder(theShell().theOverlaysDir);
   const ZRString file = currentOverlaysFile();
   // The shipped list names its pictures relative to the Overlays folder.
-  loadOverlaysFile(file, file == defaultOverlaysFile() ? theOverlaysDir : ZRString());
-  refreshVideoOverlaysFiles(theOverlaysDir, true);
+  loadOverlaysFile(file, file == defaultOverlaysFile() ? theShell().theOverlaysDir : ZRString());
+  refreshVideoOverlaysFiles(theShell().theOverlaysDir, true);
   int visible = 1;
   if (theEngine().preferences != nullptr && !theEngine().preferences->getValue(kVisibleKey, visible))
     visible = 1;
@@ -206,7 +205,7 @@ void saveOverlaysAtShutDown() {
 
 void pollOverlayLayer() {
   ZROverlayGraphicsLayers* stack = getOverlayGraphicsLayers();
-  if (stack == nullptr || deinitStarted.load()) return;
+  if (stack == nullptr || theShell().deinitStarted.load()) return;
   if (getOverlayGraphicsLayersGeneration() == g_layerGeneration) return;
   if (g_refreshPosted.exchange(true)) return;
   onMainThread([] {

@@ -11,19 +11,10 @@
 // Threads: the action slots may run on the render thread (MIDI, scripts): they post their work to the main
 // thread. Everything else runs on the main thread; pollOverlayLayer runs on any thread.
 
-#include <vector>
-
 #include "common/zr_string.h"
 #include "gui/zr_draw_node.h"
 
 class wxWindow;
-class ZROverlayGraphicsSimple;
-
-// The user-overlay layer (null until the first refresh after the output's layer stack exists; made again
-// when the output makes a new stack).
-extern ZROverlayGraphicsSimple* overlayGraphicsLayerSimple;
-// The full paths behind the overlay drop-down's items, in item order.
-extern std::vector<ZRString> overlaysFiles;
 
 // enable_video_overlays (press): the overlays show exactly when value is not 0; stored as
 // CurrentOverlaysVisible.

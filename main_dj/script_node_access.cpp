@@ -7,9 +7,9 @@
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/deck_loading.h"
 #include "actions_dj/deck_tempo.h"
-#include "actions_dj/zr_engine.h"
 #include "actions_dj/mixer_actions.h"
 #include "actions_dj/sampler_actions.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/action_vocabulary.h"
 #include "common/zr_logging.h"
@@ -25,6 +25,7 @@
 #include "main_dj/main_thread_messages.h"
 #include "main_dj/shell_window.h"
 #include "main_dj/zr_catch_events_dialog.h"
+#include "main_dj/zr_shell.h"
 
 namespace {
 
@@ -221,16 +222,16 @@ void callDj_SamplerVolume(int slot, int value, int) {
 // nothing. Without it both press the deck's BPM button, which opens the editor.
 void callDj_DeckEditBpm(int value, int, int deck) {
   onMainThreadNowOrLater("deckEditBpm", [value, deck] {
-    if (EditBPMWindow_dialog == nullptr) {
+    if (theShell().EditBPMWindow_dialog == nullptr) {
       utilFunc_PressButton(ACT_deck_edit_bpm, deck, value, false);
     } else if (value >= 64) {
-      EditBPMWindow_dialog->Close(false);
+      theShell().EditBPMWindow_dialog->Close(false);
     }
   });
 }
 void callDj_DeckSaveBpm(int value, int, int deck) {
   onMainThreadNowOrLater("deckSaveBpm", [value, deck] {
-    if (EditBPMWindow_dialog == nullptr) {
+    if (theShell().EditBPMWindow_dialog == nullptr) {
       utilFunc_PressButton(ACT_deck_edit_bpm, deck, value, false);
     } else if (value >= 64) {
       EditBPMWindow_SaveAndClose();
@@ -240,8 +241,8 @@ void callDj_DeckSaveBpm(int value, int, int deck) {
 
 void callDj_DeckTapBpm(int value, int, int deck) {
   if (deck != 0 && deck != 1) return;
-  execute__callDj_DeckTapBpm_param.store(value);
-  execute__callDj_DeckTapBpm_deck.store(deck);
+  theShell().execute__callDj_DeckTapBpm_param.store(value);
+  theShell().execute__callDj_DeckTapBpm_deck.store(deck);
   postMainThreadMessage(kAsyncTapTempo);
 }
 

@@ -35,9 +35,8 @@
 #include "main_dj/skin_choice.h"
 #include "main_dj/video_overlays_dialog.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "soundio/zr_audio_io.h"
-
-ZRPreferencesDialog* preferencesDialog = nullptr;
 
 namespace {
 
@@ -278,32 +277,34 @@ const TZRSettingKey* getSettingKeys(int* count) {
 }
 
 int createPreferencesSystem(wxWindow*, const char* path) {
-  if (preferencesDialog == nullptr) {
+  if (theShell().preferencesDialog == nullptr) {
     setUpSkinConfigurationNodes();
-    preferencesDialog =
+    theShell().preferencesDialog =
         new ZRPreferencesDialog(GetApplicationMainWindow(), wxID_ANY, wx(getTextName(txt_preferences)),
                                 wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "-");
-    CfgDialogFunc(preferencesDialog, true, true);
-    translatePreferencesDialog(preferencesDialog);
-    scanAllSkins(dialogControl<wxChoice>(preferencesDialog, ID_CFG_SKIN_CHOICE));
-    populateComboBox_AudioDevice(dialogControl<wxChoice>(preferencesDialog, ID_CFG_AUDIO_DEVICE),
+    CfgDialogFunc(theShell().preferencesDialog, true, true);
+    translatePreferencesDialog(theShell().preferencesDialog);
+    scanAllSkins(dialogControl<wxChoice>(theShell().preferencesDialog, ID_CFG_SKIN_CHOICE));
+    populateComboBox_AudioDevice(dialogControl<wxChoice>(theShell().preferencesDialog, ID_CFG_AUDIO_DEVICE),
                                  ACT_cfg_audio_device, true);
-    populateComboBox_AudioDevice(dialogControl<wxChoice>(preferencesDialog, ID_CFG_AUDIO_DEVICE2), -1, false);
-    populateComboBox_TimecodeType(dialogControl<wxChoice>(preferencesDialog, ID_CFG_TIMECODE_CHOICE));
-    populateComboBox_MidiSelection(dialogControl<wxListBox>(preferencesDialog, ID_CFG_MIDI_LIST));
+    populateComboBox_AudioDevice(dialogControl<wxChoice>(theShell().preferencesDialog, ID_CFG_AUDIO_DEVICE2),
+                                 -1, false);
+    populateComboBox_TimecodeType(
+        dialogControl<wxChoice>(theShell().preferencesDialog, ID_CFG_TIMECODE_CHOICE));
+    populateComboBox_MidiSelection(dialogControl<wxListBox>(theShell().preferencesDialog, ID_CFG_MIDI_LIST));
     installShellHooks();
-    preferencesDialog->setCallback(preferenceGuiControlChanged);
+    theShell().preferencesDialog->setCallback(preferenceGuiControlChanged);
     for (const TZRSettingKey& setting : kSettingKeys) {
       if (setting.controlId == kUnbound) continue;
-      preferencesDialog->addPreference(setting.key, setting.controlId, setting.guiType, setting.skinAction,
-                                       setting.skinNodeKind);
+      theShell().preferencesDialog->addPreference(setting.key, setting.controlId, setting.guiType,
+                                                  setting.skinAction, setting.skinNodeKind);
     }
   }
   if (theEngine().preferences != nullptr) return 1;
 
   installAudioDeviceProblemHandler(theEngine().audioOutput);
   theEngine().preferences = new ZRPreferences(path, preferenceChanged);
-  preferencesDialog->setPreferencesObject(theEngine().preferences);
+  theShell().preferencesDialog->setPreferencesObject(theEngine().preferences);
   // The track table's controls (key step, karaoke rotation) read the settings through this.
   setControlSettingsReader(getIntPreference);
   // Every saved setting is applied (the saved skin loads, the saved device opens), then each missing one
@@ -314,10 +315,10 @@ int createPreferencesSystem(wxWindow*, const char* path) {
 }
 
 void destroyPreferencesSystem() {
-  if (preferencesDialog != nullptr) {
-    preferencesDialog->setPreferencesObject(nullptr);
-    preferencesDialog->Destroy();
-    preferencesDialog = nullptr;
+  if (theShell().preferencesDialog != nullptr) {
+    theShell().preferencesDialog->setPreferencesObject(nullptr);
+    theShell().preferencesDialog->Destroy();
+    theShell().preferencesDialog = nullptr;
   }
   delete theEngine().preferences;
   theEngine().preferences = nullptr;
@@ -327,27 +328,28 @@ void destroyPreferencesSystem() {
 void FCfgApp(int value, int param, int deck, ZRDrawNode*) {
   // Pressed from a learned MIDI message or a key on the render thread: the dialog is the toolkit's.
   RUN_ON_MAIN_THREAD(FCfgApp, value, param, deck);
-  if (preferencesDialog == nullptr) return;
+  if (theShell().preferencesDialog == nullptr) return;
   if (!cfgShownForFirstTime) {
     cfgShownForFirstTime = true;
-    preferencesDialog->CentreOnScreen(wxBOTH);
+    theShell().preferencesDialog->CentreOnScreen(wxBOTH);
   }
-  populateComboBox_MidiSelection(dialogControl<wxListBox>(preferencesDialog, ID_CFG_MIDI_LIST));
-  preferencesDialog->Show();
+  populateComboBox_MidiSelection(dialogControl<wxListBox>(theShell().preferencesDialog, ID_CFG_MIDI_LIST));
+  theShell().preferencesDialog->Show();
 }
 
 void onTrack_SkinCfgSlider(int value, int param, int, ZRDrawNode*) {
-  if (preferencesDialog == nullptr || theEngine().preferences == nullptr) return;
+  if (theShell().preferencesDialog == nullptr || theEngine().preferences == nullptr) return;
   char key[ZRPreferences::kMaxTextBytes + 1];
-  if (!preferencesDialog->getPreferenceForActionId(param, key, nullptr)) return;
+  if (!theShell().preferencesDialog->getPreferenceForActionId(param, key, nullptr)) return;
   theEngine().preferences->setValue(key, value, 0, ZRPreferences::NotificationSkin);
 }
 
 void onChange_SkinCfgDropDown(int, int param, int, ZRDrawNode* node) {
-  if (preferencesDialog == nullptr || theEngine().preferences == nullptr || node == nullptr) return;
+  if (theShell().preferencesDialog == nullptr || theEngine().preferences == nullptr || node == nullptr)
+    return;
   char key[ZRPreferences::kMaxTextBytes + 1];
   PreferenceGuiType guiType = PREF_GUI_NONE;
-  if (!preferencesDialog->getPreferenceForActionId(param, key, &guiType)) return;
+  if (!theShell().preferencesDialog->getPreferenceForActionId(param, key, &guiType)) return;
   ZRString text;
   int selected = 0;
   if (!actionControls().getSelected(param, -1, &text, &selected)) return;
@@ -397,7 +399,7 @@ void translatePreferencesDialog(wxDialog* dialog) {
   if (wxSizer* sizer = dialog->GetSizer()) sizer->SetSizeHints(dialog);
   // 5. The version.
   if (auto* version = dialogControl<wxStaticText>(dialog, ID_CFG_VERSION_TEXT)) {
-    version->SetLabel(wxString("v") + kOrvelVersion + (runFromIDE.load() ? " (IDE)" : ""));
+    version->SetLabel(wxString("v") + kOrvelVersion + (theShell().runFromIDE.load() ? " (IDE)" : ""));
   }
 }
 

@@ -19,10 +19,7 @@
 
 class wxDialog;
 class wxWindow;
-class ZRPreferencesDialog;
 
-// The preferences dialog, made hidden by createPreferencesSystem; null before.
-extern ZRPreferencesDialog* preferencesDialog;
 // The default of "ALatency" in milliseconds.
 inline constexpr int default_audio_device_latency = settings::ALatency.byDefault;
 // The version the preferences dialog shows.

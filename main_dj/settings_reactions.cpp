@@ -45,14 +45,15 @@
 #include "main_dj/startup_problems.h"
 #include "main_dj/video_actions.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "soundio/zr_audio_multi_output.h"
 
 namespace {
 
 void setDialogLabel(int id, const ZRString& text) {
-  if (preferencesDialog == nullptr) return;
-  if (auto* label = dynamic_cast<wxStaticText*>(preferencesDialog->FindWindow(id))) {
+  if (theShell().preferencesDialog == nullptr) return;
+  if (auto* label = dynamic_cast<wxStaticText*>(theShell().preferencesDialog->FindWindow(id))) {
     label->SetLabel(CharTowxString(text.utf8().c_str()));
   }
 }
@@ -100,7 +101,7 @@ void applyPitchRange(int value) {
 
 void applyCrossfaderCurve(int value) {
   if (theEngine().mixer != nullptr) theEngine().mixer->SetCrossfaderCurveStartPoint(value, false);
-  if (preferencesDialog == nullptr) return;
+  if (theShell().preferencesDialog == nullptr) return;
   const ZRString text = getTextName(value <= 29 ? txt_soft : value <= 70 ? txt_normal : txt_hard);
   setDialogLabel(10071, text);
   actionControls().setCaption(ACT_cf_curve_val, -1, text);
@@ -112,10 +113,11 @@ void applyFillerPlayerVolume(int value, ZRPreferences::NotificationSource source
     theEngine().mixer->SetFaderPosition(theEngine().fillerPlayerChIndex, value);
     ZRLOG("KSRFillerPlayerVolume fillerPlayerChIndex=%d, valuei=%d", theEngine().fillerPlayerChIndex, value);
   }
-  if (preferencesDialog == nullptr) return;
+  if (theShell().preferencesDialog == nullptr) return;
   // The value text (10214) belongs to the Karaoke page, which the dialog does not keep.
   if (source != ZRPreferences::NotificationDialog) {
-    if (auto* slider = dynamic_cast<wxSlider*>(preferencesDialog->FindWindow(10213))) slider->SetValue(value);
+    if (auto* slider = dynamic_cast<wxSlider*>(theShell().preferencesDialog->FindWindow(10213)))
+      slider->SetValue(value);
   }
   if (source != ZRPreferences::NotificationSkin)
     actionControls().setPos(ACT_filler_player_volume, -1, value, false);
@@ -141,7 +143,8 @@ void applySlipMode(int value) {
 void applyVideoEnabled(int value, ZRPreferences::NotificationSource source) {
   cfg_enable_video_mixing_window.store(value);
   // The program stores the window's state after showing or hiding it itself.
-  if (appCompletelyLoaded.load() && source != ZRPreferences::NotificationProgram) showVideoWindow(value != 0);
+  if (theShell().appCompletelyLoaded.load() && source != ZRPreferences::NotificationProgram)
+    showVideoWindow(value != 0);
 }
 
 using Source = ZRPreferences::NotificationSource;
@@ -292,7 +295,8 @@ bool react(const std::string& key, int value, const char* text, Source source) {
 
 void applyOnThisThread(const std::string& key, int value, const std::string& text,
                        ZRPreferences::NotificationSource source) {
-  if (preferencesDialog != nullptr) preferencesDialog->preferenceHasChanged(key.c_str(), source);
+  if (theShell().preferencesDialog != nullptr)
+    theShell().preferencesDialog->preferenceHasChanged(key.c_str(), source);
   react(key, value, text.c_str(), source);
 }
 

@@ -14,21 +14,7 @@
 #include "common/zr_logging.h"
 #include "main_dj/shell_state.h"
 #include "main_dj/startup_problems.h"
-
-ZRString theAppDir;
-ZRString UsrHomeDir;
-ZRString UsrDocumentsDir;
-ZRString theAppDataDir;
-ZRString theDatabaseDir;
-ZRString theSettingsDir;
-ZRString theControllersDir;
-ZRString theSkinsDir;
-ZRString theSamplesDir;
-ZRString theShadersDir;
-ZRString theStripesDir;
-ZRString theOverlaysDir;
-ZRString theDemoSongsDir;
-ZRString theRecordingsDir;
+#include "main_dj/zr_shell.h"
 
 namespace {
 
@@ -97,41 +83,42 @@ bool InitializeApplicationFolders(const char* executablePath) {
   // 1. The application folder: the working folder, unless another candidate has the language files;
   //    the working folder wins when it has them too.
   const ZRString working = withoutSlash(currentFolder());
-  theAppDir = working;
+  theShell().theAppDir = working;
   const ZRString resources = withoutSlash(getResourcesDir(ZRString()));
-  if (hasLanguagesFolder(resources)) theAppDir = resources;
+  if (hasLanguagesFolder(resources)) theShell().theAppDir = resources;
   const ZRString executableFolder = withoutSlash(folderOf(executablePath));
-  if (hasLanguagesFolder(executableFolder)) theAppDir = executableFolder;
-  if (hasLanguagesFolder(working)) theAppDir = working;
+  if (hasLanguagesFolder(executableFolder)) theShell().theAppDir = executableFolder;
+  if (hasLanguagesFolder(working)) theShell().theAppDir = working;
 
   // 2. Home and Documents.
-  UsrHomeDir = withSlash(getHomeFolder_Apple());
-  UsrDocumentsDir = withSlash(getDocumentsFolder_Apple());
+  theShell().UsrHomeDir = withSlash(getHomeFolder_Apple());
+  theShell().UsrDocumentsDir = withSlash(getDocumentsFolder_Apple());
 
   // 3. The data folder and its subfolders. Without a Documents folder (no home) there is no place for it.
-  theAppDataDir = UsrDocumentsDir.empty()
-                      ? ZRString()
-                      : withSlash(ZRString((UsrDocumentsDir.utf8() + kAppDataFolderName).c_str()));
-  const std::string data = theAppDataDir.utf8();
+  theShell().theAppDataDir =
+      theShell().UsrDocumentsDir.empty()
+          ? ZRString()
+          : withSlash(ZRString((theShell().UsrDocumentsDir.utf8() + kAppDataFolderName).c_str()));
+  const std::string data = theShell().theAppDataDir.utf8();
   auto sub = [&](const char* name) {
     return data.empty() ? ZRString() : ZRString((data + name + "/").c_str());
   };
-  theDatabaseDir = sub("Database");
-  theSettingsDir = sub("Settings");
-  theControllersDir = sub("Controllers");
-  theSkinsDir = sub("Skins");
-  theSamplesDir = sub("Samples");
-  theShadersDir = sub("Shaders");
-  theStripesDir = sub("Stripes");
-  theOverlaysDir = sub("Overlays");
-  theDemoSongsDir = sub("DemoSongs");
-  theRecordingsDir = sub("Recordings");
-  SetSamplesDir(theSamplesDir);
+  theShell().theDatabaseDir = sub("Database");
+  theShell().theSettingsDir = sub("Settings");
+  theShell().theControllersDir = sub("Controllers");
+  theShell().theSkinsDir = sub("Skins");
+  theShell().theSamplesDir = sub("Samples");
+  theShell().theShadersDir = sub("Shaders");
+  theShell().theStripesDir = sub("Stripes");
+  theShell().theOverlaysDir = sub("Overlays");
+  theShell().theDemoSongsDir = sub("DemoSongs");
+  theShell().theRecordingsDir = sub("Recordings");
+  SetSamplesDir(theShell().theSamplesDir);
   // Recordings a kill or a crash cut short in an earlier run get their true sizes back before anything
   // reads them.
-  if (!theSettingsDir.empty()) {
+  if (!theShell().theSettingsDir.empty()) {
     ZRUnfinishedRecordings::setJournalFolder(
-        ZRString((theSettingsDir.utf8() + "Recordings in progress/").c_str()));
+        ZRString((theShell().theSettingsDir.utf8() + "Recordings in progress/").c_str()));
     ZRUnfinishedRecordings::repairJournaled();
   }
 
@@ -144,11 +131,13 @@ bool InitializeApplicationFolders(const char* executablePath) {
     problem = std::string(kAppDataFolderName) + " (no home folder)";
     made = false;
   } else {
-    isFirstRun.store(!DirExists(theAppDataDir));
-    made = makeFolder(theAppDataDir, problem);
+    theShell().isFirstRun.store(!DirExists(theShell().theAppDataDir));
+    made = makeFolder(theShell().theAppDataDir, problem);
     for (const ZRString* folder :
-         {&theDatabaseDir, &theSettingsDir, &theControllersDir, &theSkinsDir, &theOverlaysDir, &theStripesDir,
-          &theShadersDir, &theSamplesDir, &theRecordingsDir, &theDemoSongsDir}) {
+         {&theShell().theDatabaseDir, &theShell().theSettingsDir, &theShell().theControllersDir,
+          &theShell().theSkinsDir, &theShell().theOverlaysDir, &theShell().theStripesDir,
+          &theShell().theShadersDir, &theShell().theSamplesDir, &theShell().theRecordingsDir,
+          &theShell().theDemoSongsDir}) {
       if (made) made = makeFolder(*folder, problem) && made;
     }
   }
@@ -164,10 +153,10 @@ bool InitializeApplicationFolders(const char* executablePath) {
 
   // 6. Default content, at every start: a folder without files is filled again.
   const ContentFolder content[] = {
-      {&theSamplesDir, "samples", "copying samples"},
-      {&theDemoSongsDir, "demo_songs", "copying demo_songs"},
-      {&theOverlaysDir, "overlays", "copying overlays"},
-      {&theShadersDir, "shaders/glsl", "copying shaders"},
+      {&theShell().theSamplesDir, "samples", "copying samples"},
+      {&theShell().theDemoSongsDir, "demo_songs", "copying demo_songs"},
+      {&theShell().theOverlaysDir, "overlays", "copying overlays"},
+      {&theShell().theShadersDir, "shaders/glsl", "copying shaders"},
   };
   for (const ContentFolder& folder : content) {
     if (findDirHasFiles(*folder.userFolder)) continue;
@@ -177,7 +166,7 @@ bool InitializeApplicationFolders(const char* executablePath) {
   }
   // The keyboard shortcuts a DJ expects out of the box, until the user has a file of their own: once
   // the program has ended, the file it keeps is the user's (even one without keys), and stays.
-  const std::string shortcuts = theSettingsDir.utf8() + "shortcuts_kb.xml";
+  const std::string shortcuts = theShell().theSettingsDir.utf8() + "shortcuts_kb.xml";
   if (!FileExists(ZRString(shortcuts.c_str()))) {
     ZRLOG("copying shortcuts");
     std::error_code failed;
@@ -189,22 +178,22 @@ bool InitializeApplicationFolders(const char* executablePath) {
 }
 
 ZRString GetAppDir() {
-  return theAppDir;
+  return theShell().theAppDir;
 }
 ZRString GetUserHomeDir() {
-  return UsrHomeDir;
+  return theShell().UsrHomeDir;
 }
 ZRString GetDatabaseDir() {
-  return theDatabaseDir;
+  return theShell().theDatabaseDir;
 }
 ZRString GetControllersDir() {
-  return theControllersDir;
+  return theShell().theControllersDir;
 }
 ZRString GetShadersDir() {
-  return theShadersDir;
+  return theShell().theShadersDir;
 }
 ZRString GetOverlaysDir() {
-  return theOverlaysDir;
+  return theShell().theOverlaysDir;
 }
 
 ZRString getResourcesDir(const ZRString& sub) {

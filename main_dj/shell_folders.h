@@ -3,28 +3,11 @@
 // folder "Halden-Orvel" in Documents with its subfolders, which start-up creates (parents included) and
 // fills with the default content of the resources.
 //
-// The paths are set once on the main thread by InitializeApplicationFolders, before any other thread
-// starts, and only read afterwards. Every folder path ends in "/", except theAppDir.
+// The paths (theShell().theAppDataDir and the others, main_dj/zr_shell.h) are set once on the main thread
+// by InitializeApplicationFolders, before any other thread starts, and only read afterwards. Every folder
+// path ends in "/", except theAppDir.
 
 #include "common/zr_string.h"
-
-// The folder the language chooser reads its "languages" folder from (no trailing separator): the working
-// folder, the resources folder or the executable's folder, whichever has a "languages" folder (the
-// working folder first, then the executable's, then the resources), else the working folder.
-extern ZRString theAppDir;
-extern ZRString UsrHomeDir;
-extern ZRString UsrDocumentsDir;
-extern ZRString theAppDataDir;
-extern ZRString theDatabaseDir;
-extern ZRString theSettingsDir;
-extern ZRString theControllersDir;
-extern ZRString theSkinsDir;
-extern ZRString theSamplesDir;
-extern ZRString theShadersDir;
-extern ZRString theStripesDir;
-extern ZRString theOverlaysDir;
-extern ZRString theDemoSongsDir;
-extern ZRString theRecordingsDir;
 
 // The data folder's name in the user's Documents folder.
 inline constexpr const char* kAppDataFolderName = "Halden-Orvel";

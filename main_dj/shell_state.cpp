@@ -4,14 +4,10 @@
 #include <cstring>
 
 #include "common/zr_logging.h"
-
-std::atomic<bool> runFromIDE{false};
-std::atomic<bool> isFirstRun{false};
-std::atomic<bool> appCompletelyLoaded{false};
-std::atomic<bool> deinitStarted{false};
+#include "main_dj/zr_shell.h"
 
 void setRunFromIDE(bool on) {
-  runFromIDE.store(on);
+  theShell().runFromIDE.store(on);
   if (on) ZRLOG("runFromIDE");
 }
 

@@ -5,13 +5,14 @@
 #include "gui/zr_node_manager.h"
 #include "main_dj/engine_nodes.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 
 namespace {
 std::atomic<ZRNodeManager*> windowlessManager{nullptr};
 }  // namespace
 
 ZRMainFrame* GetApplicationMainWindow() {
-  return MainFrame;
+  return theShell().MainFrame;
 }
 
 ZRNodeManager* shellNodeManager() {

@@ -19,9 +19,7 @@
 #include "main_dj/shell_window.h"
 #include "main_dj/startup_problems.h"
 #include "main_dj/zr_main_frame.h"
-
-ZRSkinManager* skinManager = nullptr;
-ZRDrawNode* lastFocusedPlaylist = nullptr;
+#include "main_dj/zr_shell.h"
 
 namespace {
 
@@ -51,30 +49,30 @@ void getMainDisplaySize(int& width, int& height) {
 }
 
 void scanAllSkins(wxChoice* choice) {
-  if (skinManager == nullptr) skinManager = new ZRSkinManager();
-  if (skinManager->getTotalSkins() > 0) return;
-  skinManager->addSkinsFromFolder(getResourcesDir("skins"), nullptr);
-  skinManager->addSkinsFromFolder(getResourcesDir("skins-halden"), "[halden]");
-  skinManager->addSkinsFromFolder(getResourcesDir("skins-brevo"), "[brevo]");
-  skinManager->addSkinsFromFolder(theSkinsDir, "[u]");
-  skinManager->addSkinsToComboBox(choice, 1);
+  if (theShell().skinManager == nullptr) theShell().skinManager = new ZRSkinManager();
+  if (theShell().skinManager->getTotalSkins() > 0) return;
+  theShell().skinManager->addSkinsFromFolder(getResourcesDir("skins"), nullptr);
+  theShell().skinManager->addSkinsFromFolder(getResourcesDir("skins-halden"), "[halden]");
+  theShell().skinManager->addSkinsFromFolder(getResourcesDir("skins-brevo"), "[brevo]");
+  theShell().skinManager->addSkinsFromFolder(theShell().theSkinsDir, "[u]");
+  theShell().skinManager->addSkinsToComboBox(choice, 1);
 }
 
 void getDefaultSkin(char* name) {
-  if (name == nullptr || skinManager == nullptr) return;
+  if (name == nullptr || theShell().skinManager == nullptr) return;
   int width = 0, height = 0;
   getMainDisplaySize(width, height);
   ZRLOG("getDefaultSkin for resolution %d x %d", width, height);
   std::string key;
-  skinManager->getBestSkinForResolution(kPreferredDefaultSkin, width, height, key);
+  theShell().skinManager->getBestSkinForResolution(kPreferredDefaultSkin, width, height, key);
   std::strncpy(name, key.c_str(), ZRPreferences::kMaxTextBytes);
   name[ZRPreferences::kMaxTextBytes] = 0;
 }
 
 void loadSkin(const char* name) {
-  if (skinManager == nullptr) return;
+  if (theShell().skinManager == nullptr) return;
   std::string key = name != nullptr ? name : "";
-  if (skinManager->findSkin(key) == nullptr) {
+  if (theShell().skinManager->findSkin(key) == nullptr) {
     char fallback[ZRPreferences::kMaxTextBytes + 1] = {0};
     getDefaultSkin(fallback);
     key = fallback;
@@ -85,8 +83,8 @@ void loadSkin(const char* name) {
 
   ZRString xmlPath, imagePath;
   int imageWidth = 0, imageHeight = 0, parts = 0;
-  if (!skinManager->getBestSkinDetailsForResolution(key, width, height, xmlPath, imagePath, imageWidth,
-                                                    imageHeight, parts) ||
+  if (!theShell().skinManager->getBestSkinDetailsForResolution(key, width, height, xmlPath, imagePath,
+                                                               imageWidth, imageHeight, parts) ||
       parts <= 0) {
     tellUserAboutProblem("error - cannot get a suitable skin image for the current resolution/aspect ratio",
                          ZRString(), GetApplicationMainWindow());
@@ -156,9 +154,9 @@ void applySkinSettings(const ZRString& skinPath) {
 void changeSkin(const char* partialName) {
   const std::string wanted = partialName != nullptr ? partialName : "";
   ZRLOG("changeSkin to '%s'", wanted.c_str());
-  if (skinManager == nullptr) return;
+  if (theShell().skinManager == nullptr) return;
   std::string key;
-  if (!skinManager->getSkinFromPartialFilename(wanted, key)) {
+  if (!theShell().skinManager->getSkinFromPartialFilename(wanted, key)) {
     ZRLOG("ERROR - skin '%s' was NOT found", wanted.c_str());
     return;
   }
@@ -201,7 +199,7 @@ void FCloseApp(int value, int param, int deck, ZRDrawNode*) {
 }
 
 void OnKBFocusPlaylistOrSideList(int focused, int, int, ZRDrawNode* node) {
-  if (focused != 0) lastFocusedPlaylist = node;
+  if (focused != 0) theShell().lastFocusedPlaylist = node;
 }
 
 int GetEngineNodeId(const char* name, int deck) {

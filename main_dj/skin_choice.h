@@ -16,12 +16,7 @@
 
 class wxChoice;
 class ZRDrawNode;
-class ZRSkinManager;
 
-// The catalogue; made by the first scanAllSkins.
-extern ZRSkinManager* skinManager;
-// The track list (playlist or side list) that last took the keyboard focus; list commands act on it.
-extern ZRDrawNode* lastFocusedPlaylist;
 // The skin chosen when nothing else decides.
 inline constexpr const char* kPreferredDefaultSkin = "Orvel";
 

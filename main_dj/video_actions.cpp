@@ -19,6 +19,7 @@
 #include "gui_nodes/zr_control_support.h"
 #include "main_dj/shell_state.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "video_mixing/zr_video_output.h"
 
@@ -100,8 +101,8 @@ void refreshVideoWindowButton() {
   const bool shown = windowShown();
   // Until the start has applied the stored state the window is hidden because it is made so, not because
   // the user closed it (the skin's load asks the button to follow it before then): the user's choice stays.
-  if (!shown && appCompletelyLoaded.load()) storeProgramSetting("VideoEnabled", 0);
-  ZRNodeManager* manager = MainFrame != nullptr ? MainFrame->getNodeManager() : nullptr;
+  if (!shown && theShell().appCompletelyLoaded.load()) storeProgramSetting("VideoEnabled", 0);
+  ZRNodeManager* manager = theShell().MainFrame != nullptr ? theShell().MainFrame->getNodeManager() : nullptr;
   if (manager == nullptr) return;
   ZRDrawNode* button = manager->getNode("enable_video", -1);
   if (button == nullptr) return;

@@ -24,8 +24,9 @@
 #include "main_dj/overlay_actions.h"
 #include "main_dj/shell_folders.h"
 #include "main_dj/shell_window.h"
-#include "main_dj/zr_main_frame.h"
 #include "main_dj/zr_catch_events_dialog.h"
+#include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "video_mixing/zr_simple_overlays.h"
 
 namespace {
@@ -213,29 +214,29 @@ bool onButton(CCatchEventsDialog& dialog, wxCommandEvent& event) {
       break;
     case ID_OVERLAYS_LOAD: {
       wxString path;
-      if (!chooseFile(&dialog, wx(getTextName(txt_addfile_title)), kListWildcard, false, wx(theOverlaysDir),
-                      path))
+      if (!chooseFile(&dialog, wx(getTextName(txt_addfile_title)), kListWildcard, false,
+                      wx(theShell().theOverlaysDir), path))
         break;
       // A list that does not load leaves the list and the file in use as they were.
       if (!loadOverlaysFile(zr(path), ZRString())) {
         ZRLOG("overlays editor: '%s' did not load", path.utf8_str().data());
         break;
       }
-      refreshVideoOverlaysFiles(theOverlaysDir, true);
+      refreshVideoOverlaysFiles(theShell().theOverlaysDir, true);
       showLine(dialog, 0);
       break;
     }
     case ID_OVERLAYS_SAVE: {
       wxString path;
       if (!chooseFile(GetApplicationMainWindow(), wx(getTextName(txt_saveas_list_title)), kListWildcard, true,
-                      wx(theOverlaysDir), path))
+                      wx(theShell().theOverlaysDir), path))
         break;
       if (!path.Lower().Contains(".xml")) path += ".xml";
       if (!saveOverlaysFile(zr(path))) {
         ZRLOG("overlays editor: '%s' could not be written", path.utf8_str().data());
         break;
       }
-      refreshVideoOverlaysFiles(theOverlaysDir, true);
+      refreshVideoOverlaysFiles(theShell().theOverlaysDir, true);
       break;
     }
     case ID_OVERLAYS_SET_TEXT: {

@@ -12,7 +12,7 @@
 #include <array>
 #include <map>
 
-CCatchEventsDialog* EditBPMWindow_dialog = nullptr;
+#include "main_dj/zr_shell.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ wxEND_EVENT_TABLE()
 
 CCatchEventsDialog::~CCatchEventsDialog() {
   // Destroyed with its parent (the main window closing) the editor must not stay remembered.
-  if (EditBPMWindow_dialog == this) EditBPMWindow_dialog = nullptr;
+  if (theShell().EditBPMWindow_dialog == this) theShell().EditBPMWindow_dialog = nullptr;
 }
 
 void addDialogRoute(ZRDialogEventKind kind, int windowId, ZRDialogRoute route) {
@@ -111,7 +111,7 @@ void CCatchEventsDialog::OnListBoxDClick(wxCommandEvent& event) {
 }
 
 void CCatchEventsDialog::OnClose(wxCloseEvent& event) {
-  if (EditBPMWindow_dialog == this) EditBPMWindow_dialog = nullptr;
+  if (theShell().EditBPMWindow_dialog == this) theShell().EditBPMWindow_dialog = nullptr;
   if (IsModal()) {
     event.Skip();  // the toolkit ends the modal loop as Cancel
     return;

@@ -77,9 +77,6 @@ class CCatchEventsDialog : public wxDialog {
   wxDECLARE_EVENT_TABLE();
 };
 
-// The open tempo editor, null when none is open.
-extern CCatchEventsDialog* EditBPMWindow_dialog;
-
 // What the events of kind from the control windowId do; true passes the event on. A later route for the
 // same kind and id replaces the earlier one.
 using ZRDialogRoute = std::function<bool(CCatchEventsDialog& dialog, wxCommandEvent& event)>;

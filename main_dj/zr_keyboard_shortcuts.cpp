@@ -12,6 +12,7 @@
 #include "gui/zr_node_events.h"
 #include "gui/zr_node_manager.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "main_dj/zr_shortcut_tables.h"
 
 namespace {
@@ -173,7 +174,7 @@ bool handleShortcutKey(ZRNodeManager& manager, int key, int modifiers) {
 }
 
 bool FOnCharDefaultHandler(int key, int modifiers, ZRDrawNode*) {
-  ZRMainFrame* frame = MainFrame;
+  ZRMainFrame* frame = theShell().MainFrame;
   if (frame == nullptr || !frame->IsEnabled() || frame->getNodeManager() == nullptr) return false;
   return handleShortcutKey(*frame->getNodeManager(), key, modifiers);
 }

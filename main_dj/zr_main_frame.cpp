@@ -21,14 +21,13 @@
 #include "main_dj/info_windows.h"
 #include "main_dj/settings_keys.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
+#include "main_dj/zr_shell.h"
 #include "opengl_directx/zr_gl_canvases.h"
 #include "opengl_directx/zr_opengl_engine.h"
 #include "opengl_directx/zr_video_preview_frame.h"
 
 // Last: its macros (None, Status) clash with names of the headers above.
 #include <X11/Xlib.h>
-
-ZRMainFrame* MainFrame = nullptr;
 
 namespace {
 
@@ -69,7 +68,7 @@ int buttonOf(const wxMouseEvent& event) {
 }  // namespace
 
 ZRNodeManager* mainFrameNodeManager() {
-  return MainFrame != nullptr ? MainFrame->getNodeManager() : nullptr;
+  return theShell().MainFrame != nullptr ? theShell().MainFrame->getNodeManager() : nullptr;
 }
 
 void prepareToolkitForRenderThread() {
@@ -97,9 +96,12 @@ ZRMainFrame::ZRMainFrame(const wxString& title, const wxPoint& position, const w
   auto* bar = new wxMenuBar();
   bar->Append(help, "&Help");
   SetMenuBar(bar);
-  Bind(wxEVT_MENU, [](wxCommandEvent&) { FAboutApp(-1, -1, -1, nullptr); }, wxID_ABOUT);
-  Bind(wxEVT_MENU, [](wxCommandEvent&) { FCfgApp(-1, -1, -1, nullptr); }, wxID_PREFERENCES);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(false); }, wxID_EXIT);
+  Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { FAboutApp(-1, -1, -1, nullptr); }, wxID_ABOUT);
+  Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { FCfgApp(-1, -1, -1, nullptr); }, wxID_PREFERENCES);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { Close(false); }, wxID_EXIT);
   Bind(wxEVT_CLOSE_WINDOW, &ZRMainFrame::OnClose, this);
   Bind(wxEVT_SIZE, &ZRMainFrame::OnSize, this);
   clientSizeTimer.SetOwner(this);
@@ -137,7 +139,7 @@ ZRMainFrame::~ZRMainFrame() {
   if (--mainWindowsAlive == 0) ZRGlobalTaskDispatch::getInstance()->mainQueue.setWakeUp(nullptr);
   stopRenderingSystem();
   if (getMenuHost() == this) setMenuHost(nullptr);
-  if (MainFrame == this) MainFrame = nullptr;
+  if (theShell().MainFrame == this) theShell().MainFrame = nullptr;
   if (renderWindow != nullptr) {
     // Kept after a close that did not see the render thread end. That thread is still inside a frame of
     // the skin canvas (this window's child, destroyed with it) and calls this window as its client: neither

@@ -203,9 +203,6 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   bool shutDownDone = false;  // deinit(false) has returned
 };
 
-// The application's main window: set by the shell's init callback before the engine is created and cleared
-// when the engine is shut down. Readers test it for null first.
-extern ZRMainFrame* MainFrame;
 // The main window's node manager; null without a main window.
 ZRNodeManager* mainFrameNodeManager();
 

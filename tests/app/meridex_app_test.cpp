@@ -19,6 +19,7 @@
 #include "main_dj/shell_test_support.h"
 #include "main_dj/shell_window.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "support/display_required.h"
 #include "support/display_wait.h"
 #include "support/log_capture.h"
@@ -77,8 +78,8 @@ class MeridexAppStart : public ::testing::Test {
     setRunFromIDE(false);
   }
   void TearDown() override {
-    if (loadingProgressFrame != nullptr) loadingProgressFrame->Destroy();
-    loadingProgressFrame = nullptr;
+    if (theShell().loadingProgressFrame != nullptr) theShell().loadingProgressFrame->Destroy();
+    theShell().loadingProgressFrame = nullptr;
     setRunFromIDE(false);
   }
   ShellSandbox box;
@@ -88,28 +89,28 @@ class MeridexAppStart : public ::testing::Test {
 
 TEST_F(MeridexAppStart, AFirstStartMakesTheFoldersLoadsTheLanguageAndShowsTheLoadingWindow) {
   ASSERT_TRUE(startWith({"orvel"}));
-  EXPECT_TRUE(isFirstRun.load());
+  EXPECT_TRUE(theShell().isFirstRun.load());
   EXPECT_TRUE(fs::is_directory(box.data() + "Settings"));
   EXPECT_TRUE(fs::is_regular_file(box.data() + "Settings/language.xml"));
   EXPECT_EQ(getTextName(txt_no_audio).utf8(), "No audio device");
-  ASSERT_NE(loadingProgressFrame, nullptr);
-  EXPECT_TRUE(loadingProgressFrame->IsShown());
-  EXPECT_EQ(loadingProgressFrame->GetTitle(), "Loading...");
+  ASSERT_NE(theShell().loadingProgressFrame, nullptr);
+  EXPECT_TRUE(theShell().loadingProgressFrame->IsShown());
+  EXPECT_EQ(theShell().loadingProgressFrame->GetTitle(), "Loading...");
 }
 
 TEST_F(MeridexAppStart, OnlyAFirstArgumentRunFromIDEIsNoted) {
   ASSERT_TRUE(startWith({"orvel", "--other", "runFromIDE"}));
-  EXPECT_FALSE(runFromIDE.load());
-  loadingProgressFrame->Destroy();
-  loadingProgressFrame = nullptr;
+  EXPECT_FALSE(theShell().runFromIDE.load());
+  theShell().loadingProgressFrame->Destroy();
+  theShell().loadingProgressFrame = nullptr;
   ASSERT_TRUE(startWith({"orvel", "runFromIDE"}));
-  EXPECT_TRUE(runFromIDE.load());
+  EXPECT_TRUE(theShell().runFromIDE.load());
 }
 
 TEST_F(MeridexAppStart, WithoutALanguageTheStartEndsBeforeAnyWindow) {
   fs::remove(box.resources() + "languages/english.xml");
   EXPECT_FALSE(startWith({"orvel"}));
-  EXPECT_EQ(loadingProgressFrame, nullptr);
+  EXPECT_EQ(theShell().loadingProgressFrame, nullptr);
 }
 
 TEST_F(MeridexAppStart, OnInitOpensTheMainWindowAsTheShellsMainWindow) {
@@ -117,15 +118,15 @@ TEST_F(MeridexAppStart, OnInitOpensTheMainWindowAsTheShellsMainWindow) {
   ASSERT_TRUE(startToolkit()->CallOnInit());
   ZRMainFrame* frame = GetApplicationMainWindow();
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame, MainFrame);
+  EXPECT_EQ(frame, theShell().MainFrame);
   EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
   EXPECT_EQ(frame->GetTitle(), "Orvel");
   EXPECT_TRUE(frame->IsShown());
   EXPECT_EQ(shellNodeManager(), frame->getNodeManager());
   // The main window's constructor started the engine, which closed the picture window.
-  EXPECT_EQ(loadingProgressFrame, nullptr);
+  EXPECT_EQ(theShell().loadingProgressFrame, nullptr);
   EXPECT_TRUE(log.contains("initApp (after 'InitializeApplication')"));
-  EXPECT_TRUE(appCompletelyLoaded.load());
+  EXPECT_TRUE(theShell().appCompletelyLoaded.load());
   frame->Close(true);
   deletePendingWindows();
   EXPECT_EQ(GetApplicationMainWindow(), nullptr);
@@ -133,12 +134,12 @@ TEST_F(MeridexAppStart, OnInitOpensTheMainWindowAsTheShellsMainWindow) {
 
 TEST_F(MeridexAppStart, TheEndOfTheLoopClosesAMainWindowLeftOpenByForce) {
   ASSERT_TRUE(startToolkit()->CallOnInit());
-  ASSERT_NE(MainFrame, nullptr);
-  deinitStarted.store(false);
+  ASSERT_NE(theShell().MainFrame, nullptr);
+  theShell().deinitStarted.store(false);
   LogCapture log;
   // A close that could be vetoed would ask the user first; a forced one cannot be.
   bool couldVeto = true;
-  MainFrame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+  theShell().MainFrame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
     couldVeto = event.CanVeto();
     event.Skip();
   });
@@ -152,12 +153,12 @@ TEST_F(MeridexAppStart, TheEndOfTheLoopClosesAMainWindowLeftOpenByForce) {
 
 TEST_F(MeridexAppStart, TheEndOfTheLoopLeavesAWindowAlreadyShuttingDown) {
   ASSERT_TRUE(startToolkit()->CallOnInit());
-  ZRMainFrame* frame = MainFrame;
+  ZRMainFrame* frame = theShell().MainFrame;
   ASSERT_NE(frame, nullptr);
-  deinitStarted.store(true);
+  theShell().deinitStarted.store(true);
   LogCapture log;
   startToolkit()->OnExit();
-  deinitStarted.store(false);
+  theShell().deinitStarted.store(false);
   EXPECT_FALSE(log.contains("force closing window"));
   EXPECT_EQ(GetApplicationMainWindow(), frame);
   frame->Close(true);

@@ -13,6 +13,7 @@
 #include "common/language_tables.h"
 #include "common/text_ids.h"
 #include "gui/tarvo_wdr.h"
+#include "main_dj/zr_shell.h"
 #include "main_window_rig.h"
 #include "shell_engine_rig.h"
 #include "soundio/cca_output.h"
@@ -38,7 +39,7 @@ class AudioDeviceChoice : public orvel_test::ShellRigTest {
   static void choose(const char* device, ZRPreferences::NotificationSource source) {
     theEngine().preferences->setValue("AudioDevice", device, 0, source);
   }
-  static std::string fileOutput() { return theRecordingsDir.utf8() + "File output.wav"; }
+  static std::string fileOutput() { return theShell().theRecordingsDir.utf8() + "File output.wav"; }
   // The file's size once it has passed bytes, or its size after the time bound.
   static uintmax_t waitForSize(const std::string& path, uintmax_t bytes) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -181,7 +182,7 @@ TEST_F(AudioDeviceChoice, ADeviceThatFailsIsReportedOnceAndTheNullOutputPlays) {
   ASSERT_EQ(rig->start(), 1);
   choose("Manual pump", ZRPreferences::NotificationProgram);
   // The file device cannot create its file.
-  fs::remove_all(theRecordingsDir.utf8());
+  fs::remove_all(theShell().theRecordingsDir.utf8());
   LogCapture log;
   choose("File output", ZRPreferences::NotificationDialog);
   EXPECT_EQ(ShellRig::openRow(), ShellRig::row("Null output"));

@@ -32,6 +32,7 @@
 #include "main_dj/main_thread_messages.h"
 #include "main_dj/script_node_access.h"
 #include "main_dj/zr_catch_events_dialog.h"
+#include "main_dj/zr_shell.h"
 #include "main_window_rig.h"
 #include "soundio/engine_test_rig.h"
 #include "support/display_required.h"
@@ -45,13 +46,17 @@ namespace {
 std::atomic<int64_t> tapNow{0};
 
 std::string fieldText() {
-  auto* field = findControl<wxTextCtrl>(EditBPMWindow_dialog, ID_BPM_VALUE);
+  auto* field = findControl<wxTextCtrl>(theShell().EditBPMWindow_dialog, ID_BPM_VALUE);
   return field != nullptr ? std::string(field->GetValue().utf8_str()) : "(no field)";
 }
 
 bool editorOnScreen() {
-  return pumpUntil([] { return EditBPMWindow_dialog != nullptr && EditBPMWindow_dialog->IsShownOnScreen(); },
-                   5000) &&
+  return pumpUntil(
+             [] {
+               return theShell().EditBPMWindow_dialog != nullptr &&
+                      theShell().EditBPMWindow_dialog->IsShownOnScreen();
+             },
+             5000) &&
          (pumpFor(50), true);
 }
 
@@ -76,7 +81,7 @@ class TempoEditorWindow : public ::testing::Test {
     if (!running) return;
     log.reset();
     uninstallBpmEditorWindow();
-    pumpUntil([] { return EditBPMWindow_dialog == nullptr; }, 2000);
+    pumpUntil([] { return theShell().EditBPMWindow_dialog == nullptr; }, 2000);
     pumpFor(50);  // the closed editor is deleted on the next idle pass
     setBpmTapClock(nullptr);
     theEngine().decks[0] = nullptr;
@@ -89,16 +94,16 @@ class TempoEditorWindow : public ::testing::Test {
     return editorOnScreen();
   }
   void tapAt(int64_t ms) {
-    const int before = EditBPMWindow_dialog->taps.count();
+    const int before = theShell().EditBPMWindow_dialog->taps.count();
     tapNow = ms;
-    clickMiddle(findControl<wxButton>(EditBPMWindow_dialog, ID_BPM_TAP));
-    ASSERT_TRUE(pumpUntil([&] { return EditBPMWindow_dialog->taps.count() != before; }, 5000))
+    clickMiddle(findControl<wxButton>(theShell().EditBPMWindow_dialog, ID_BPM_TAP));
+    ASSERT_TRUE(pumpUntil([&] { return theShell().EditBPMWindow_dialog->taps.count() != before; }, 5000))
         << "the tap never arrived";
   }
   // Selects the field's text and types text, then a marker digit that is taken back with Backspace: once
   // the marker has come and gone, every key before it has been handled.
   void typeIntoField(const char* text) {
-    clickMiddle(findControl<wxTextCtrl>(EditBPMWindow_dialog, ID_BPM_VALUE));
+    clickMiddle(findControl<wxTextCtrl>(theShell().EditBPMWindow_dialog, ID_BPM_VALUE));
     pumpFor(50);
     wxUIActionSimulator input;
     input.Char('a', wxMOD_CONTROL);
@@ -109,8 +114,8 @@ class TempoEditorWindow : public ::testing::Test {
     ASSERT_TRUE(pumpUntil([&] { return fieldText().empty() || fieldText().back() != '9'; }, 5000));
   }
   bool pressOk() {
-    clickMiddle(findControl<wxButton>(EditBPMWindow_dialog, wxID_OK));
-    return pumpUntil([] { return EditBPMWindow_dialog == nullptr; }, 5000);
+    clickMiddle(findControl<wxButton>(theShell().EditBPMWindow_dialog, wxID_OK));
+    return pumpUntil([] { return theShell().EditBPMWindow_dialog == nullptr; }, 5000);
   }
 
   // The deck's SetForceLockBPM calls (each logs its value).
@@ -127,8 +132,8 @@ class TempoEditorWindow : public ::testing::Test {
 
 TEST_F(TempoEditorWindow, TappingOneHundredAndTwentyGivesTheDeckOneHundredAndTwenty) {
   ASSERT_TRUE(openFromAnotherThread());
-  EXPECT_EQ(EditBPMWindow_dialog->GetTitle(), "BPM");
-  ASSERT_NE(EditBPMWindow_dialog->bpmAtOpen, 120.0f);
+  EXPECT_EQ(theShell().EditBPMWindow_dialog->GetTitle(), "BPM");
+  ASSERT_NE(theShell().EditBPMWindow_dialog->bpmAtOpen, 120.0f);
   const int requests = told();
   tapAt(1000);
   EXPECT_EQ(fieldText(), "0.00");
@@ -168,14 +173,14 @@ TEST_F(TempoEditorWindow, TypingTheRangesCancelAndTheCloseBox) {
   typeIntoField("abc");
   EXPECT_EQ(fieldText(), "");
   // An automatic range disables the manual controls and gives its code whatever the field holds.
-  auto* mode = findControl<wxRadioBox>(EditBPMWindow_dialog, ID_BPM_MODE);
+  auto* mode = findControl<wxRadioBox>(theShell().EditBPMWindow_dialog, ID_BPM_MODE);
   ASSERT_NE(mode, nullptr);
   mode->SetSelection(kBpmAutoBelow100);
   wxCommandEvent chosen(wxEVT_RADIOBOX, ID_BPM_MODE);
   chosen.SetInt(kBpmAutoBelow100);
   mode->ProcessWindowEvent(chosen);
-  EXPECT_FALSE(findControl<wxButton>(EditBPMWindow_dialog, ID_BPM_TAP)->IsEnabled());
-  EXPECT_FALSE(findControl<wxTextCtrl>(EditBPMWindow_dialog, ID_BPM_VALUE)->IsEnabled());
+  EXPECT_FALSE(findControl<wxButton>(theShell().EditBPMWindow_dialog, ID_BPM_TAP)->IsEnabled());
+  EXPECT_FALSE(findControl<wxTextCtrl>(theShell().EditBPMWindow_dialog, ID_BPM_VALUE)->IsEnabled());
   ASSERT_TRUE(pressOk());
   EXPECT_EQ(told(), requests + 1);
   EXPECT_TRUE(toldValue("-2.000000"));
@@ -183,12 +188,12 @@ TEST_F(TempoEditorWindow, TypingTheRangesCancelAndTheCloseBox) {
   // Cancel and the close box apply nothing.
   ASSERT_TRUE(openFromAnotherThread());
   typeIntoField("130");
-  clickMiddle(findControl<wxButton>(EditBPMWindow_dialog, wxID_CANCEL));
-  EXPECT_TRUE(pumpUntil([] { return EditBPMWindow_dialog == nullptr; }, 5000));
+  clickMiddle(findControl<wxButton>(theShell().EditBPMWindow_dialog, wxID_CANCEL));
+  EXPECT_TRUE(pumpUntil([] { return theShell().EditBPMWindow_dialog == nullptr; }, 5000));
   ASSERT_TRUE(openFromAnotherThread());
   typeIntoField("130");
-  EditBPMWindow_dialog->Close();
-  EXPECT_EQ(EditBPMWindow_dialog, nullptr);
+  theShell().EditBPMWindow_dialog->Close();
+  EXPECT_EQ(theShell().EditBPMWindow_dialog, nullptr);
   pumpFor(50);
   EXPECT_EQ(told(), requests + 1);
 }
@@ -200,12 +205,12 @@ TEST_F(TempoEditorWindow, ScriptsTapAndSaveThroughTheMainThread) {
   for (int64_t at : {10000, 10500}) {
     tapNow = at;
     for (int value : {127, 0}) {
-      execute__callDj_DeckTapBpm_deck.store(0);
-      execute__callDj_DeckTapBpm_param.store(value);
+      theShell().execute__callDj_DeckTapBpm_deck.store(0);
+      theShell().execute__callDj_DeckTapBpm_param.store(value);
       asyncInMainThreadFunctionCallback(kAsyncTapTempo, -1);
     }
   }
-  EXPECT_EQ(EditBPMWindow_dialog->taps.count(), 2);
+  EXPECT_EQ(theShell().EditBPMWindow_dialog->taps.count(), 2);
   EXPECT_EQ(fieldText(), "120.00");
   // deckSaveBpm from the script's thread: a release changes nothing, a press confirms on the main thread.
   std::thread script([] {
@@ -213,14 +218,14 @@ TEST_F(TempoEditorWindow, ScriptsTapAndSaveThroughTheMainThread) {
     callDj_DeckSaveBpm(127, 0, 0);
   });
   script.join();
-  ASSERT_TRUE(pumpUntil([] { return EditBPMWindow_dialog == nullptr; }, 5000));
+  ASSERT_TRUE(pumpUntil([] { return theShell().EditBPMWindow_dialog == nullptr; }, 5000));
   EXPECT_EQ(told(), requests + 1);
   EXPECT_TRUE(toldValue("120.000000"));
   // deckEditBpm with the editor open closes it without applying.
   ASSERT_TRUE(openFromAnotherThread());
   std::thread close([] { callDj_DeckEditBpm(127, 0, 0); });
   close.join();
-  ASSERT_TRUE(pumpUntil([] { return EditBPMWindow_dialog == nullptr; }, 5000));
+  ASSERT_TRUE(pumpUntil([] { return theShell().EditBPMWindow_dialog == nullptr; }, 5000));
   EXPECT_EQ(told(), requests + 1);
 }
 

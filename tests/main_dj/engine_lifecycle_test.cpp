@@ -41,6 +41,7 @@
 #include "main_dj/zr_file_drop_target.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 #include "main_dj/zr_shortcut_tables.h"
 #include "main_window_rig.h"
 #include "opengl_directx/zr_gl_canvases.h"
@@ -109,8 +110,8 @@ class EngineStart : public ::testing::Test {
 TEST_F(EngineStart, TheDefaultSkinDrawsTheGuiTickRunsAndNullOutputPlays) {
   LogCapture log;
   start();
-  EXPECT_EQ(MainFrame, frame);
-  EXPECT_TRUE(appCompletelyLoaded.load());
+  EXPECT_EQ(theShell().MainFrame, frame);
+  EXPECT_TRUE(theShell().appCompletelyLoaded.load());
   EXPECT_TRUE(log.contains("dbg13 (init finished ok)"));
   EXPECT_EQ(frame->getNodeManager()->getSkinPath().getNameAndExt().utf8(), "orvel.xml");
   // The engine exists: two decks, the mixer with its 12 indexed channels, the sound output.
@@ -127,8 +128,8 @@ TEST_F(EngineStart, TheDefaultSkinDrawsTheGuiTickRunsAndNullOutputPlays) {
   EXPECT_EQ(log.count("'Null output'"), 1);
 
   // The render thread draws the skin and ticks the GUI before its frames.
-  ASSERT_TRUE(pumpUntil([&] { return skinFrames() >= 5 && engineGuiTicks.load() >= 5; }, 20000))
-      << "frames " << skinFrames() << ", ticks " << engineGuiTicks.load();
+  ASSERT_TRUE(pumpUntil([&] { return skinFrames() >= 5 && theShell().engineGuiTicks.load() >= 5; }, 20000))
+      << "frames " << skinFrames() << ", ticks " << theShell().engineGuiTicks.load();
   bool drawn = false;
   for (int y = 20; y < 700 && !drawn; y += 40) {
     for (int x = 20; x < 1260 && !drawn; x += 40) {
@@ -139,7 +140,7 @@ TEST_F(EngineStart, TheDefaultSkinDrawsTheGuiTickRunsAndNullOutputPlays) {
   EXPECT_TRUE(drawn) << "the skin canvas is black";
 
   close();
-  EXPECT_EQ(MainFrame, nullptr);
+  EXPECT_EQ(theShell().MainFrame, nullptr);
   EXPECT_EQ(theEngine().mixer, nullptr);
   EXPECT_EQ(theEngine().decks[0], nullptr);
   EXPECT_TRUE(log.contains("UninitializeApplication finished ok"));
@@ -216,19 +217,19 @@ int answerNoAndNoteTheThread(wxDialog&) {
 
 TEST_F(EngineStart, WindowActionsPressedOnAnotherThreadRunOnTheMainThread) {
   start();
-  ASSERT_NE(preferencesDialog, nullptr);
+  ASSERT_NE(theShell().preferencesDialog, nullptr);
   setModalRunner(&answerNoAndNoteTheThread);
   std::thread([] {
     FCfgApp(1, 0, -1, nullptr);
     FCloseApp(1, 0, -1, nullptr);
   }).join();
-  EXPECT_FALSE(preferencesDialog->IsShown()) << "shown by the thread that pressed the button";
+  EXPECT_FALSE(theShell().preferencesDialog->IsShown()) << "shown by the thread that pressed the button";
   EXPECT_EQ(closeQuestions.load(), 0) << "asked on the thread that pressed the button";
-  EXPECT_TRUE(pumpUntil([] { return preferencesDialog->IsShown(); }, 5000));
+  EXPECT_TRUE(pumpUntil([] { return theShell().preferencesDialog->IsShown(); }, 5000));
   EXPECT_TRUE(pumpUntil([] { return closeQuestions.load() == 1; }, 5000));
   EXPECT_EQ(questionsOffTheMainThread.load(), 0);
   setModalRunner(nullptr);
-  preferencesDialog->Hide();
+  theShell().preferencesDialog->Hide();
   EXPECT_TRUE(alive) << "the answer was no";
 }
 
@@ -237,7 +238,8 @@ TEST_F(EngineStart, WindowActionsPressedOnAnotherThreadRunOnTheMainThread) {
 // capture the toolkit takes from the skin is answered (unanswered, the toolkit shows an assertion box).
 std::atomic<int> dialogsWithTheMouseHeld{0};
 int noteTheCaptureAndCancel(wxDialog&) {
-  if (wxWindow::GetCapture() != nullptr || (MainFrame != nullptr && MainFrame->isMouseCaptured()))
+  if (wxWindow::GetCapture() != nullptr ||
+      (theShell().MainFrame != nullptr && theShell().MainFrame->isMouseCaptured()))
     ++dialogsWithTheMouseHeld;
   return wxID_CANCEL;
 }
@@ -285,7 +287,7 @@ TEST_F(EngineStart, ASecondStartFindsWhatTheFirstSaved) {
 
 TEST_F(EngineStart, LibraryChangesReachTheDiskWithinSecondsWhileTheEngineRuns) {
   start();
-  ASSERT_TRUE(startLoads.library.load());
+  ASSERT_TRUE(theShell().startLoads.library.load());
   const ZRString song(data("DemoSongs/Morning Run.mp3"));
   const auto changed = std::chrono::steady_clock::now();
   ASSERT_GE(ZRDatabase::getInstance()->addFileNow(song, nullptr), 0);
@@ -424,7 +426,7 @@ TEST_P(DamagedLibraryStart, TheUserIsToldOnceAndWhatCanBeReadIsLoaded) {
   }
 
   start();
-  ASSERT_TRUE(pumpUntil([] { return startLoads.library.load(); }, 20000));
+  ASSERT_TRUE(pumpUntil([] { return theShell().startLoads.library.load(); }, 20000));
   EXPECT_EQ(ZRDatabase::getInstance()->getTrackCount(), c.tracks);
   const auto told = [&] {
     std::vector<std::string> texts;

@@ -34,6 +34,7 @@
 #include "gui_nodes/zr_node_text.h"
 #include "main_dj/main_thread_messages.h"
 #include "main_dj/shell_state.h"
+#include "main_dj/zr_shell.h"
 #include "soundio/zr_audio_multi_output.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -153,22 +154,22 @@ TEST_F(GuiTick, EachDecksSlowPitchResetEndsOnItsOwn) {
 
 TEST_F(GuiTick, TheListsAreSetUpOnceHalfASecondAfterStartUp) {
   LogCapture log;
-  isFirstRun.store(true);
-  addNewTracksTimer.store(0.0f);
+  theShell().isFirstRun.store(true);
+  theShell().addNewTracksTimer.store(0.0f);
   ticks(20);  // 0.4 s
   EXPECT_EQ(log.count("load default content"), 0);
   ticks(10);
   EXPECT_EQ(log.count("load default content"), 1);
-  EXPECT_EQ(addNewTracksTimer.load(), -1.0f);
+  EXPECT_EQ(theShell().addNewTracksTimer.load(), -1.0f);
   ticks(50);
   EXPECT_EQ(log.count("load default content"), 1);
   // A first tick that comes late counts as one frame: the lists still get their frames first.
-  addNewTracksTimer.store(0.0f);
+  theShell().addNewTracksTimer.store(0.0f);
   runGuiTick(manager.get(), 2.0f);
   EXPECT_EQ(log.count("load default content"), 1);
   ticks(30);
   EXPECT_EQ(log.count("load default content"), 2);
-  isFirstRun.store(false);
+  theShell().isFirstRun.store(false);
 }
 
 // The side table's tabs show the list the table shows: the browser hands the table its list with its first
@@ -231,9 +232,9 @@ TEST_F(GuiTick, ALoadedDecksTitleAndTimesReachItsCaptions) {
 TEST(GuiTickWithoutWindow, RunsTheQueuesOnly) {
   resetGuiTickState();
   setShellNodeManager(nullptr);
-  addNewTracksTimer.store(0.0f);
+  theShell().addNewTracksTimer.store(0.0f);
   for (int i = 0; i < 40; i++) updatingGUICallback(0.02f);
-  EXPECT_EQ(addNewTracksTimer.load(), 0.0f);
+  EXPECT_EQ(theShell().addNewTracksTimer.load(), 0.0f);
   EXPECT_FLOAT_EQ(lastUpdatingGUICallback_dt.load(), 0.02f);
   resetGuiTickState();
 }

@@ -25,6 +25,7 @@
 #include "gui/zr_message_dialogs.h"
 #include "main_dj/settings_keys.h"
 #include "main_dj/shell_state.h"
+#include "main_dj/zr_shell.h"
 #include "main_window_rig.h"
 #include "support/display_required.h"
 #include "support/test_support.h"
@@ -183,12 +184,12 @@ TEST_F(InfoWindows, TheAboutBoxShowsTheVersionAndClosesWithReturn) {
   // The shipped English texts give the box its caption (the tables are emptied again for the other tests).
   ASSERT_TRUE(LoadLanguage(ZRString(orvel_test::sourceFile("resources/languages/english.xml"))));
   for (const bool ide : {false, true}) {
-    runFromIDE = ide;
+    theShell().runFromIDE = ide;
     aboutSeen = AboutSeen{};
     setModalRunner(&showAndAnswerWithReturn);
     FAboutApp(1, 0, -1, nullptr);
     setModalRunner(nullptr);
-    runFromIDE = false;
+    theShell().runFromIDE = false;
     EXPECT_EQ(aboutSeen.message, std::string("Orvel - v") + kOrvelVersion + (ide ? " (IDE)" : ""));
     EXPECT_EQ(aboutSeen.title, "About Orvel");
     EXPECT_TRUE(aboutSeen.shownOnScreen) << "the box never showed on the X server";

@@ -14,6 +14,7 @@
 #include "gui_nodes/zr_node_button.h"
 #include "main_dj/script_node_access.h"
 #include "main_dj/skin_choice.h"
+#include "main_dj/zr_shell.h"
 #include "main_window_rig.h"
 #include "support/display_required.h"
 #include "support/log_capture.h"
@@ -71,10 +72,10 @@ TEST_F(MainThreadHandler, RecordingToggleAndTapTempo) {
   EXPECT_FALSE(recording->getSwitched());
   EXPECT_EQ(calls.load(), 2);
   // A tap whose deck was written out of range still presses a player deck's button, never another slot.
-  execute__callDj_DeckTapBpm_deck.store(99);
-  execute__callDj_DeckTapBpm_param.store(-1);
+  theShell().execute__callDj_DeckTapBpm_deck.store(99);
+  theShell().execute__callDj_DeckTapBpm_param.store(-1);
   asyncInMainThreadFunctionCallback(kAsyncTapTempo, -1);
-  execute__callDj_DeckTapBpm_deck.store(0);
+  theShell().execute__callDj_DeckTapBpm_deck.store(0);
 }
 
 }  // namespace

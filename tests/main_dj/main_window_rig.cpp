@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "main_dj/zr_shell.h"
 #include "opengl_directx/zr_gl_canvases.h"
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "support/display_wait.h"
@@ -110,7 +111,7 @@ void MainWindowRig::open(ZRNodeClassFactory* classes) {
   frame_ = new ZRMainFrame(
       "Orvel", wxPoint(50, 50), wxSize(100, 100), true,
       [](ZRMainFrame* frame, bool) {
-        MainFrame = frame;
+        theShell().MainFrame = frame;
         frame->createAndStartRenderingSystem();
         // The video output window goes out of the way of the pointer the tests move over the main window.
         SetVideoWindowPos(700, 600, -1, -1, 0);
@@ -138,7 +139,7 @@ MainWindowRig::~MainWindowRig() {
       10000);
   if (alive_) alive_->Destroy();
   pumpUntil([this] { return !alive_ && MainFrame1 == nullptr; }, 5000);
-  if (MainFrame == frame_) MainFrame = nullptr;
+  if (theShell().MainFrame == frame_) theShell().MainFrame = nullptr;
 }
 
 bool MainWindowRig::waitForSkinPasses(int count, int timeoutMs) {

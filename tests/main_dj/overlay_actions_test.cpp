@@ -8,6 +8,7 @@
 #include "actions_dj/zr_engine.h"
 #include "common/zr_preferences.h"
 #include "main_dj/action_functions.h"
+#include "main_dj/zr_shell.h"
 #include "shell_engine_rig.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -32,8 +33,8 @@ std::string setting(const char* key) {
 }
 
 int indexOf(const std::string& path) {
-  for (size_t i = 0; i < overlaysFiles.size(); ++i)
-    if (overlaysFiles[i].utf8() == path) return static_cast<int>(i);
+  for (size_t i = 0; i < theShell().overlaysFiles.size(); ++i)
+    if (theShell().overlaysFiles[i].utf8() == path) return static_cast<int>(i);
   return -1;
 }
 
@@ -42,11 +43,11 @@ TEST_F(OverlayActions, TheDropDownSwitchesOnlyToAFileThatLoads) {
   ZRActionCallback onChange = actionFunction("FVideoOverlaysOnChange");
   ASSERT_NE(onChange, nullptr);
   ASSERT_EQ(onChange, &FVideoOverlaysOnChange);
-  const std::string folder = theOverlaysDir.utf8();
+  const std::string folder = theShell().theOverlaysDir.utf8();
   const std::string good = folder + "good.xml", broken = folder + "broken.xml";
   ASSERT_TRUE(writeFile(good, kGood));
   ASSERT_TRUE(writeFile(broken, kBroken));
-  refreshVideoOverlaysFiles(theOverlaysDir, true);
+  refreshVideoOverlaysFiles(theShell().theOverlaysDir, true);
   ASSERT_GE(indexOf(good), 0);
   ASSERT_GE(indexOf(broken), 0);
 
@@ -61,13 +62,13 @@ TEST_F(OverlayActions, TheDropDownSwitchesOnlyToAFileThatLoads) {
   EXPECT_EQ(setting("CurrentOverlaysFilename"), good) << "a file that did not load is not the file in use";
   ASSERT_EQ(simpleOverlays.getTotalItems(), 1);
   EXPECT_EQ(simpleOverlays.getItem(0)->nametext, ZRString("Good"));
-  onChange(static_cast<int>(overlaysFiles.size()), 0, -1, nullptr);  // past the list: nothing
+  onChange(static_cast<int>(theShell().overlaysFiles.size()), 0, -1, nullptr);  // past the list: nothing
   EXPECT_EQ(setting("CurrentOverlaysFilename"), good);
 }
 
 TEST_F(OverlayActions, AFileThatDidNotLoadIsNeverWrittenOver) {
   ASSERT_EQ(rig->start(), 1);
-  const std::string broken = theOverlaysDir.utf8() + "mine.xml";
+  const std::string broken = theShell().theOverlaysDir.utf8() + "mine.xml";
   ASSERT_TRUE(writeFile(broken, kBroken));
   theEngine().preferences->setValue("CurrentOverlaysFilename", broken.c_str(), 0,
                                     ZRPreferences::NotificationProgram);
@@ -88,7 +89,7 @@ TEST_F(OverlayActions, AFileThatDidNotLoadIsNeverWrittenOver) {
 
 TEST_F(OverlayActions, TheFirstStartLoadsTheShippedListAndTheSwitchIsKept) {
   ASSERT_EQ(rig->start(), 1);
-  const std::string shipped = theOverlaysDir.utf8() + "default.xml";
+  const std::string shipped = theShell().theOverlaysDir.utf8() + "default.xml";
   ASSERT_TRUE(writeFile(shipped, readFile(orvel_test::sourceFile("resources/overlays/default.xml"))));
   simpleOverlays.clear();
   loadOverlaysAtStart();

@@ -18,6 +18,7 @@
 #include "gui_nodes/zr_node_slider_knob.h"
 #include "main_dj/controllers_start.h"
 #include "main_dj/main_thread_messages.h"
+#include "main_dj/zr_shell.h"
 
 namespace orvel_test {
 namespace {
@@ -102,9 +103,9 @@ TEST_F(ScriptNodeAccess, OutOfRangeDecksIdsAndSlotsTouchNothing) {
   for (int type : {-1, 3, 99}) callDj_DeckCFAssign(type, 0, 0);
   EXPECT_EQ(callNode_impl(nullptr, 0, "buttonSetOver", 1, 0, 0, nullptr), -1);
   // A deck that cannot be a player does not become the tap tempo's deck.
-  execute__callDj_DeckTapBpm_deck.store(0);
+  theShell().execute__callDj_DeckTapBpm_deck.store(0);
   callDj_DeckTapBpm(100, 0, 7);
-  EXPECT_EQ(execute__callDj_DeckTapBpm_deck.load(), 0);
+  EXPECT_EQ(theShell().execute__callDj_DeckTapBpm_deck.load(), 0);
 }
 
 TEST_F(ScriptNodeAccess, SkinChangeIsKeptForTheMainThreadAndTouchesNoNode) {

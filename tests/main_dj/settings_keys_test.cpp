@@ -18,6 +18,7 @@
 #include "gui/tarvo_wdr.h"
 #include "gui_nodes/zr_control_settings.h"
 #include "main_dj/shell_state.h"
+#include "main_dj/zr_shell.h"
 #include "main_window_rig.h"
 #include "shell_engine_rig.h"
 #include "support/log_capture.h"
@@ -148,7 +149,8 @@ TEST_F(SettingsKeys, TheDialogKeepsGeneralAudioRoutingAndControl) {
   EXPECT_EQ(notebook->GetPageText(0), "General");
   EXPECT_EQ(notebook->GetPageText(1), "Audio Routing");
   EXPECT_EQ(notebook->GetPageText(2), "Control");
-  for (int id = 10151; id <= 10221; ++id) EXPECT_EQ(preferencesDialog->FindWindow(id), nullptr) << id;
+  for (int id = 10151; id <= 10221; ++id)
+    EXPECT_EQ(theShell().preferencesDialog->FindWindow(id), nullptr) << id;
   for (int id : {10046, 10049, 10050}) {
     auto* box = ShellRig::control<wxCheckBox>(id);
     ASSERT_NE(box, nullptr);
@@ -157,15 +159,15 @@ TEST_F(SettingsKeys, TheDialogKeepsGeneralAudioRoutingAndControl) {
     EXPECT_FALSE(box->IsEnabled()) << id;
   }
   for (int id : {10053, 10066, 10067, 10068, 10072, 10073, 10074, 10129, 10130, 10030, 10011, 10012, 10027}) {
-    ASSERT_NE(preferencesDialog->FindWindow(id), nullptr) << id;
-    EXPECT_FALSE(preferencesDialog->FindWindow(id)->IsShown()) << id;
+    ASSERT_NE(theShell().preferencesDialog->FindWindow(id), nullptr) << id;
+    EXPECT_FALSE(theShell().preferencesDialog->FindWindow(id)->IsShown()) << id;
   }
-  EXPECT_FALSE(preferencesDialog->FindWindow(10020)->IsEnabled());
-  EXPECT_TRUE(preferencesDialog->FindWindow(10020)->IsShown());
-  EXPECT_TRUE(preferencesDialog->FindWindow(10008)->IsEnabled());
+  EXPECT_FALSE(theShell().preferencesDialog->FindWindow(10020)->IsEnabled());
+  EXPECT_TRUE(theShell().preferencesDialog->FindWindow(10020)->IsShown());
+  EXPECT_TRUE(theShell().preferencesDialog->FindWindow(10008)->IsEnabled());
   EXPECT_EQ(ShellRig::control<wxStaticText>(ID_CFG_VERSION_TEXT)->GetLabel(), "v3.11.0.2 (IDE)");
-  EXPECT_EQ(preferencesDialog->GetTitle(), "Preferences");
-  EXPECT_FALSE(preferencesDialog->IsShown());
+  EXPECT_EQ(theShell().preferencesDialog->GetTitle(), "Preferences");
+  EXPECT_FALSE(theShell().preferencesDialog->IsShown());
 
   // The lists: the devices in table order after the no-audio entry, the eight timecode engines.
   auto* devices = ShellRig::control<wxChoice>(ID_CFG_AUDIO_DEVICE);
@@ -185,10 +187,10 @@ TEST_F(SettingsKeys, TheVersionHasNoIDEMarkByDefault) {
 
 TEST_F(SettingsKeys, TheSystemIsMadeOnce) {
   ASSERT_EQ(rig->start(), 1);
-  ZRPreferencesDialog* dialog = preferencesDialog;
+  ZRPreferencesDialog* dialog = theShell().preferencesDialog;
   ZRPreferences* store = theEngine().preferences;
   EXPECT_EQ(rig->start(), 1);
-  EXPECT_EQ(preferencesDialog, dialog);
+  EXPECT_EQ(theShell().preferencesDialog, dialog);
   EXPECT_EQ(theEngine().preferences, store);
 }
 
@@ -211,7 +213,7 @@ TEST_F(SettingsKeys, ADialogChangeIsStoredAndAppliedAtOnce) {
   ASSERT_EQ(headphones->GetCount(), 7u);  // none, two pairs, four mono channels
   EXPECT_EQ(headphones->GetSelection(), 2);
   EXPECT_EQ(ShellRig::control<wxChoice>(10020)->GetCount(), 4u);  // none, one pair, two mono channels
-  EXPECT_FALSE(preferencesDialog->FindWindow(ID_CFG_ASIO_PANEL)->IsShown());
+  EXPECT_FALSE(theShell().preferencesDialog->FindWindow(ID_CFG_ASIO_PANEL)->IsShown());
 
   // Choosing "no audio" closes the device and routes nothing.
   userChooses(ID_CFG_AUDIO_DEVICE, 0);
@@ -223,7 +225,7 @@ TEST_F(SettingsKeys, ADialogChangeIsStoredAndAppliedAtOnce) {
 TEST_F(SettingsKeys, TheStoreIsSavedWhenTheDialogCloses) {
   ASSERT_EQ(rig->start(), 1);
   theEngine().preferences->setValue("AutoMixLimitTrack", 4, 0, ZRPreferences::NotificationProgram);
-  preferencesDialog->Close();
+  theShell().preferencesDialog->Close();
   const std::string saved = orvel_test::readFile(rig->preferencesPath());
   EXPECT_NE(saved.find("name=\"AutoMixLimitTrack\" value=\"4\""), std::string::npos);
 }
@@ -234,9 +236,9 @@ TEST_F(SettingsKeys, ThePreferencesActionShowsTheDialog) {
   auto* list = ShellRig::control<wxListBox>(ID_CFG_MIDI_LIST);
   list->Append("stale entry");
   FCfgApp(-1, -1, -1, nullptr);
-  EXPECT_TRUE(preferencesDialog->IsShown());
+  EXPECT_TRUE(theShell().preferencesDialog->IsShown());
   EXPECT_EQ(list->GetCount(), 0u);  // refilled each time it is shown
-  preferencesDialog->Hide();
+  theShell().preferencesDialog->Hide();
 }
 
 TEST_F(SettingsKeys, TheControllerListOnlyInforms) {

@@ -23,6 +23,7 @@
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_batch_audio_detection.h"
 #include "dsp/engine/zr_simple_mix_zone.h"
+#include "main_dj/zr_shell.h"
 #include "main_window_rig.h"
 #include "opengl_directx/zr_video_preview_frame.h"
 #include "shell_engine_rig.h"
@@ -71,7 +72,7 @@ using SettingsReactions = orvel_test::ShellRigTest;
 // The engine objects the reactions act on, besides the mixer and the output of the rig.
 struct EngineObjects {
   EngineObjects() {
-    const ZRString stripes(theStripesDir);
+    const ZRString stripes(theShell().theStripesDir);
     theEngine().decks[0] = new CSoundSource(0, stripes);
     theEngine().decks[1] = new CSoundSource(1, stripes);
     theEngine().fillerPlayer =

@@ -20,6 +20,7 @@
 #include "main_dj/shell_folders.h"
 #include "main_dj/shell_window.h"
 #include "main_dj/skin_choice.h"
+#include "main_dj/zr_shell.h"
 #include "main_window_rig.h"
 #include "shell_test_support.h"
 #include "soundio/audio_device_table.h"
@@ -58,14 +59,14 @@ class ShellRig {
     setShellNodeManager(nullptr);
     setSkinWindowLoader(nullptr);
     manager_.reset();
-    delete skinManager;
-    skinManager = nullptr;
+    delete theShell().skinManager;
+    theShell().skinManager = nullptr;
   }
   ShellRig(const ShellRig&) = delete;
   ShellRig& operator=(const ShellRig&) = delete;
 
   bool ok() const { return ok_; }
-  std::string preferencesPath() const { return theSettingsDir.utf8() + "preferences.xml"; }
+  std::string preferencesPath() const { return theShell().theSettingsDir.utf8() + "preferences.xml"; }
   int start() { return createPreferencesSystem(nullptr, preferencesPath().c_str()); }
   ZRNodeManager& manager() { return *manager_; }
 
@@ -88,7 +89,9 @@ class ShellRig {
   }
   template <typename T>
   static T* control(int id) {
-    return preferencesDialog != nullptr ? dynamic_cast<T*>(preferencesDialog->FindWindow(id)) : nullptr;
+    return theShell().preferencesDialog != nullptr
+               ? dynamic_cast<T*>(theShell().preferencesDialog->FindWindow(id))
+               : nullptr;
   }
 
  private:

@@ -12,6 +12,7 @@
 #include "common/shell_hooks.h"
 #include "common/zr_files.h"
 #include "main_dj/shell_state.h"
+#include "main_dj/zr_shell.h"
 #include "main_window_rig.h"
 #include "shell_test_support.h"
 #include "support/display_required.h"
@@ -53,12 +54,12 @@ TEST_F(ShellFolders, FirstStartWithAnEmptyHomeMakesEveryFolderAndCopiesTheConten
   ASSERT_FALSE(fs::exists(box.home() + "/Documents"));
   EXPECT_TRUE(InitializeApplicationFolders("/nowhere/orvel"));
 
-  EXPECT_TRUE(isFirstRun.load());
-  EXPECT_EQ(theAppDataDir.utf8(), box.data());
+  EXPECT_TRUE(theShell().isFirstRun.load());
+  EXPECT_EQ(theShell().theAppDataDir.utf8(), box.data());
   for (const char* sub : kSubfolders) EXPECT_TRUE(fs::is_directory(box.data() + sub)) << sub;
-  EXPECT_EQ(theSettingsDir.utf8(), box.data() + "Settings/");
+  EXPECT_EQ(theShell().theSettingsDir.utf8(), box.data() + "Settings/");
   EXPECT_EQ(GetSamplesDir().utf8(), box.data() + "Samples/");
-  EXPECT_EQ(UsrHomeDir.utf8(), box.home() + "/");
+  EXPECT_EQ(theShell().UsrHomeDir.utf8(), box.home() + "/");
 
   EXPECT_EQ(orvel_test::readFile(box.data() + "Samples/kick.wav"), "kick");
   EXPECT_EQ(orvel_test::readFile(box.data() + "Samples/bank/snare.wav"), "snare");
@@ -89,7 +90,7 @@ TEST_F(ShellFolders, SecondStartReusesTheFoldersAndKeepsTheUsersFiles) {
 
   LogCapture log;
   EXPECT_TRUE(InitializeApplicationFolders("/nowhere/orvel"));
-  EXPECT_FALSE(isFirstRun.load());
+  EXPECT_FALSE(theShell().isFirstRun.load());
   EXPECT_FALSE(log.contains("copying"));
   EXPECT_EQ(orvel_test::readFile(box.data() + "Samples/kick.wav"), "my own kick");
   EXPECT_EQ(orvel_test::readFile(box.data() + "Database/database.xml"), "<database/>");
@@ -103,7 +104,7 @@ TEST_F(ShellFolders, AnEmptiedContentFolderIsFilledAgain) {
 
   LogCapture log;
   EXPECT_TRUE(InitializeApplicationFolders("/nowhere/orvel"));
-  EXPECT_FALSE(isFirstRun.load());
+  EXPECT_FALSE(theShell().isFirstRun.load());
   EXPECT_EQ(orvel_test::readFile(box.data() + "Samples/kick.wav"), "kick");
   EXPECT_EQ(orvel_test::readFile(box.data() + "DemoSongs/demo.mp3"), "demo");
   EXPECT_EQ(log.count("copying samples"), 1);
@@ -153,7 +154,7 @@ TEST_F(ShellFolders, ADeletedSubfolderIsMadeAgainWithoutAFirstRun) {
   ASSERT_TRUE(InitializeApplicationFolders("/nowhere/orvel"));
   fs::remove_all(box.data() + "Recordings");
   EXPECT_TRUE(InitializeApplicationFolders("/nowhere/orvel"));
-  EXPECT_FALSE(isFirstRun.load());
+  EXPECT_FALSE(theShell().isFirstRun.load());
   EXPECT_TRUE(fs::is_directory(box.data() + "Recordings"));
 }
 
@@ -161,7 +162,7 @@ TEST_F(ShellFolders, TheDocumentsFolderOfTheUserFoldersFileIsUsed) {
   fs::create_directories(box.home() + "/.config");
   orvel_test::writeFile(box.home() + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers/Mine\"\n");
   EXPECT_TRUE(InitializeApplicationFolders("/nowhere/orvel"));
-  EXPECT_EQ(theAppDataDir.utf8(), box.home() + "/Papers/Mine/Halden-Orvel/");
+  EXPECT_EQ(theShell().theAppDataDir.utf8(), box.home() + "/Papers/Mine/Halden-Orvel/");
   EXPECT_TRUE(fs::is_directory(box.home() + "/Papers/Mine/Halden-Orvel/Settings"));
 }
 
@@ -197,8 +198,8 @@ TEST(ShellResourceFolders, SubPathsAreJoinedWithOneSeparator) {
 TEST(ShellCommandLine, RunFromIDEIsNotedAndLogged) {
   LogCapture log;
   setRunFromIDE(true);
-  EXPECT_TRUE(runFromIDE.load());
+  EXPECT_TRUE(theShell().runFromIDE.load());
   EXPECT_EQ(log.count("runFromIDE"), 1);
   setRunFromIDE(false);
-  EXPECT_FALSE(runFromIDE.load());
+  EXPECT_FALSE(theShell().runFromIDE.load());
 }

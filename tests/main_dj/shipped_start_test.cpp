@@ -8,6 +8,7 @@
 #include "common/language_tables.h"
 #include "common/text_ids.h"
 #include "main_dj/shell_state.h"
+#include "main_dj/zr_shell.h"
 #include "shell_engine_rig.h"
 #include "support/display_required.h"
 #include "support/test_support.h"
@@ -19,7 +20,7 @@ TEST(ShippedStart, AFirstStartWithTheShippedResources) {
   orvel_test::ShellSandbox box(false);
   orvel_test::ShellRig rig;
   ASSERT_TRUE(rig.ok());
-  EXPECT_TRUE(isFirstRun.load());
+  EXPECT_TRUE(theShell().isFirstRun.load());
   for (const char* file : {"Samples/Kick.wav", "Samples/sampler.xml", "DemoSongs/Night Drive.mp3",
                            "Overlays/default.xml", "Settings/language.xml"}) {
     EXPECT_TRUE(fs::is_regular_file(box.data() + file)) << file;

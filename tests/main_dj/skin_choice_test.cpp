@@ -7,10 +7,11 @@
 #include "common/action_ids.h"
 #include "common/zr_preferences.h"
 #include "gui/zr_draw_node.h"
+#include "main_dj/zr_shell.h"
+#include "main_window_rig.h"
 #include "shell_engine_rig.h"
 #include "support/image_fixtures.h"
 #include "support/log_capture.h"
-#include "main_window_rig.h"
 
 using orvel_test::LogCapture;
 using orvel_test::ShellRig;
@@ -52,7 +53,7 @@ class SkinChoice : public orvel_test::ShellRigTest {
   // A skin in the user's Skins folder: <file>.xml and <file>.png.
   void addSkin(const std::string& file, const std::string& name, int width, int height,
                int browserWidth = 150) {
-    const std::string folder = theSkinsDir.utf8();
+    const std::string folder = theShell().theSkinsDir.utf8();
     writeFile(folder + file + ".xml", panelSkin(name, width, height, file + ".png", browserWidth));
     // Skins larger than the display are never loaded: a token picture spares encoding a huge one.
     const bool loadable = width <= 2000;
@@ -78,8 +79,8 @@ TEST_F(SkinChoice, TheOrvelSkinIsTheDefaultElseTheLargestThatFits) {
   getDefaultSkin(name);
   EXPECT_STREQ(name, "Club [u]");
 
-  delete skinManager;
-  skinManager = nullptr;
+  delete theShell().skinManager;
+  theShell().skinManager = nullptr;
   addSkin("orvel", "ORVEL", 640, 400);
   scanAllSkins(nullptr);
   getDefaultSkin(name);
@@ -193,10 +194,10 @@ TEST_F(SkinChoice, NodeIdsOfActionsAndScriptElements) {
 TEST_F(SkinChoice, TheFocusedTrackListIsRemembered) {
   ZRDrawNode* playlist = shellNode(ACT_playlist, -1);
   ZRDrawNode* sidelist = shellNode(ACT_sidelist, -1);
-  lastFocusedPlaylist = playlist;
+  theShell().lastFocusedPlaylist = playlist;
   OnKBFocusPlaylistOrSideList(1, 0, -1, sidelist);
-  EXPECT_EQ(lastFocusedPlaylist, sidelist);
+  EXPECT_EQ(theShell().lastFocusedPlaylist, sidelist);
   OnKBFocusPlaylistOrSideList(0, 0, -1, playlist);
-  EXPECT_EQ(lastFocusedPlaylist, sidelist);
-  lastFocusedPlaylist = nullptr;
+  EXPECT_EQ(theShell().lastFocusedPlaylist, sidelist);
+  theShell().lastFocusedPlaylist = nullptr;
 }

@@ -22,6 +22,7 @@
 #include "main_dj/action_functions.h"
 #include "main_dj/overlay_actions.h"
 #include "main_dj/zr_catch_events_dialog.h"
+#include "main_dj/zr_shell.h"
 #include "shell_engine_rig.h"
 #include "support/display_required.h"
 #include "support/test_support.h"
@@ -97,7 +98,7 @@ TEST_F(VideoOverlaysEditor, KeyboardOnTheOpacitySliderFadesTheOverlayAndSaveAsWr
   const int opaque = brightestOverlayPixel();
   ASSERT_GT(opaque, 200) << "the overlay does not show";
 
-  const std::string saved = theOverlaysDir.utf8() + "show";
+  const std::string saved = theShell().theOverlaysDir.utf8() + "show";
   setOverlayFileChooser([&](wxWindow*, const wxString&, const wxString& wildcard, bool save, wxString& path) {
     EXPECT_TRUE(save);
     EXPECT_EQ(wildcard, "Overlays List (*.xml)|*.xml");
@@ -149,7 +150,7 @@ TEST_F(VideoOverlaysEditor, KeyboardOnTheOpacitySliderFadesTheOverlayAndSaveAsWr
 TEST_F(VideoOverlaysEditor, AListThatDoesNotLoadChangesNothingAndRemovingTheLastLeavesNoSelection) {
   simpleOverlays.clear();
   simpleOverlays.add(false, -1);
-  const std::string broken = theOverlaysDir.utf8() + "broken.xml";
+  const std::string broken = theShell().theOverlaysDir.utf8() + "broken.xml";
   ASSERT_TRUE(writeFile(broken, "<overlays version=\"1\">\n<overlay nametext=\"cut"));
   const std::string before = setting("CurrentOverlaysFilename");
   setOverlayFileChooser([&](wxWindow*, const wxString&, const wxString&, bool save, wxString& path) {
