@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_logging.h"
 #include "common/zr_preferences.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr const char* kFontAdjustKey = "UserInterfaceFontAdjust";
 
-std::atomic<ZRPreferences*> preferencesStore{nullptr};
 std::mutex searchStopLock;
 std::function<void()> searchStopHook;
 
@@ -55,7 +55,7 @@ void focusSearchField(ZRNodeManager& manager) {
 }
 
 void changeFontAdjust(int step, bool reset) {
-  ZRPreferences* store = preferencesStore.load();
+  ZRPreferences* store = theEngine().preferences;
   if (store == nullptr) return;
   int current = 0;
   store->getValue(kFontAdjustKey, current);
@@ -177,10 +177,6 @@ bool FOnCharDefaultHandler(int key, int modifiers, ZRDrawNode*) {
   ZRMainFrame* frame = theShell().MainFrame;
   if (frame == nullptr || !frame->IsEnabled() || frame->getNodeManager() == nullptr) return false;
   return handleShortcutKey(*frame->getNodeManager(), key, modifiers);
-}
-
-void setShortcutPreferences(ZRPreferences* preferences) {
-  preferencesStore.store(preferences);
 }
 
 void installSearchStopHook(std::function<void()> hook) {

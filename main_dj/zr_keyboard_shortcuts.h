@@ -12,7 +12,6 @@
 
 class ZRDrawNode;
 class ZRNodeManager;
-class ZRPreferences;
 
 // The key code of a special toolkit key code (wxWidgets WXK values: Backspace, Tab, Return, Escape, Delete,
 // End, Home, the arrows, Insert, F1..F19, Page Up, Page Down); 0 for every other code.
@@ -31,15 +30,14 @@ int modifierMaskOf(bool control, bool alt, bool shift, bool meta);
 bool FOnCharDefaultHandler(int key, int modifiers, ZRDrawNode* node);
 // The same on manager:
 // - fixed keys first: Space (any mask) and Ctrl+F move the keyboard focus to the search field; Esc ends the
-//   search; "-", "0", "=" and "+" change the font size adjustment of the track tables;
+//   search; "-", "0", "=" and "+" change the font size adjustment of the track tables (the setting
+//   "UserInterfaceFontAdjust" in the engine's settings store, theEngine().preferences, changed with source 1
+//   so that its reaction applies it; no effect while there is no store);
 // - in learn mode the key is learned for the learn target (codes of 30 and more, with no modifier, shift or
 //   meta+shift), after it has been taken from the node that had it;
 // - otherwise the keyboard table's node for (key, mask) runs the shortcut of its slot holding the key.
 bool handleShortcutKey(ZRNodeManager& manager, int key, int modifiers);
 
-// The preferences store the font size keys change (the setting "UserInterfaceFontAdjust", changed with
-// source 1 so that its reaction applies it); null (the default) leaves those keys without effect.
-void setShortcutPreferences(ZRPreferences* preferences);
 // What Esc does: ends the library search. Installed with the library at engine start and removed at shut-
 // down; Esc outside that time has no search to end and logs "search stop: no library open" once.
 void installSearchStopHook(std::function<void()> hook);

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "actions_dj/zr_engine.h"
 #include "common/zr_preferences.h"
 #include "gui/zr_node_events.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
@@ -62,7 +63,7 @@ class KeyboardShortcuts : public ::testing::Test {
     auto guard = shortcutTables().hold();
     shortcutTables().clearAll();
   }
-  void TearDown() override { setShortcutPreferences(nullptr); }
+  void TearDown() override { theEngine().preferences = nullptr; }
   void learnFor(ShortcutNode* node) {
     manager->setLearnMode(true);
     manager->setLearnFocusedNode(node);
@@ -150,7 +151,7 @@ TEST_F(KeyboardShortcuts, LearnModeWithoutATargetTakesTheKeyAndANodeWithoutSlots
 
 TEST_F(KeyboardShortcuts, FixedKeysComeFirst) {
   ZRPreferences preferences(nullptr, nullptr);
-  setShortcutPreferences(&preferences);
+  theEngine().preferences = &preferences;
   learnFor(play0);
   // Space moves the focus to the search field and is never learned.
   EXPECT_TRUE(handleShortcutKey(*manager, ' ', 0));

@@ -18,6 +18,7 @@
 #include "gui/tarvo_wdr.h"
 #include "gui_nodes/zr_control_settings.h"
 #include "main_dj/shell_state.h"
+#include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_shell.h"
 #include "main_window_rig.h"
 #include "shell_engine_rig.h"
@@ -265,4 +266,17 @@ TEST_F(SettingsKeys, ASkinSliderStoresItsSettingFromTheSkin) {
   // An action no setting is bound to changes nothing.
   onTrack_SkinCfgSlider(5, ACT_deck_pitch, -1, nullptr);
   EXPECT_EQ(theEngine().preferences->getValueType("deck_pitch"), ZRPreferenceTypeNone);
+}
+
+// The font size keys change the settings store the start made, as the user's "+" and "-" in the tables do.
+TEST_F(SettingsKeys, TheFontSizeKeysChangeTheStoreTheStartMade) {
+  ASSERT_EQ(rig->start(), 1);
+  ASSERT_EQ(ShellRig::intSetting("UserInterfaceFontAdjust"), 0);
+  EXPECT_TRUE(handleShortcutKey(rig->manager(), '=', 0));
+  EXPECT_TRUE(handleShortcutKey(rig->manager(), '+', 0));
+  EXPECT_EQ(ShellRig::intSetting("UserInterfaceFontAdjust"), 2);
+  EXPECT_TRUE(handleShortcutKey(rig->manager(), '-', 0));
+  EXPECT_EQ(ShellRig::intSetting("UserInterfaceFontAdjust"), 1);
+  EXPECT_TRUE(handleShortcutKey(rig->manager(), '0', 0));
+  EXPECT_EQ(ShellRig::intSetting("UserInterfaceFontAdjust"), 0);
 }
