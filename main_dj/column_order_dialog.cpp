@@ -10,10 +10,10 @@
 #include "gui_nodes/zr_control_support.h"
 #include "gui_nodes/zr_node_playlist.h"
 #include "main_dj/zr_catch_events_dialog.h"
+#include "main_dj/zr_main_frame.h"
+#include "main_dj/zr_shell.h"
 
 namespace {
-
-wxWindow* parentWindow = nullptr;
 
 bool move(CCatchEventsDialog& dialog, wxCommandEvent& event) {
   auto* list = dynamic_cast<wxListBox*>(dialog.FindWindow(ID_COLUMNS_LIST));
@@ -34,7 +34,7 @@ void addRoutes() {
 void ShowReorderColumnsDialog(ZRNodePlaylist* table) {
   if (table == nullptr) return;
   addRoutes();
-  CCatchEventsDialog dialog(parentWindow, wxID_ANY, "Reorder columns");
+  CCatchEventsDialog dialog(theShell().MainFrame, wxID_ANY, "Reorder columns");
   OrderColumnsDialogFunc(&dialog, true, true);
   dialog.playlistNode = table;
   table->populateListBox_HeaderColumns(dynamic_cast<wxListBox*>(dialog.FindWindow(ID_COLUMNS_LIST)));
@@ -48,8 +48,4 @@ void showReorderColumnsDialog(int, int, int, ZRDrawNode* node) {
     return;
   }
   ShowReorderColumnsDialog(dynamic_cast<ZRNodePlaylist*>(node));
-}
-
-void setReorderColumnsParent(wxWindow* parent) {
-  parentWindow = parent;
 }

@@ -10,9 +10,8 @@
 class ZRDrawNode;
 class ZRNodePlaylist;
 
-// Opens the dialog modally for table and returns when it is closed; nothing for a null table.
+// Opens the dialog modally for table, over the main window (theShell().MainFrame) when there is one, and
+// returns when it is closed; nothing for a null table.
 void ShowReorderColumnsDialog(ZRNodePlaylist* table);
 // The tables' "Change columns order" slot: ShowReorderColumnsDialog for node.
 void showReorderColumnsDialog(int value, int param, int deck, ZRDrawNode* node);
-// The parent window of the dialog (the main window; null: none).
-void setReorderColumnsParent(class wxWindow* parent);

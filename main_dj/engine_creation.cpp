@@ -48,7 +48,6 @@
 #include "main_dj/action_bindings.h"
 #include "main_dj/audio_device_choice.h"
 #include "main_dj/bpm_editor_window.h"
-#include "main_dj/column_order_dialog.h"
 #include "main_dj/controllers_start.h"
 #include "main_dj/engine_lifecycle.h"
 #include "main_dj/engine_nodes.h"
@@ -265,7 +264,6 @@ void InitializeApplication() {
   installSingerNameDialog(theShell().MainFrame);
   installLibraryDialogsWindow(theShell().MainFrame);
   installBpmEditorWindow(theShell().MainFrame);
-  setReorderColumnsParent(theShell().MainFrame);
   installSearchStopHook([] { FSearchStop(0, 0, -1, nullptr); });
   ZRGlobalTaskDispatch* dispatcher = ZRGlobalTaskDispatch::getInstance();
   for (int deck = 0; deck < 2; deck++) {

@@ -28,7 +28,6 @@
 #include "gui_nodes/zr_node_playlist.h"
 #include "gui_nodes/zr_node_sound_display.h"
 #include "main_dj/bpm_editor_window.h"
-#include "main_dj/column_order_dialog.h"
 #include "main_dj/controllers_start.h"
 #include "main_dj/engine_lifecycle.h"
 #include "main_dj/engine_objects.h"
@@ -174,7 +173,6 @@ void UninitializeApplication() {
   installActionDialogs({});
   installChooseFileDialog(nullptr);
   uninstallBpmEditorWindow();
-  setReorderColumnsParent(nullptr);
   installLibraryNodes(nullptr);
   installSingerNameDialog(nullptr);
   installLibraryDialogs({});
