@@ -8,8 +8,9 @@
 // pointers are null before their window is made and again after it is gone. Start-up sets them in this
 // order: the folders (InitializeApplicationFolders, before any other thread starts), the "Loading..."
 // window (the application object), the main window (the init callback), the preferences dialog and the
-// skin catalogue (the settings), then appCompletelyLoaded. Shut-down sets deinitStarted first, closes the
-// tempo editor, and clears MainFrame when the engine is gone (engine_lifecycle.h).
+// skin catalogue (the settings), then appCompletelyLoaded. Shut-down (engine_lifecycle.h) sets
+// deinitStarted first, deletes the preferences dialog, closes the tempo editor, empties the lower layers'
+// hooks and then clears MainFrame, before the engine objects go.
 //
 // Threads: the pointers and the folders are written on the main thread only; the folders are read from any
 // thread once set. The atomics say which threads write them; any thread reads them.
