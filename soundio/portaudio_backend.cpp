@@ -304,10 +304,13 @@ std::unique_ptr<ZRAudioBackendStream> openPortAudioStream(const TCAdevice& row, 
     return nullptr;
   }
   // The session's own JACK streams cannot be stopped or closed once their server has gone: JACK devices
-  // are played through the server's library instead.
+  // are played through the server's library instead. The session is let go only once that client is open:
+  // ending it first could end the last client of the server's library in this process just before ours
+  // starts a new one.
   if (hostApiType(info->hostApi) == paJACK) {
+    std::unique_ptr<ZRAudioBackendStream> stream = openJackAudioStream(row, bufferFrames, proc, client);
     audioSystemRelease();
-    return openJackAudioStream(row, bufferFrames, proc, client);
+    return stream;
   }
   // The stream releases the session in its destructor, also when opening fails.
   auto stream = std::make_unique<PortAudioStream>(proc, client);

@@ -1,5 +1,7 @@
 #include "output_rig.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -40,6 +42,7 @@ class JackRig : public OutputRig {
   ~JackRig() override {
     stop_.store(true);
     if (reconnect_.joinable()) reconnect_.join();
+    if (server_ != nullptr && ::testing::Test::HasFailure()) std::cerr << server_->report() << std::endl;
   }
   std::string name() const override { return "Jack"; }
 

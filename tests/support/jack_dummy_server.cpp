@@ -71,7 +71,10 @@ JackDummyServer::JackDummyServer(int rate, int period, JackGraph graph) {
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
   const std::string rateArg = std::to_string(rate), periodArg = std::to_string(period);
-  std::vector<const char*> argv = {jackd.c_str(), "-n", name_.c_str()};
+  // At most 128 ports (a run needs a few dozen): the server's shared memory grows with its port limit
+  // (about 107 MB at jackd's default, 42 MB at this one), and the servers of tests running side by side
+  // share one /dev/shm, which may be small on a build machine.
+  std::vector<const char*> argv = {jackd.c_str(), "-n", name_.c_str(), "-p", "128"};
   if (graph == JackGraph::Synchronous) {
     // A client may take this long before the server gives up on a cycle: well below jackd's own watchdog
     // (5 s), far above what a loaded machine delays a cycle by.
@@ -117,6 +120,16 @@ JackDummyServer::~JackDummyServer() {
   } else {
     unsetenv("JACK_DEFAULT_SERVER");
   }
+}
+
+std::string JackDummyServer::report() const {
+  // WNOWAIT: an ended server is looked at, not reaped (stop() still waits for it).
+  siginfo_t ended{};
+  const bool alive = pid_ > 0 &&
+                     waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                     ended.si_pid == 0;
+  return std::string("the JACK server '") + name_ + "' is " + (alive ? "running" : "not running") +
+         "; the end of its log:\n" + tail(logPath_);
 }
 
 void JackDummyServer::stop() {

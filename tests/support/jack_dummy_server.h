@@ -36,6 +36,8 @@ class JackDummyServer {
   bool running() const { return pid_ > 0; }
   // Why the server is not running (for the skip message).
   const std::string& failure() const { return failure_; }
+  // The end of what the server printed, and whether it still runs: told beside a failed run's own log.
+  std::string report() const;
   const std::string& name() const { return name_; }
 
  private:
