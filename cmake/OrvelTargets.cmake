@@ -28,8 +28,10 @@ endfunction()
 #     or look for their windows on the screen, then run beside each other and beside the rest of the suite.
 #   ALONE <gtest filter>: the tests it names run alone all the same: they judge the wall-clock time the code
 #     takes (a window's close, an idle window's pace), which tests running beside them would stretch.
+#   JACK <gtest filter>: the tests it names start a JACK server of their own: no two of them run at once
+#     (orvel_jack_server_tests says why).
 function(orvel_test_folder folder)
-  cmake_parse_arguments(ARG "SERIAL;OWN_DISPLAY" "ALONE" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;OWN_DISPLAY" "ALONE;JACK" "DEPS" ${ARGN})
   if(NOT ORVEL_BUILD_ENGINE_TESTS AND folder IN_LIST ORVEL_ENGINE_TEST_FOLDERS)
     return()
   endif()
@@ -64,14 +66,38 @@ function(orvel_test_folder folder)
   if(ARG_SERIAL)
     set(serial TRUE)
   endif()
+  # Each test is discovered once: the ALONE ones run alone, the JACK ones (not ALONE) under the JACK lock.
+  set(rest "")
   if(ARG_ALONE)
-    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_ALONE}"
-                         PROPERTIES ${properties} RUN_SERIAL ${serial})
+    list(APPEND rest ${ARG_ALONE})
     gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_ALONE}"
                          PROPERTIES ${properties} RUN_SERIAL TRUE)
+  endif()
+  if(ARG_JACK)
+    list(APPEND rest ${ARG_JACK})
+    set(jack "${ARG_JACK}")
+    if(ARG_ALONE)
+      set(jack "${ARG_JACK}-${ARG_ALONE}")
+    endif()
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "${jack}"
+                         PROPERTIES ${properties} RUN_SERIAL ${serial} RESOURCE_LOCK jack_server)
+  endif()
+  if(rest)
+    list(JOIN rest ":" rest)
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${rest}"
+                         PROPERTIES ${properties} RUN_SERIAL ${serial})
   else()
     gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties} RUN_SERIAL ${serial})
   endif()
+endfunction()
+
+# Discovers target's tests, those named by the gtest filter `jack` under a lock of their own (JACK above):
+# each starts a private JACK server, which takes about 40 MB of /dev/shm from its start and more as clients
+# come, and a build machine's /dev/shm may hold no more than one (a server that finds it full dies under
+# its clients). ARGN: the discovery's PROPERTIES.
+function(orvel_jack_server_tests target jack)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${jack}" ${ARGN})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "${jack}" ${ARGN} RESOURCE_LOCK jack_server)
 endfunction()
 
 # One benchmark program per file in bench/.
