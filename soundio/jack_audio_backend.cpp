@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/zr_logging.h"
@@ -19,12 +17,6 @@ std::atomic<bool> serverWentAway{false};
 
 // The client name the server shows for us (it makes it unique when several run).
 constexpr const char* kClientName = "Orvel";
-// How long an open keeps asking a server that does not take the connection. The device was listed by a
-// client of the same server a moment before, so the server is there; a synchronous server whose cycle
-// waits on a late client takes new connections late, and a device chosen then should still open.
-constexpr auto kConnectPatience = std::chrono::seconds(2);
-constexpr auto kConnectPause = std::chrono::milliseconds(100);
-
 // The server library tells why a connection failed only through its message function, on the thread that
 // asked: the opening thread keeps the last message for its log line.
 thread_local std::string lastLibraryMessage;
@@ -36,14 +28,7 @@ void quietLibraryMessage(const char*) {}
 jack_client_t* connectToServer(jack_status_t& status) {
   jack_set_error_function(&keepLibraryMessage);
   lastLibraryMessage.clear();
-  const auto deadline = std::chrono::steady_clock::now() + kConnectPatience;
-  jack_client_t* client = nullptr;
-  for (;;) {
-    client = jack_client_open(kClientName, JackNoStartServer, &status);
-    if (client != nullptr || (status & JackServerFailed) == 0 || std::chrono::steady_clock::now() >= deadline)
-      break;
-    std::this_thread::sleep_for(kConnectPause);
-  }
+  jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status);
   jack_set_error_function(&quietLibraryMessage);
   return client;
 }
