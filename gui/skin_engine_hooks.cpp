@@ -25,7 +25,7 @@ std::atomic<bool> videoSaid{false};
 bool initSkinScript(const std::string& text) {
   if (auto hook = initScriptHook.get()) return hook(text);
   if (text.empty()) return true;
-  sayOnce(scriptSaid, "error: skin script: no script engine; the skin's script does not run");
+  sayOnce(scriptSaid, "skin script: no script engine yet; the script starts once one is installed");
   return false;
 }
 

@@ -10,8 +10,9 @@
 #include <string>
 
 // Replaces the skin script engine with one made from the text. Without an installed engine: true for an
-// empty text, false (and "error: skin script: no script engine; the skin's script does not run" once)
-// otherwise.
+// empty text, false (and "skin script: no script engine yet; the script starts once one is installed"
+// once) otherwise. The program loads its first skin before the script engine is up, and the engine's start
+// runs the loaded skin's script: that first load is no error.
 bool initSkinScript(const std::string& text);
 // Calls the skin script's skinInit function when a skin script exists.
 void callSkinInitFunction();

@@ -440,7 +440,10 @@ TEST_F(SkinLoader, OddSkinsLoad) {
             2 * big.size() + std::string("\nfunction _b_onmousedown(xx,yy,button,value)\n{\n  \n}\n").size());
 }
 
+// The program loads its first skin before its script engine is up, and starts the skin's script with the
+// engine: that first load is told once as a plain line, never as an error.
 TEST_F(SkinLoader, WithoutAScriptEngineTheSkinStillLoads) {
+  LogCapture log(true);
   installInitSkinScriptHook(nullptr);
   installCallSkinInitHook(nullptr);
   installCallSkinCallbackHook(nullptr);
@@ -453,6 +456,8 @@ TEST_F(SkinLoader, WithoutAScriptEngineTheSkinStillLoads) {
   EXPECT_FALSE(initSkinScript("x();"));
   EXPECT_TRUE(initSkinScript(""));
   manager.getNode("_b", -2)->callActionSlot(0, 1);  // no script: nothing happens
+  EXPECT_EQ(log.count("skin script: no script engine yet"), 1) << log.joined();
+  EXPECT_EQ(log.count("error"), 0) << log.joined();
 }
 
 }  // namespace
