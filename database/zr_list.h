@@ -35,7 +35,9 @@
 // enumeration of the same list that would write it. Every change the library's
 // file would see wakes the background savers that rest
 // (ZRDatabase::wakeBackgroundSaves), whose two locks come after all of these
-// and under which nothing else is taken.
+// and under which nothing else is taken. A sort, shuffle or reset of a long
+// list moves its rows on a few helper threads ("sortMovePart") under the
+// list's write lock, joined before it is let go.
 //
 // The change callback runs on the calling thread after the list's lock is
 // released, so it may run on a worker thread: it must not touch the toolkit
@@ -47,6 +49,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "common/zr_critical_section.h"
@@ -384,8 +387,10 @@ class ZRList {
   // Moves row from to index to; the cursors follow the rows they were on.
   void relocateRowLocked(int32_t from, int32_t to);
   void recountMarksLocked();
-  // Saves the rows' order and marks for resetSortOrder unless saved already.
-  void saveOrderLocked();
+  // After the rows moved so that row i came from from[i]: reorders the
+  // order saved for resetSortOrder with them, or saves the order (and the
+  // marks) they had unless one was saved already.
+  void keepOrderLocked(std::span<const uint32_t> from);
   void setMarkLocked(TZRListTrack& row, bool mark);
   void moveRow(int32_t row, int32_t delta, bool toEnd);
   bool passesFilterLocked(const TZRListTrack& row) const;

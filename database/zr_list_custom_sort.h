@@ -11,6 +11,8 @@
 // returns).
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "common/zr_string.h"
 #include "database/zr_database_track.h"
 #include "database/zr_list_track.h"
+#include "database/zr_record_arena.h"
 
 class ZRDatabase;
 
@@ -39,10 +42,10 @@ class ZRListCustomSort {
   // for rows without one) are taken as they are. takeKeys reads the records; sortedPositions then
   // needs no lock and gives the positions of the rows in their new order,
   // rows that compare equal keeping theirs (a stable sort), once per
-  // takeKeys (it may reorder what takeKeys took). The library must outlive
-  // the object.
+  // takeKeys (it may reorder what takeKeys took); they are valid until the
+  // next takeKeys or the object goes. The library must outlive the object.
   void takeKeys(const std::vector<TZRListTrack>& rows);
-  std::vector<uint32_t> sortedPositions();
+  std::span<const uint32_t> sortedPositions();
   // After takeKeys: the rows are ordered by the library's prepared ranks.
   bool byRanks() const { return !ranks_.empty(); }
   // After takeKeys of a field the library ranks: a stored record of the
@@ -71,7 +74,11 @@ class ZRListCustomSort {
   // the texts' collation keys (row i's at keyOf_[i], each ending in its
   // zero byte), or without a collator the texts themselves.
   uint32_t count_ = 0;
-  std::vector<double> numbers_;
+  // The numbers, the positions and the radix sort's items, in huge pages
+  // where the system grants them (shared by copies of the object: a
+  // comparison sort copies its comparison).
+  std::shared_ptr<ZRRecordArena> scratch_ = std::make_shared<ZRRecordArena>();
+  double* numbers_ = nullptr;
   std::vector<uint32_t> ranks_;
   std::vector<const char*> keyOf_;
   std::vector<std::string> madeKeys_;

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,7 +24,8 @@
 
 namespace {
 
-// Collation keys of lists longer than this are made by more than one thread.
+// Collation keys of lists longer than this are made, and their rows moved
+// into their new order, by more than one thread.
 constexpr size_t kRowsPerKeyThread = 20000;
 constexpr size_t kMaxKeyThreads = 4;
 // A list this long holds the library's preparation of sort orders back
@@ -30,23 +33,30 @@ constexpr size_t kMaxKeyThreads = 4;
 // rank: the ranks save the next sorts of so many rows their keys' order.
 constexpr size_t kRowsWorthRanks = 5000;
 
-// Puts items[from[i]] at i for every i, in place, one cycle of the
-// permutation after the other.
+// Puts items[from[i]] at i for every i. The items are gathered in their
+// new order into memory of whole huge pages, then moved back in a row: their
+// reads do not wait on one another, where following the permutation's
+// cycles in place made every step wait for the one before, and fresh memory
+// of ordinary pages costs a million rows more than the moves (the system
+// charges per page). A long list shares both out to a few threads; each
+// item is moved by one of them.
 template <typename T>
-void reorder(std::vector<T>& items, const std::vector<uint32_t>& from) {
-  std::vector<bool> placed(from.size(), false);
-  for (size_t start = 0; start < from.size(); ++start) {
-    if (placed[start] || from[start] == start) continue;
-    T held = std::move(items[start]);
-    size_t at = start;
-    while (from[at] != start) {
-      items[at] = std::move(items[from[at]]);
-      placed[at] = true;
-      at = from[at];
+void reorder(std::vector<T>& items, std::span<const uint32_t> from) {
+  static_assert(alignof(T) <= 8, "the arena aligns to 8");
+  const size_t n = items.size();
+  ZRRecordArena memory;
+  T* gathered = static_cast<T*>(memory.allocate(n * sizeof(T)));
+  const size_t parts = partsFor(n, kRowsPerKeyThread, kMaxKeyThreads);
+  runInParts("sortMovePart", parts, [&](size_t p) {
+    for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i)
+      new (gathered + i) T(std::move(items[from[i]]));
+  });
+  runInParts("sortMovePart", parts, [&](size_t p) {
+    for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+      items[i] = std::move(gathered[i]);
+      gathered[i].~T();
     }
-    items[at] = std::move(held);
-    placed[at] = true;
-  }
+  });
 }
 
 // Holds the library's preparation of sort orders back for as long as it lives.
@@ -68,21 +78,21 @@ class SortOrdersHeld {
 // Fills positions (n of them) with 0..n-1 in the order of numbers (direction
 // +1 ascending, -1 descending), equal numbers keeping their order: a radix
 // sort of each number's bits made to order as the numbers do, with the
-// position beside it, 16 bits a pass and no pass for bits every number
-// shares. A comparison sort of the positions would read the numbers spread
-// over memory at every comparison; here each pass reads and writes in runs.
-void orderByNumbers(const std::vector<double>& numbers, int32_t direction, uint32_t* positions) {
+// position beside it, 11 bits a pass (few enough buckets for each pass's
+// writes to stay in the caches) and no pass for bits every number shares.
+// A comparison sort of the positions would read the numbers spread over
+// memory at every comparison; here each pass reads and writes in runs.
+// The items come from memory (huge pages where the system grants them).
+void orderByNumbers(const double* numbers, size_t n, int32_t direction, uint32_t* positions,
+                    ZRRecordArena& memory) {
   struct Item {
     uint64_t key;
     uint32_t position;
   };
-  constexpr int kPasses = 4;
-  constexpr size_t kBuckets = 1 << 16;
-  const size_t n = numbers.size();
-  // A million rows' items take tens of megabytes, and memory new to the
-  // process costs per page: the arena takes them as huge pages.
-  ZRRecordArena memory;
-  memory.expect(2 * n * sizeof(Item) + 16);
+  constexpr int kBits = 11;
+  constexpr int kPasses = (64 + kBits - 1) / kBits;
+  constexpr size_t kBuckets = size_t{1} << kBits;
+  constexpr uint64_t kMask = kBuckets - 1;
   Item* items = static_cast<Item*>(memory.allocate(n * sizeof(Item)));
   Item* other = static_cast<Item*>(memory.allocate(n * sizeof(Item)));
   std::vector<uint32_t> counts(kPasses * kBuckets, 0);
@@ -94,14 +104,14 @@ void orderByNumbers(const std::vector<double>& numbers, int32_t direction, uint3
     // Negative numbers turned over below the positive ones.
     bits = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
     items[i] = Item{direction > 0 ? bits : ~bits, static_cast<uint32_t>(i)};
-    for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + ((items[i].key >> (16 * p)) & 0xFFFF)];
+    for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + ((items[i].key >> (kBits * p)) & kMask)];
   }
   for (int p = 0; p < kPasses; ++p) {
     uint32_t* count = counts.data() + p * kBuckets;
-    if (n == 0 || count[(items[0].key >> (16 * p)) & 0xFFFF] == n) continue;
+    if (n == 0 || count[(items[0].key >> (kBits * p)) & kMask] == n) continue;
     uint32_t at = 0;
     for (size_t b = 0; b < kBuckets; ++b) at += std::exchange(count[b], at);
-    for (size_t i = 0; i < n; ++i) other[count[(items[i].key >> (16 * p)) & 0xFFFF]++] = items[i];
+    for (size_t i = 0; i < n; ++i) other[count[(items[i].key >> (kBits * p)) & kMask]++] = items[i];
     std::swap(items, other);
   }
   for (size_t i = 0; i < n; ++i) positions[i] = items[i].position;
@@ -138,7 +148,8 @@ bool ZRListCustomSort::operator()(const TZRListTrack& a, const TZRListTrack& b) 
 }
 
 void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
-  numbers_.clear();
+  scratch_ = std::make_shared<ZRRecordArena>();
+  numbers_ = nullptr;
   ranks_.clear();
   keyOf_.clear();
   madeKeys_.clear();
@@ -153,7 +164,11 @@ void ZRListCustomSort::takeKeys(const std::vector<TZRListTrack>& rows) {
     // of the rows (under the read lock the caller holds).
     const size_t n = rows.size();
     const size_t parts = partsFor(n, kRowsPerKeyThread, kMaxKeyThreads);
-    numbers_.assign(n, 0);
+    // With room for sortedPositions' positions and items (its radix sort's
+    // two runs of 16 bytes a row), so that all come from one block.
+    scratch_->expect(n * (sizeof(double) + sizeof(uint32_t) + 32) + 64);
+    numbers_ = static_cast<double*>(scratch_->allocate(n * sizeof(double)));
+    std::fill(numbers_, numbers_ + n, 0.0);
     runInParts("sortKeysPart", parts, [&](size_t p) {
       std::u16string units;
       for (size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
@@ -286,8 +301,11 @@ bool ZRListCustomSort::takeCollationKeys(const std::vector<TZRListTrack>& rows) 
   return true;
 }
 
-std::vector<uint32_t> ZRListCustomSort::sortedPositions() {
-  std::vector<uint32_t> positions(count_);
+std::span<const uint32_t> ZRListCustomSort::sortedPositions() {
+  // In the huge pages of scratch_: memory new to the process costs per
+  // page, and a million rows' positions are a thousand ordinary ones.
+  uint32_t* const positions = static_cast<uint32_t*>(scratch_->allocate(size_t{count_} * sizeof(uint32_t)));
+  const std::span<const uint32_t> all(positions, count_);
   if (!ranks_.empty()) {
     // Counted out by rank (descending: the ranks turned over), the rows of
     // one rank in their order: no comparison at all.
@@ -298,25 +316,25 @@ std::vector<uint32_t> ZRListCustomSort::sortedPositions() {
     uint32_t at = 0;
     for (uint32_t& start : starts) at += std::exchange(start, at);
     for (uint32_t i = 0; i < count_; ++i) positions[starts[place(ranks_[i])]++] = i;
-    return positions;
+    return all;
   }
   if (byNumber_) {
-    orderByNumbers(numbers_, direction_, positions.data());
-    return positions;
+    orderByNumbers(numbers_, count_, direction_, positions, *scratch_);
+    return all;
   }
-  std::iota(positions.begin(), positions.end(), 0u);
+  std::iota(positions, positions + count_, 0u);
   if (!keyOf_.empty()) {
-    orderByCollationKeys(keyOf_.data(), count_, direction_, positions.data());
+    orderByCollationKeys(keyOf_.data(), count_, direction_, positions);
   } else {
-    const std::u16string_view all(texts_);
+    const std::u16string_view texts(texts_);
     const auto text = [&](uint32_t i) {
-      return all.substr(textStarts_[i], textStarts_[i + 1] - textStarts_[i]);
+      return texts.substr(textStarts_[i], textStarts_[i + 1] - textStarts_[i]);
     };
-    std::stable_sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+    std::stable_sort(positions, positions + count_, [&](uint32_t a, uint32_t b) {
       return platformCollate(text(a), text(b), true) * direction_ < 0;
     });
   }
-  return positions;
+  return all;
 }
 
 void ZRList::sort(int32_t field, bool ascending) {
@@ -343,7 +361,7 @@ void ZRList::sort(int32_t field, bool ascending) {
   // A stored record without its rank of a field the library ranks: a
   // preparation is asked for below, so that the next sorts find the ranks.
   const bool askForRanks = many && order.lacksRanks();
-  const std::vector<uint32_t> from = order.sortedPositions();  // row i comes from from[i]
+  const std::span<const uint32_t> from = order.sortedPositions();  // row i comes from from[i]
 
   const int32_t main = mainCursor_.load();
   const int32_t next = nextCursor_.load();
@@ -355,9 +373,8 @@ void ZRList::sort(int32_t field, bool ascending) {
   if (main < 0 || main >= count) mainCursor_.store(-1);
   if (next < 0 || next >= count) nextCursor_.store(-1);
 
-  saveOrderLocked();
   reorder(rows_, from);
-  reorder(savedOrder_, from);
+  keepOrderLocked(from);
   lock_.leaveExclusive();
   // After the list's lock is let go: its readers need not wait while the
   // library decides and starts a thread.
@@ -365,11 +382,15 @@ void ZRList::sort(int32_t field, bool ascending) {
   finishChange(true);
 }
 
-void ZRList::saveOrderLocked() {
-  if (!savedOrder_.empty()) return;
+void ZRList::keepOrderLocked(std::span<const uint32_t> from) {
+  if (!savedOrder_.empty()) {
+    reorder(savedOrder_, from);
+    return;
+  }
+  // The rows were in the order to keep: row i was at from[i] then, and
+  // carries the mark it had.
   savedOrder_.resize(rows_.size());
-  for (size_t i = 0; i < rows_.size(); ++i)
-    savedOrder_[i] = static_cast<uint32_t>(i) | (rows_[i].marked ? kSavedMark : 0);
+  for (size_t i = 0; i < rows_.size(); ++i) savedOrder_[i] = from[i] | (rows_[i].marked ? kSavedMark : 0);
 }
 
 bool ZRList::canResetSortOrder() {
@@ -410,12 +431,11 @@ void ZRList::resetSortOrder() {
 
 void ZRList::shuffle() {
   lock_.enterExclusive();
-  saveOrderLocked();
   std::vector<uint32_t> from(rows_.size());
   std::iota(from.begin(), from.end(), 0u);
   std::shuffle(from.begin(), from.end(), shuffleRandom());
   reorder(rows_, from);
-  reorder(savedOrder_, from);
+  keepOrderLocked(from);
   lock_.leaveExclusive();
   finishChange(true);
 }

@@ -703,6 +703,56 @@ TEST_F(ListOrderTest, ResetAfterMovesAndChangesRestoresTheOrderAndTheMarksOfThen
   EXPECT_FALSE(list->canResetSortOrder());
 }
 
+// A list long enough for its rows to be moved by several threads: each row
+// keeps everything it carries (a singer's name too long to be held inside
+// the text, further songs, key, mark) through sorts by tempo and title, a
+// shuffle and the reset, which brings back the first order and its marks.
+TEST(ListLongOrderTest, RowsKeepTheirOwnFieldsThroughSortsShuffleAndReset) {
+  ZRDatabase db;
+  ScopedList list(&db);
+  std::vector<TZRListTrack> rows;
+  for (int i = 0; i < 90000; ++i) {
+    TZRDatabaseTrack t = makeTrack("/m/" + std::to_string(i), "", std::to_string((i * 7919) % 1000).c_str());
+    t.tags[kTagBpm] = ZRString::format("%.1f", 80.0 + (i * 13) % 97);
+    TZRListTrack row = rowOf(db.addOrUpdate(&t));
+    row.singerName = ZRString::format("Singer number %d of the long night's rotation", i);
+    row.additionalTracks.assign(static_cast<size_t>(i % 3), TZRAdditionalTrack{i, 0.5f});
+    row.keyAdjust = static_cast<float>(i % 5);
+    row.marked = i % 11 == 0;
+    rows.push_back(row);
+  }
+  list->setContentFrom(&rows);
+  const auto expectRowsIntact = [&] {
+    TZRListTrack row;
+    int marked = 0;
+    for (int32_t at = 0; at < list->getCount(); ++at) {
+      ASSERT_TRUE(list->getRowData(at, &row));
+      const int i = std::stoi(row.singerName.utf8().substr(14));
+      ASSERT_EQ(row.trackId, rows[static_cast<size_t>(i)].trackId) << at;
+      ASSERT_EQ(row.additionalTracks.size(), static_cast<size_t>(i % 3)) << at;
+      ASSERT_EQ(row.keyAdjust, static_cast<float>(i % 5)) << at;
+      marked += row.marked ? 1 : 0;
+    }
+    EXPECT_EQ(marked, (90000 + 10) / 11);
+  };
+  list->sort(kTagBpm, true);
+  expectRowsIntact();
+  list->sort(kTagTitle, false);
+  expectRowsIntact();
+  list->shuffle();
+  expectRowsIntact();
+  list->resetSortOrder();
+  Ids first;
+  for (const TZRListTrack& r : rows) first.push_back(r.trackId);
+  EXPECT_EQ(rowIds(list.get()), first);
+  expectRowsIntact();
+  TZRListTrack row;
+  for (int32_t at = 0; at < list->getCount(); at += 11) {
+    ASSERT_TRUE(list->getRowData(at, &row));
+    EXPECT_TRUE(row.marked) << at;
+  }
+}
+
 TEST_F(ListOrderTest, AddingOrRemovingDropsTheSavedOrder) {
   list->sort(kTagTitle, true);
   list->addLine(rowOf(ids[0]), 0, false);
