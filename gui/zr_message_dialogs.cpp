@@ -62,6 +62,11 @@ int runDialogModal(wxDialog& dialog) {
     ~Running() { g_running.pop_back(); }
   } running;
   if (ZRModalRunner runner = g_runner.load()) return runner(dialog);
+  // Once shown, the dialog asks to be brought to the front: a window manager leaves a new dialog behind a
+  // main window shown full screen that holds the focus, where it would hold its caller unseen.
+  dialog.CallAfter([&dialog] {
+    if (dialog.IsShown()) dialog.Raise();
+  });
   return dialog.ShowModal();
 }
 

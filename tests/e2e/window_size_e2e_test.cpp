@@ -6,9 +6,9 @@
 // one before, down to the constraint layout's minimum, and never maximized.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,6 +165,43 @@ TEST_F(WindowSizeOnTheSkinsDisplay, AWindowLeftOutOfFullScreenComesBackSo) {
   canvas = client(*main);
   EXPECT_EQ(canvas.width, users.width);
   EXPECT_EQ(canvas.height, users.height);
+  ASSERT_TRUE(close(*main));
+}
+
+// A start that has to tell something (here: no sound device) while its window is back full screen: the
+// box stands in front of the window, where the user sees and answers it. It stood behind, unseen, and the
+// start waited for it: the window showed the skin's first frame and never went on.
+TEST_F(WindowSizeOnTheSkinsDisplay, AStartsBoxShowsInFrontOfTheWindowBackFullScreen) {
+  std::optional<unsigned long> main = startSettled();
+  ASSERT_TRUE(main);
+  ASSERT_EQ(client(*main).width, 1920) << "the first start is not full screen";
+  ASSERT_TRUE(close(*main));
+
+  ASSERT_TRUE(startUntilLogged("No sound device was found"));
+  const std::optional<unsigned long> box = desktop->waitForWindow("^No sound device$", 100, 40, 30000);
+  ASSERT_TRUE(box);
+  // The box is light, the skin behind it dark: once drawn, its middle shows light pixels if it is in front.
+  const std::optional<Rect> where = desktop->geometry(*box);
+  ASSERT_TRUE(where);
+  const Rect middle{where->x + where->width / 4, where->y + where->height / 4, where->width / 2,
+                    where->height / 2};
+  double brightness = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (brightness < 150 && std::chrono::steady_clock::now() < deadline) {
+    sleepMs(300);
+    RgbImage screen;
+    std::string error;
+    ASSERT_TRUE(desktop->screenshot(screen, &error)) << error;
+    brightness = meanBrightness(screen, middle);
+  }
+  EXPECT_GE(brightness, 150) << "the box is not in front of the full-screen window";
+  ASSERT_TRUE(escapeWindow("^No sound device$", 15000));
+  // The start goes on: the empty library asks how to add music.
+  ASSERT_TRUE(desktop->waitForWindow("^Add music$", 100, 40, 30000))
+      << "the start did not go on after the box";
+  ASSERT_TRUE(escapeWindow("^Add music$", 15000));
+  main = desktop->waitForWindow("^Orvel$", 800, 600, 30000);
+  ASSERT_TRUE(main);
   ASSERT_TRUE(close(*main));
 }
 
