@@ -16,6 +16,7 @@
 #include "main_dj/controller_values.h"
 #include "main_dj/script_node_access.h"
 #include "main_dj/shell_window.h"
+#include "main_dj/zr_shell.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ ZRNodeManager& boundManager() {
     bindActionsStageA(*m);
     bindActionsStageB(*m);
     bindActionsStageC(*m);
-    setShellNodeManager(m);
+    theShell().windowlessManager = m;
     return m;
   }();
   return *manager;

@@ -232,7 +232,7 @@ void InitializeApplication() {
   if (theShell().MainFrame != nullptr)
     theShell().MainFrame->setAsyncCallHandler(asyncInMainThreadFunctionCallback);
   // A controller script's skin change arrives on the main thread through that handler.
-  setSkinChangeFunction(changeSkin);
+  theShell().skinChangeFunction = changeSkin;
 
   if (!screenLargeEnough()) {
     tellUserAboutProblem(getTextName(txt_screenres_low), ZRString(""), nullptr);
@@ -264,7 +264,7 @@ void InitializeApplication() {
   installSingerNameDialog(theShell().MainFrame);
   installLibraryDialogsWindow(theShell().MainFrame);
   installBpmEditorWindow(theShell().MainFrame);
-  installSearchStopHook([] { FSearchStop(0, 0, -1, nullptr); });
+  theShell().searchStopHook = [] { FSearchStop(0, 0, -1, nullptr); };
   ZRGlobalTaskDispatch* dispatcher = ZRGlobalTaskDispatch::getInstance();
   for (int deck = 0; deck < 2; deck++) {
     theEngine().decks[deck]->setTrackPlayedCallback(DecksCallbackTrackPlayed, &dispatcher->mainQueue);

@@ -176,7 +176,7 @@ void UninitializeApplication() {
   installLibraryNodes(nullptr);
   installSingerNameDialog(nullptr);
   installLibraryDialogs({});
-  installSearchStopHook(nullptr);
+  theShell().searchStopHook = nullptr;
   theShell().MainFrame = nullptr;
 
   delete theEngine().batchAudioDetection;

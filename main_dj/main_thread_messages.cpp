@@ -14,7 +14,6 @@
 #include "main_dj/bpm_editor_window.h"
 #include "main_dj/shell_state.h"
 #include "main_dj/shell_window.h"
-#include "main_dj/skin_choice.h"
 #include "main_dj/startup_problems.h"
 #include "main_dj/zr_catch_events_dialog.h"
 #include "main_dj/zr_main_frame.h"
@@ -26,7 +25,6 @@ constexpr int kSkinNameBytes = 1024;
 std::mutex skinRequestLock;
 char skinRequest[kSkinNameBytes] = {0};
 bool skinRequested = false;
-std::atomic<ZRSkinChangeFunction> skinChangeFunction{&changeSkin};
 
 }  // namespace
 
@@ -66,10 +64,6 @@ bool takeRequestedSkinChange(char* out, int size) {
   skinRequest[0] = 0;
   skinRequested = false;
   return true;
-}
-
-void setSkinChangeFunction(ZRSkinChangeFunction function) {
-  skinChangeFunction.store(function);
 }
 
 void utilFunc_PressButton(int action, int deck, int value, bool state) {
@@ -114,7 +108,7 @@ void asyncInMainThreadFunctionCallback(int type, int /*kind*/) {
     case kAsyncSkinChange: {
       char name[kSkinNameBytes];
       if (!takeRequestedSkinChange(name, sizeof name)) break;
-      if (ZRSkinChangeFunction change = skinChangeFunction.load()) change(name);
+      if (auto change = theShell().skinChangeFunction.load()) change(name);
       break;
     }
     case kAsyncRecordingFailed: {

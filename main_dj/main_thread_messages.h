@@ -39,10 +39,7 @@ void requestSkinChange(const char* skinName);
 // The skin name of the latest request, taken (empty afterwards); false when none waits. out holds size
 // bytes.
 bool takeRequestedSkinChange(char* out, int size);
-// What changes the skin by (part of) its name on the main thread: changeSkin (skin_choice.h) unless
-// replaced (tests); null ignores the request.
-using ZRSkinChangeFunction = void (*)(const char* partialName);
-void setSkinChangeFunction(ZRSkinChangeFunction function);
+// The main thread then calls the shell's skinChangeFunction (zr_shell.h) with the name.
 
 // Presses the control of action for deck (-1 global) through the installed controls as MIDI would: value
 // -1 a full press and release (note on 127, note off 0), -2 switches the button to state running its

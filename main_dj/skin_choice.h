@@ -37,7 +37,7 @@ std::string skinPanelSettingKey(const ZRString& skinPath, const char* panel);
 void changeSkin(const char* partialName);
 
 // How a skin is loaded (XML, image, width, height, image parts) while there is no main window: a skin
-// engine run without a window (setShellNodeManager). The main window loads skins itself.
+// engine run without a window (the shell's windowlessManager). The main window loads skins itself.
 using ZRSkinWindowLoader =
     std::function<bool(const ZRString& xmlPath, const ZRString& imagePath, int width, int height, int parts)>;
 void setSkinWindowLoader(ZRSkinWindowLoader loader);

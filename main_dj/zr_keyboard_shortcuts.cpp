@@ -3,7 +3,6 @@
 #include <wx/defs.h>
 
 #include <atomic>
-#include <mutex>
 
 #include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
@@ -20,9 +19,6 @@ namespace {
 
 constexpr const char* kFontAdjustKey = "UserInterfaceFontAdjust";
 
-std::mutex searchStopLock;
-std::function<void()> searchStopHook;
-
 struct SpecialKey {
   int toolkit;
   int code;
@@ -37,12 +33,7 @@ constexpr SpecialKey kSpecialKeys[] = {
 };
 
 void stopSearch() {
-  std::function<void()> hook;
-  {
-    std::lock_guard<std::mutex> guard(searchStopLock);
-    hook = searchStopHook;
-  }
-  if (hook) {
+  if (auto hook = theShell().searchStopHook.load()) {
     hook();
     return;
   }
@@ -177,9 +168,4 @@ bool FOnCharDefaultHandler(int key, int modifiers, ZRDrawNode*) {
   ZRMainFrame* frame = theShell().MainFrame;
   if (frame == nullptr || !frame->IsEnabled() || frame->getNodeManager() == nullptr) return false;
   return handleShortcutKey(*frame->getNodeManager(), key, modifiers);
-}
-
-void installSearchStopHook(std::function<void()> hook) {
-  std::lock_guard<std::mutex> guard(searchStopLock);
-  searchStopHook = std::move(hook);
 }

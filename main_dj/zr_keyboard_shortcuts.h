@@ -8,8 +8,6 @@
 //
 // Threads: main thread (key events, keyboard learning).
 
-#include <functional>
-
 class ZRDrawNode;
 class ZRNodeManager;
 
@@ -30,14 +28,11 @@ int modifierMaskOf(bool control, bool alt, bool shift, bool meta);
 bool FOnCharDefaultHandler(int key, int modifiers, ZRDrawNode* node);
 // The same on manager:
 // - fixed keys first: Space (any mask) and Ctrl+F move the keyboard focus to the search field; Esc ends the
-//   search; "-", "0", "=" and "+" change the font size adjustment of the track tables (the setting
+//   search (the shell's searchStopHook, zr_shell.h, set only while the library is open; without it Esc
+//   logs "search stop: no library open" once); "-", "0", "=" and "+" change the font size adjustment of the track tables (the setting
 //   "UserInterfaceFontAdjust" in the engine's settings store, theEngine().preferences, changed with source 1
 //   so that its reaction applies it; no effect while there is no store);
 // - in learn mode the key is learned for the learn target (codes of 30 and more, with no modifier, shift or
 //   meta+shift), after it has been taken from the node that had it;
 // - otherwise the keyboard table's node for (key, mask) runs the shortcut of its slot holding the key.
 bool handleShortcutKey(ZRNodeManager& manager, int key, int modifiers);
-
-// What Esc does: ends the library search. Installed with the library at engine start and removed at shut-
-// down; Esc outside that time has no search to end and logs "search stop: no library open" once.
-void installSearchStopHook(std::function<void()> hook);

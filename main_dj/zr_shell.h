@@ -25,6 +25,7 @@ class CCatchEventsDialog;
 class wxFrame;
 class ZRDrawNode;
 class ZRMainFrame;
+class ZRNodeManager;
 class ZROverlayGraphicsSimple;
 class ZRPreferencesDialog;
 class ZRSkinManager;
@@ -62,6 +63,18 @@ struct ZRShell {
   ZRSkinManager* skinManager = nullptr;
   // The track list (playlist or side list) that last took the keyboard focus; list commands act on it.
   ZRDrawNode* lastFocusedPlaylist = nullptr;
+  // What changes the skin by (part of) its name when a controller script asks (main_thread_messages.h):
+  // changeSkin (skin_choice.h), set by the engine start before any script runs, unless a test puts its
+  // own; null ignores the request. Main thread.
+  std::atomic<void (*)(const char* partialName)> skinChangeFunction{nullptr};
+  // The node manager the shell works on while there is no main window (shell_window.h): a skin engine run
+  // without a window (tests, the fuzzer); null: none. Read on the main and render threads.
+  std::atomic<ZRNodeManager*> windowlessManager{nullptr};
+
+  // --- Keys ---
+  // What Esc does (zr_keyboard_shortcuts.h): ends the library search. The engine start sets it with the
+  // library and the shut-down clears it; null: Esc has no search to end. Main thread.
+  std::atomic<void (*)()> searchStopHook{nullptr};
 
   // --- Overlays ---
   // The user-overlay layer (null until the first refresh after the output's layer stack exists; made

@@ -1,6 +1,6 @@
 #pragma once
 // A skin engine without a window, made of the real control classes, as the shell's tick, messages and
-// script calls reach it (setShellNodeManager), and as the actions reach it (the installed controls over
+// script calls reach it (the shell's windowlessManager), and as the actions reach it (the installed controls over
 // its node table); optionally bound as at start-up.
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "main_dj/controllers_start.h"
 #include "main_dj/engine_nodes.h"
 #include "main_dj/shell_window.h"
+#include "main_dj/zr_shell.h"
 
 namespace orvel_test {
 
@@ -29,12 +30,12 @@ class EngineNodesTest : public ::testing::Test {
   EngineNodesTest() {
     registerControlClasses();
     manager = std::make_unique<ZRNodeManager>(nullptr, &factory);
-    setShellNodeManager(manager.get());
+    theShell().windowlessManager = manager.get();
     installActionControls(std::make_shared<ZRNodeTableControls>(manager.get()));
   }
   ~EngineNodesTest() override {
     installActionControls(nullptr);
-    setShellNodeManager(nullptr);
+    theShell().windowlessManager = nullptr;
   }
 
   void bindAll() {

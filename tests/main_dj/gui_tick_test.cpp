@@ -231,7 +231,7 @@ TEST_F(GuiTick, ALoadedDecksTitleAndTimesReachItsCaptions) {
 
 TEST(GuiTickWithoutWindow, RunsTheQueuesOnly) {
   resetGuiTickState();
-  setShellNodeManager(nullptr);
+  theShell().windowlessManager = nullptr;
   theShell().addNewTracksTimer.store(0.0f);
   for (int i = 0; i < 40; i++) updatingGUICallback(0.02f);
   EXPECT_EQ(theShell().addNewTracksTimer.load(), 0.0f);

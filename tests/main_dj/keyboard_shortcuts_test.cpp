@@ -15,6 +15,7 @@
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_shortcut_files.h"
 #include "main_dj/zr_shortcut_tables.h"
+#include "main_dj/zr_shell.h"
 #include "shortcut_test_nodes.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -177,10 +178,10 @@ TEST_F(KeyboardShortcuts, FixedKeysComeFirst) {
     handleShortcutKey(*manager, ZRKeyEsc, 0);
     EXPECT_LE(log.count("search stop: no library open"), 1);
   }
-  bool stopped = false;
-  installSearchStopHook([&] { stopped = true; });
+  static bool stopped = false;
+  theShell().searchStopHook = [] { stopped = true; };
   handleShortcutKey(*manager, ZRKeyEsc, 0);
-  installSearchStopHook(nullptr);
+  theShell().searchStopHook = nullptr;
   EXPECT_TRUE(stopped);
   // Out of the tables' range: not taken.
   EXPECT_FALSE(handleShortcutKey(*manager, 8000, 0));

@@ -33,14 +33,14 @@ TEST(MainThreadMessages, AScriptsSkinChangeRunsOnTheMainThread) {
   if (!ensureToolkitForRenderThread()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display";
   MainWindowRig rig;
   rig.frame().setAsyncCallHandler(&asyncInMainThreadFunctionCallback);
-  setSkinChangeFunction(&recordSkinChange);
+  theShell().skinChangeFunction = &recordSkinChange;
   changedTo.clear();
   std::thread script([] { callNode_impl("skinChange", 0, "Orvel Large", 0, 0, 0, nullptr); });
   script.join();
   EXPECT_TRUE(pumpUntil([] { return !changedTo.empty(); }, 5000));
   EXPECT_EQ(changedTo, "Orvel Large");
   EXPECT_EQ(changedOn, std::this_thread::get_id());
-  setSkinChangeFunction(&changeSkin);
+  theShell().skinChangeFunction = &changeSkin;
 }
 
 TEST(MainThreadMessages, UnknownMessagesPostedFromAnotherThreadAreLoggedOnTheMainThread) {

@@ -46,7 +46,7 @@ class ShellRig {
     theEngine().mixer = new ZRMixer(22050);
     theEngine().audioOutput = new ZRAudioMultiOutput(theEngine().mixer, nullptr, nullptr, nullptr);
     manager_ = std::make_unique<ZRNodeManager>(nullptr);
-    setShellNodeManager(manager_.get());
+    theShell().windowlessManager = manager_.get();
   }
   ~ShellRig() {
     destroyPreferencesSystem();
@@ -56,7 +56,7 @@ class ShellRig {
     theEngine().mixer = nullptr;
     freeScanAudioDevices();
     setBuiltInAudioDevices(ZRBuiltInAudioDevices{});
-    setShellNodeManager(nullptr);
+    theShell().windowlessManager = nullptr;
     setSkinWindowLoader(nullptr);
     manager_.reset();
     delete theShell().skinManager;

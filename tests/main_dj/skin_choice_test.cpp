@@ -175,9 +175,9 @@ TEST_F(SkinChoice, ScriptsChangeTheSkinByPartOfItsFileName) {
 TEST_F(SkinChoice, NodeIdsOfActionsAndScriptElements) {
   addSkin("orvel", "Orvel", 640, 400);
   ASSERT_EQ(rig->start(), 1);
-  setShellNodeManager(nullptr);
+  theShell().windowlessManager = nullptr;
   EXPECT_EQ(GetEngineNodeId("deck_play_pause", 1), -1);  // no main window
-  setShellNodeManager(&rig->manager());
+  theShell().windowlessManager = &rig->manager();
   EXPECT_EQ(GetEngineNodeId("deck_play_pause", 1), 1545);
   EXPECT_EQ(GetEngineNodeId("minimize", -1), 1);
   EXPECT_EQ(GetEngineNodeId("deck_play_pause", 2), -1);
