@@ -66,20 +66,57 @@ bool searchable(const ZRStoredTrack& track) {
          track.text(kTagFileName).find("lirra://") != std::string_view::npos;
 }
 
+bool isAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// ASCII bytes with A-Z lowered, appended to out.
+void appendLoweredAscii(std::string_view bytes, std::string& out) {
+  for (const char c : bytes) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+}
+
+// The simple search's folded form of a kept text, appended to out: a text
+// of ASCII only (most of a library) byte by byte, as folding lowers A-Z
+// and keeps the rest of ASCII; any other through its UTF-16 units.
+void appendFoldedText(std::string_view kept, std::string& out) {
+  if (isAscii(kept)) {
+    appendLoweredAscii(kept, out);
+    return;
+  }
+  thread_local std::u16string units;
+  ZRStoredTrack::textUnits(kept, units);
+  appendFoldedUtf8(units, out);
+}
+
 // Appends " artist title album comment genre b<tempo> k<key> y<year>" in
-// lower case, in the kept form of texts, to out: put together in one
-// buffer and lowered at once.
+// lower case, in the kept form of texts, to out. Texts of ASCII only (most
+// of a library) are lowered byte by byte where the locale lowers ASCII as
+// ASCII does; the others are put together in one buffer and lowered at once
+// by the locale's rules.
 void appendSearchText(const ZRStoredTrack& t, std::string& out) {
   static constexpr struct {
-    const char16_t* lead;
+    const char* lead;
     int field;
-  } kParts[] = {{u" ", kTagArtist}, {u" ", kTagTitle}, {u" ", kTagAlbum}, {u" ", kTagComment},
-                {u" ", kTagGenre},  {u" b", kTagBpm},  {u" k", kTagKey},  {u" y", kTagYear}};
+  } kParts[] = {{" ", kTagArtist}, {" ", kTagTitle}, {" ", kTagAlbum}, {" ", kTagComment},
+                {" ", kTagGenre},  {" b", kTagBpm},  {" k", kTagKey},  {" y", kTagYear}};
+  std::string_view texts[std::size(kParts)];
+  bool ascii = true;
+  for (size_t i = 0; i < std::size(kParts); ++i) {
+    texts[i] = t.text(kParts[i].field);
+    ascii = ascii && isAscii(texts[i]);
+  }
+  if (ascii && platformLowerCaseOfAsciiIsPlain()) {
+    for (size_t i = 0; i < std::size(kParts); ++i) {
+      out += kParts[i].lead;
+      appendLoweredAscii(texts[i], out);
+    }
+    return;
+  }
   thread_local std::u16string units;
   std::u16string text;
-  for (const auto& part : kParts) {
-    text += part.lead;
-    ZRStoredTrack::textUnits(t.text(part.field), units);
+  for (size_t i = 0; i < std::size(kParts); ++i) {
+    for (const char* c = kParts[i].lead; *c != 0; ++c) text.push_back(static_cast<char16_t>(*c));
+    ZRStoredTrack::textUnits(texts[i], units);
     text += units;
   }
   ZRStoredTrack::appendUnits(platformToLowerCurrentLocale(text), out);
@@ -164,14 +201,11 @@ void ZRDatabase::noteSearchChangeOfAllLocked() {
 
 void ZRDatabase::foldIntoSlot(const ZRStoredTrack& track, int32_t id, std::string& text,
                               SimpleSearchSlot* slot) {
-  thread_local std::u16string units;
   slot->id = id;
   slot->artist = static_cast<uint32_t>(text.size());
-  ZRStoredTrack::textUnits(track.text(kTagArtist), units);
-  appendFoldedUtf8(units, text);
+  appendFoldedText(track.text(kTagArtist), text);
   slot->title = static_cast<uint32_t>(text.size());
-  ZRStoredTrack::textUnits(track.text(kTagTitle), units);
-  appendFoldedUtf8(units, text);
+  appendFoldedText(track.text(kTagTitle), text);
   slot->end = static_cast<uint32_t>(text.size());
 }
 

@@ -169,6 +169,23 @@ std::u16string platformToLowerCurrentLocale(std::u16string_view text) {
                         static_cast<std::size_t>(s.length()));
 }
 
+bool platformLowerCaseOfAsciiIsPlain() {
+  // Each thread keeps the answer for the locale it last asked under; the locale is asked by name.
+  thread_local std::string locale;
+  thread_local bool plain = false;
+  const char* const name = icu::Locale::getDefault().getName();
+  if (locale.empty() || locale != name) {
+    std::u16string ascii;
+    for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
+    std::u16string lowered = ascii;
+    for (char16_t& c : lowered)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+    plain = platformToLowerCurrentLocale(ascii) == lowered;
+    locale = name;
+  }
+  return plain;
+}
+
 char32_t platformFoldCase(char32_t c) {
   return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
 }

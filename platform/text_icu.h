@@ -27,6 +27,10 @@ bool platformCollationKey(std::u16string_view text, bool ignoreCase, std::string
 
 // Lower-cases by the rules of the current locale (the result may differ in length).
 std::u16string platformToLowerCurrentLocale(std::u16string_view text);
+// True when platformToLowerCurrentLocale turns A-Z into a-z and keeps every other ASCII character,
+// as most locales do (not those whose capital I lowers to a dotless i), so that an ASCII text can be
+// lowered byte by byte. Cheap to ask again: the answer is kept for the locale it was found for.
+bool platformLowerCaseOfAsciiIsPlain();
 
 // Simple (one-to-one) case folding of one code point.
 char32_t platformFoldCase(char32_t c);

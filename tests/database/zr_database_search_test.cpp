@@ -3,6 +3,7 @@
 #include "database/zr_database_search.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <algorithm>
 #include <functional>
@@ -481,6 +482,35 @@ TEST(SearchAfterLoadTest, FindsWhatALibraryBuildingItsTextsOnFirstUseFinds) {
   loaded.prepareSearchTexts();
   rename(400, 5);
   expectSameResults("while preparing again");
+}
+
+// The advanced search lowers its texts and the words typed by the user's
+// locale: where a capital I lowers to a dotless i, a text of plain ASCII
+// letters is lowered by those rules too, as the typed words are.
+TEST(SearchLocaleTest, AsciiTextsAreLoweredByTheLocalesRules) {
+  struct Case {
+    const char* locale;
+    const char* text;
+    bool found;
+  };
+  const Case cases[] = {
+      {"en_US", "istanbul", true}, {"en_US", "ISTANBUL", true},  {"en_US", "Nights", true},
+      {"tr_TR", "ISTANBUL", true}, {"tr_TR", "istanbul", false}, {"tr_TR", "nights", true},
+  };
+  const icu::Locale before = icu::Locale::getDefault();
+  for (const Case& c : cases) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(c.locale), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    ZRDatabase db;
+    ScopedList results{&db, ZRList::kTypeSearchResults, "results"};
+    TZRDatabaseTrack t = orvel_test::makeTrack("/m/0.mp3", "Orient Nights", "ISTANBUL");
+    db.addOrUpdate(&t);
+    db.searchAdvanced(ZRString(c.text), results.get(), nullptr);
+    EXPECT_EQ(results->getCount() == 1, c.found) << c.locale << " '" << c.text << "'";
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(before, status);
 }
 
 TEST(FoldedNeedle, AgreesWithTheTextTypesSearchWithoutCase) {
