@@ -67,14 +67,14 @@ bool scratch_thread_may_rest() {
 ZRThread* startScratchThread() {
   auto* thread = new ZRThread(scratch_thread_function, nullptr, 4, 25, "scratch", scratch_thread_may_rest);
   runningScratchThread.store(thread, std::memory_order_release);
-  CSoundSource::setScratchBegunHook([] {
+  CDeckScratch::setScratchBegunHook([] {
     if (ZRThread* t = runningScratchThread.load(std::memory_order_acquire)) t->wakeUpNow();
   });
   return thread;
 }
 
 void stopScratchThread(ZRThread* thread) {
-  CSoundSource::setScratchBegunHook(nullptr);
+  CDeckScratch::setScratchBegunHook(nullptr);
   runningScratchThread.store(nullptr, std::memory_order_release);
   delete thread;
 }

@@ -13,9 +13,9 @@
 // - key lock and key shift: sound_source_key_lock.h;
 // - scratch, bend and search: sound_source_scratch.h;
 // - loading: sound_source_loading.h; track analysis: sound_source_analysis.h.
-// The calls that reach across parts are declared here, grouped by the part they belong to; each .cpp
-// writes one part's calls. The parts have no behaviour of their own beyond reading and setting their
-// fields.
+// A call that reads or sets one part's fields only is declared in that part. The calls declared here
+// reach across parts; they are grouped by the part they mostly belong to, each group saying which other
+// parts it needs. Each .cpp writes one part's calls, both kinds.
 //
 // Threads, in short (each part's header has the details):
 // - main thread: OpenFileName, the transport setters, cues, loops, sync, the scratch, bend and search
@@ -64,23 +64,15 @@ class CSoundSource : public ZRAudioSignalSource,
   CSoundSource& operator=(const CSoundSource&) = delete;
 
   // --- Loading (main thread; the state and its threads: sound_source_loading.h) ---
+  // A load resets the cues and loops, the key lock and the scratch, and may start play.
   // Asks for a load; false, and nothing changes, while an earlier request is
   // pending. A path ending in "$" (the unload path "---$") leaves the deck
   // empty. track: the library record of the request, or null to look it up.
   bool OpenFileName(const ZRCodecBase::OpenStruct* request, const TZRDatabaseTrack* track);
-  int GetLoadingProgressPercent() const;
-  ZRString GetFileName() const;
-  ZRString GetArtist();
-  ZRString GetTitle();
-  void setTrackPlayedCallback(TrackPlayedCallback callback, ZRDispatchQueueBase* queue);
-  void setTrackPlayedMinimumDuration(float seconds);
-  ZRString getLoadErrorText();
-  void clearLoadErrorText();
-  bool isBlockDecoded(int index) const;
-  // A copy of the loaded track's record.
-  TZRDatabaseTrack getCurrentTrack();
 
   // --- Used by the streaming pass (on "SC-streaming") ---
+  // Opening, filling and closing feed the analysis, reset the cues and loops, the key lock and the
+  // transport, and wait for the audio thread.
   bool OpenSource();
   bool FillBlock(int index);
   void ClearBlock(int index, int release);
@@ -89,6 +81,7 @@ class CSoundSource : public ZRAudioSignalSource,
   void CloseSource();
 
   // --- ZRAudioSignalSource (audio thread) ---
+  // The mixer's interface to the whole deck.
   void GetSamples(float* buffer, int frames) override;
   void GetSamplesShort(short* buffer, int frames) override;
   // The track's analysed tempo (pitch not applied) once the analysis is done,
@@ -102,6 +95,8 @@ class CSoundSource : public ZRAudioSignalSource,
 
   // --- Transport and rate (user-interface side, taken up by the audio thread; the state and its threads:
   // sound_source_output.h) ---
+  // These also move the key lock's look-ahead, the sync's nominal speed, the cue preview and the play
+  // events of the loading side.
   // mode -1 toggles, 0 pauses, 1 plays.
   void PlayPause(int mode);
   void PlayStatusChanged(int on);
@@ -117,22 +112,20 @@ class CSoundSource : public ZRAudioSignalSource,
   // In timecode mode the pitch follows the speed.
   int GetPitch() const;
   void SetSpeed(double speed);
-  void SetBrake(int on);
-  void SetPitchKey(int cents);
   int GetCurrentPosSmoothed();
-  void GetEqGainValues(float& low, float& mid, float& high, float& gain);
   void SetEqGainValues(float low, float mid, float high, float gain);
   // Copies frames stereo frames from frame start (wrapping at the track's
   // length), x 3e-5; frames of blocks not decoded are 0.
   void GetAudioData(float* out, int start, int frames);
 
   // --- Analysis (display data and stripe; the state and its threads: sound_source_analysis.h) ---
-  // Places the mix-in and mix-out cues from the display data of a track of
+  // Places (in the cues part) the mix-in and mix-out cues from the display data of a track of
   // at least 60 s whose analysis is done or whose stripe was read (a cue the
   // user placed is kept). On "SC-streaming" or "SC-bpm2".
   void calculateAutoCueInOutPoints(bool useArrayA, float thresholdIn, float thresholdOut);
 
   // --- Cues (user-interface side; the state and its threads: sound_source_cues_loops.h) ---
+  // These read the open track's length, or move the transport.
   // Frames of a slot (-1 = the current cue); 0 without a track or for a slot
   // outside -1..17.
   int getCuePos(int cue);
@@ -140,7 +133,6 @@ class CSoundSource : public ZRAudioSignalSource,
   void setCuePos(int frames, int cue);
   void SetCueAtCurrentPos();
   void ClearCurrentCue();
-  void SetCurrentCue(int cue);
   // "#RRGGBB" of a slot (-1 = current) into out (8 bytes).
   void getCueColor(int cue, char out[8]);
   // The mix-in cue when it lies in the first half of the track, else 0.
@@ -161,50 +153,25 @@ class CSoundSource : public ZRAudioSignalSource,
 
   // --- Loops (user-interface side; carried out by the audio thread at its
   // next buffer) ---
+  // These read the beat size or the open track, or start play.
   int GetCurrentLoopSize();
   int GetLoopSizeIn64Divisions();
   TLoopInfo GetLoopInfo() const;
-  void DoLoopInEnd();
-  // A loop of sixtyfourths / 64 beats from the play position (from the beat
-  // behind it with fromBeat, for a beat or more); the same size again exits.
-  void DoLoopFixed(int sixtyfourths, bool fromBeat);
-  // A loop of sixtyfourths / 64 beats ending at the play position.
-  void DoInstantLoopFixed(int sixtyfourths);
-  void ResizeLoop(int deltaFrames);
-  void MoveLoop(int deltaFrames);
-  void ReLoop();
-  void ExitLoop(int immediate);
   void SaveOrRecallLoopNo(int slot);
   void SetLoopNo(int slot, int start, int end);
-  int GetLoopNoStart(int slot) const;
-  int GetLoopNoEnd(int slot) const;
-
-  // --- Performance pads (slip; carried out by the audio thread at its next buffer, in order with the
-  // loop commands) ---
-  // While a pad is held the track runs on unheard from where the first pad was pressed, and letting go
-  // lands where it would have been.
-  // Starts the slip (when none runs), leaves any loop at once and jumps to frames.
-  void SlipJump(int frames);
-  // Starts the slip (when none runs), leaves any loop at once, jumps to frames (-1: stays) and loops
-  // sixtyfourths / 64 beats from there.
-  void SlipLoop(int frames, int sixtyfourths);
-  // Leaves any loop at once and goes on where the track would have been; nothing without a slip.
-  void SlipEnd();
-  // The unheard track runs at the deck's speed divided by ratio (a pitch pad speeds the deck up without
-  // moving the track on faster); 1 unless set, ratios at or below 0 are ignored.
-  void SetSlipSpeedRatio(double ratio);
 
   // --- Markers (one thread, the GUI's) ---
+  // Drawn from the cues, the loops, the track's length and the analysis.
   void GetTrackMarkers(TTrackMarker** out, int& count);
-  static void insertionSort_Markers(TTrackMarker* list, int count);
 
   // --- Beats, sync and tempo (the state and its threads: sound_source_sync.h) ---
+  // The beats come from the analysis, the tempo from the transport's pitch, the keys from the track's
+  // record and the key shift; a skip goes through the loop commands.
   // 2646000 / BPM, or 22050 without a BPM; 0 while loading or not ready.
   float GetCurrentBeatSize();
   // Frames in 1/64 beats (a power of two when powerOfTwo, or for a beat or
   // less); 0 for frames <= 0, without a beat length or below 1/64 beat.
   int ConvertSamplesTo64BeatDivisions(int frames, bool powerOfTwo);
-  void GetNearestBeatsInfo(int& position, int& beatLength, float& phase, int& beatInBar) const;
   // The first beat mark from back frames before the position up to forward
   // frames after it (forward -1: back), else the position. Any thread.
   int getNearestBeatSample(int back, int forward);
@@ -229,6 +196,7 @@ class CSoundSource : public ZRAudioSignalSource,
   int GetCurrentKeyIndex();
 
   // --- Scratch, bend and search (the state and its threads: sound_source_scratch.h) ---
+  // The gestures set the transport's speed, pitch and position.
   // Mouse or skin jog wheel (main thread). relative 1: values are frame
   // offsets; 0: pointer coordinates (31 frames per unit).
   void ScratchMouseBegin(int startValue, int relative);
@@ -246,18 +214,11 @@ class CSoundSource : public ZRAudioSignalSource,
   void BendDown_UnClick();
   void BendUp_Click();
   void BendUp_UnClick();
-  void SearchLeft_Click();
-  void SearchLeft_UnClick();
-  void SearchRight_Click();
-  void SearchRight_UnClick();
   void SetTimecodedVinylMode(int on);
   // Every GUI tick (render thread).
   void BendAndSearch_TimerFunction();
   // Every 25 ms on the "scratch" thread (idleLimit 7), while a deck scratches.
   void ScratchTimerUpdate(int idleLimit);
-  // Called each time a scratch begins on any deck, on the gesture's thread, once IsScratching answers
-  // true: the "scratch" thread rests while no deck scratches and this wakes it. Null: nothing called.
-  static void setScratchBegunHook(void (*hook)());
 
  private:
   // Streaming pass and its parts.
@@ -358,7 +319,6 @@ class CSoundSource : public ZRAudioSignalSource,
   int nearestBeatSample(int back, int forward);
 
   // Cues and loops.
-  void queueCommand(int type, int a = 0, int b = 0);
   bool readyForCommands() const;
   void runCommands(double& position);
   void runCommand(const DeckCommand& c, double& position);

@@ -59,7 +59,7 @@ void CSoundSource::ClearCurrentCue() {
   setCuePos(0, -1);
 }
 
-void CSoundSource::SetCurrentCue(int cue) {
+void CDeckCuesLoops::SetCurrentCue(int cue) {
   if (cue >= 0 && cue < kCueSlots) currentCue.store(cue);
 }
 
@@ -162,15 +162,15 @@ void CSoundSource::cueReturn(double& position) {
 // ---------------------------------------------------------------------------
 // Loop operations: queued for the audio thread
 
-void CSoundSource::queueCommand(int type, int a, int b) {
+void CDeckCuesLoops::queueCommand(int type, int a, int b) {
   commands.enqueue(DeckCommand{type, a, b, trackGeneration.load(std::memory_order_acquire)});
 }
 
-void CSoundSource::DoLoopInEnd() {
+void CDeckCuesLoops::DoLoopInEnd() {
   queueCommand(kCmdLoopInEnd);
 }
 
-void CSoundSource::DoLoopFixed(int sixtyfourths, bool fromBeat) {
+void CDeckCuesLoops::DoLoopFixed(int sixtyfourths, bool fromBeat) {
   if (loopMode.load() == 1) {
     DoInstantLoopFixed(sixtyfourths);
     return;
@@ -178,39 +178,39 @@ void CSoundSource::DoLoopFixed(int sixtyfourths, bool fromBeat) {
   queueCommand(kCmdLoopFixed, sixtyfourths, fromBeat ? 1 : 0);
 }
 
-void CSoundSource::DoInstantLoopFixed(int sixtyfourths) {
+void CDeckCuesLoops::DoInstantLoopFixed(int sixtyfourths) {
   queueCommand(kCmdInstantLoop, sixtyfourths);
 }
 
-void CSoundSource::ResizeLoop(int deltaFrames) {
+void CDeckCuesLoops::ResizeLoop(int deltaFrames) {
   queueCommand(kCmdResizeLoop, deltaFrames);
 }
 
-void CSoundSource::MoveLoop(int deltaFrames) {
+void CDeckCuesLoops::MoveLoop(int deltaFrames) {
   queueCommand(kCmdMoveLoop, deltaFrames);
 }
 
-void CSoundSource::ReLoop() {
+void CDeckCuesLoops::ReLoop() {
   queueCommand(kCmdReLoop);
 }
 
-void CSoundSource::ExitLoop(int immediate) {
+void CDeckCuesLoops::ExitLoop(int immediate) {
   queueCommand(kCmdExitLoop, immediate ? 1 : 0);
 }
 
-void CSoundSource::SlipJump(int frames) {
+void CDeckCuesLoops::SlipJump(int frames) {
   queueCommand(kCmdSlipJump, frames);
 }
 
-void CSoundSource::SlipLoop(int frames, int sixtyfourths) {
+void CDeckCuesLoops::SlipLoop(int frames, int sixtyfourths) {
   queueCommand(kCmdSlipLoop, frames, sixtyfourths);
 }
 
-void CSoundSource::SlipEnd() {
+void CDeckCuesLoops::SlipEnd() {
   queueCommand(kCmdSlipEnd);
 }
 
-void CSoundSource::SetSlipSpeedRatio(double ratio) {
+void CDeckCuesLoops::SetSlipSpeedRatio(double ratio) {
   if (ratio > 0) slipSpeedRatio.store(ratio, std::memory_order_relaxed);
 }
 
@@ -240,12 +240,12 @@ void CSoundSource::storeSavedLoop(int slot, int start, int end) {
   savedLoops[slot].store(packLoop(start, end));
 }
 
-int CSoundSource::GetLoopNoStart(int slot) const {
+int CDeckCuesLoops::GetLoopNoStart(int slot) const {
   if (slot < 0 || slot >= kSavedLoops) return -1;
   return loopStartOf(savedLoops[slot].load());
 }
 
-int CSoundSource::GetLoopNoEnd(int slot) const {
+int CDeckCuesLoops::GetLoopNoEnd(int slot) const {
   if (slot < 0 || slot >= kSavedLoops) return -1;
   return loopEndOf(savedLoops[slot].load());
 }
@@ -699,7 +699,7 @@ void CSoundSource::GetTrackMarkers(TTrackMarker** out, int& count) {
   insertionSort_Markers(markers, count);
 }
 
-void CSoundSource::insertionSort_Markers(TTrackMarker* list, int count) {
+void CDeckCuesLoops::insertionSort_Markers(TTrackMarker* list, int count) {
   for (int i = 1; i < count; ++i) {
     TTrackMarker m = list[i];
     int j = i - 1;

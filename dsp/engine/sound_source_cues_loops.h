@@ -2,10 +2,10 @@
 // A deck's cues, loops and markers, their state: 18 cue slots (16 hot cues, the mix-in and the mix-out
 // cue) with the CUE button's preview and return, the active loop with a pending next loop (changes of
 // short loops wait for a beat boundary), the last loop for ReLoop, 8 saved loops, the slip of the
-// performance pads, and the sorted marker list for drawing. CSoundSource is made of this part; the calls
-// (getCuePos .. BackToTop, DoLoopInEnd .. GetLoopNoEnd, SlipJump .. SetSlipSpeedRatio,
-// GetTrackMarkers, declared with the deck) are written in sound_source_cues_loops.cpp and reached from
-// actions_dj/deck_cues.cpp, deck_loops.cpp and deck_pads.cpp.
+// performance pads, and the sorted marker list for drawing. CSoundSource is made of this part; its own
+// calls (below) and the deck's cue, loop and marker calls (getCuePos .. BackToTop, GetLoopInfo,
+// SaveOrRecallLoopNo, GetTrackMarkers, declared with the deck) are written in
+// sound_source_cues_loops.cpp and reached from actions_dj/deck_cues.cpp, deck_loops.cpp and deck_pads.cpp.
 //
 // Threads: cues are single words that any thread may write; the CUE button and the cue calls run on
 // the main thread or the render thread, and the audio thread reads the slots and takes a cue return
@@ -85,6 +85,41 @@ class CDeckCuesLoops {
   // Whether a slip runs, as of the audio thread's last buffer.
   bool IsSlipping() const { return slipPublished.load(std::memory_order_acquire); }
 
+  // Makes a slot the current cue (slots outside 0..17 are ignored).
+  void SetCurrentCue(int cue);
+
+  // --- Loops (queued; the audio thread carries them out at its next buffer) ---
+  void DoLoopInEnd();
+  // A loop of sixtyfourths / 64 beats from the play position (from the beat
+  // behind it with fromBeat, for a beat or more); the same size again exits.
+  void DoLoopFixed(int sixtyfourths, bool fromBeat);
+  // A loop of sixtyfourths / 64 beats ending at the play position.
+  void DoInstantLoopFixed(int sixtyfourths);
+  void ResizeLoop(int deltaFrames);
+  void MoveLoop(int deltaFrames);
+  void ReLoop();
+  void ExitLoop(int immediate);
+  int GetLoopNoStart(int slot) const;
+  int GetLoopNoEnd(int slot) const;
+
+  // --- Performance pads (slip; carried out by the audio thread at its next buffer, in order with the
+  // loop commands) ---
+  // While a pad is held the track runs on unheard from where the first pad was pressed, and letting go
+  // lands where it would have been.
+  // Starts the slip (when none runs), leaves any loop at once and jumps to frames.
+  void SlipJump(int frames);
+  // Starts the slip (when none runs), leaves any loop at once, jumps to frames (-1: stays) and loops
+  // sixtyfourths / 64 beats from there.
+  void SlipLoop(int frames, int sixtyfourths);
+  // Leaves any loop at once and goes on where the track would have been; nothing without a slip.
+  void SlipEnd();
+  // The unheard track runs at the deck's speed divided by ratio (a pitch pad speeds the deck up without
+  // moving the track on faster); 1 unless set, ratios at or below 0 are ignored.
+  void SetSlipSpeedRatio(double ratio);
+
+  // Sorts markers by position, keeping the order of equal ones.
+  static void insertionSort_Markers(TTrackMarker* list, int count);
+
  protected:
   CDeckCuesLoops() = default;
   ~CDeckCuesLoops() = default;
@@ -112,6 +147,9 @@ class CDeckCuesLoops {
     kCmdSlipLoop,
     kCmdSlipEnd,
   };
+  // Queues a command for the audio thread, tagged with the open track's count. Any thread but the
+  // audio thread.
+  void queueCommand(int type, int a = 0, int b = 0);
 
   TTrackMarker markers[kMaxMarkers];
   std::atomic<int> cues[kCueSlots] = {};

@@ -375,3 +375,8 @@ void CSoundSource::renderLookAhead(float* buffer, int frames, bool commit) {
   lookAheadInUse.store(1 << index);
   if (stopAtEnd) setPlaying(0, true);
 }
+
+void CDeckKeyLock::SetPitchKey(int cents) {
+  keyShiftCents.store(cents, std::memory_order_relaxed);
+  pitchRatio.store(std::pow(2.0, cents / 1200.0), std::memory_order_relaxed);
+}

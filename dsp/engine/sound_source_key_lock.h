@@ -7,9 +7,9 @@
 // track and is what makes a key shift heard: the overlap method keeps the pitch but cannot move it, so
 // while a key shift is set the deck plays from the look-ahead buffer (when it holds the frames due;
 // otherwise, right after a seek or the shift's first step, from the variable-speed reader until "SC-dsp"
-// has caught up, rather than in silence). CSoundSource is made of this part; SetPitchKey is written with
-// the transport (sound_source_output.cpp), the rest in sound_source_key_lock.cpp; actions_dj/
-// deck_tempo.cpp (key lock, key shift) and deck_pads.cpp (key pads) reach it.
+// has caught up, rather than in silence). CSoundSource is made of this part; its calls are written in
+// sound_source_key_lock.cpp; actions_dj/deck_tempo.cpp (key lock, key shift) and deck_pads.cpp (key pads)
+// reach it.
 //
 // Threads: SetMasterTempo and SetPitchKey run on the main thread or the render thread and store single
 // words the audio thread reads at its next buffer. The overlap key lock's counters are the audio
@@ -49,6 +49,9 @@ class CDeckKeyLock {
   // deck (with key lock off its pitch also follows the speed). This switch
   // turns it on for the key lock too, for diagnostics and tests.
   void setLookAheadKeyLockEnabled(bool on) { lookAheadKeyLockEnabled.store(on ? 1 : 0); }
+
+  // The key shift in cents (the look-ahead key lock plays it).
+  void SetPitchKey(int cents);
 
  protected:
   // Out of line, where the ring buffer and the scaler are complete types.

@@ -135,7 +135,7 @@ bool CSoundSource::OpenFileName(const ZRCodecBase::OpenStruct* request, const TZ
   return true;
 }
 
-int CSoundSource::GetLoadingProgressPercent() const {
+int CDeckLoading::GetLoadingProgressPercent() const {
   const int count = blockCount.load(std::memory_order_acquire);
   if (count <= 0) return 0;
   int decoded = 0;
@@ -143,11 +143,11 @@ int CSoundSource::GetLoadingProgressPercent() const {
   return decoded * 100 / count;
 }
 
-ZRString CSoundSource::GetFileName() const {
+ZRString CDeckLoading::GetFileName() const {
   return opened.load(std::memory_order_acquire) ? openRequest.path : ZRString();
 }
 
-ZRString CSoundSource::GetArtist() {
+ZRString CDeckLoading::GetArtist() {
   std::lock_guard<std::mutex> guard(detailsLock);
   if (lengthFrames.load(std::memory_order_acquire) > 0 && currentRecordValid.load()) {
     return currentSong_Details.tags[kTagArtist];
@@ -155,7 +155,7 @@ ZRString CSoundSource::GetArtist() {
   return ZRString();
 }
 
-ZRString CSoundSource::GetTitle() {
+ZRString CDeckLoading::GetTitle() {
   std::lock_guard<std::mutex> guard(detailsLock);
   if (lengthFrames.load(std::memory_order_acquire) > 0 && currentRecordValid.load()) {
     return currentSong_Details.tags[kTagTitle];
@@ -163,32 +163,32 @@ ZRString CSoundSource::GetTitle() {
   return ZRString();
 }
 
-TZRDatabaseTrack CSoundSource::getCurrentTrack() {
+TZRDatabaseTrack CDeckLoading::getCurrentTrack() {
   std::lock_guard<std::mutex> guard(detailsLock);
   return currentSong_Details;
 }
 
-bool CSoundSource::isBlockDecoded(int index) const {
+bool CDeckLoading::isBlockDecoded(int index) const {
   return index >= 0 && index < kMaxBlocks && blockState[index].load(std::memory_order_acquire) != 0;
 }
 
-void CSoundSource::setTrackPlayedCallback(TrackPlayedCallback callback, ZRDispatchQueueBase* queue) {
+void CDeckLoading::setTrackPlayedCallback(TrackPlayedCallback callback, ZRDispatchQueueBase* queue) {
   trackPlayedCallback = std::move(callback);
   trackPlayedQueue = queue;
 }
 
-void CSoundSource::setTrackPlayedMinimumDuration(float seconds) {
+void CDeckLoading::setTrackPlayedMinimumDuration(float seconds) {
   trackPlayedMinimumDuration.store(seconds, std::memory_order_relaxed);
   // A shorter minimum may make a report due.
   if (streamingThread) streamingThread->wakeUpIfResting();
 }
 
-ZRString CSoundSource::getLoadErrorText() {
+ZRString CDeckLoading::getLoadErrorText() {
   std::lock_guard<std::mutex> guard(loadErrorLock);
   return loadErrorText;
 }
 
-void CSoundSource::clearLoadErrorText() {
+void CDeckLoading::clearLoadErrorText() {
   std::lock_guard<std::mutex> guard(loadErrorLock);
   loadErrorText = ZRString();
 }
@@ -664,4 +664,14 @@ void CSoundSource::CloseSource() {
   returnFreedHeapMemory();
   if (const NotifyHook hook = openCloseHook.load(std::memory_order_acquire)) hook(0, this);
   trackClosed.store(true, std::memory_order_release);
+}
+
+void CDeckLoading::GetEqGainValues(float& low, float& mid, float& high, float& gain) {
+  low = mid = high = gain = 0.0f;
+  if (!opened.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> guard(detailsLock);
+  low = currentSong_Details.eqLow;
+  mid = currentSong_Details.eqMid;
+  high = currentSong_Details.eqHigh;
+  gain = currentSong_Details.pgainValid ? currentSong_Details.pgain : 0.0f;
 }

@@ -2,9 +2,9 @@
 // A deck's loading side, its state: the load request, the track decoded whole into one-second 16-bit
 // blocks from the shared block pool (the blocks around the play position first, then the rest in
 // order), the open and close of a track, the library records, the play events told to a streaming
-// service and the events the GUI reads. CSoundSource is made of this part; the calls (OpenFileName ..
-// getCurrentTrack, OpenSource .. CloseSource and the streaming pass, declared with the deck) are written
-// in sound_source_loading.cpp and reached from actions_dj/deck_loading.cpp, deck_display.cpp and
+// service and the events the GUI reads. CSoundSource is made of this part; its own calls (below) and the
+// deck's (OpenFileName, OpenSource .. CloseSource and the streaming pass, declared with the deck) are
+// written in sound_source_loading.cpp and reached from actions_dj/deck_loading.cpp, deck_display.cpp and
 // preview_actions.cpp; main_dj/engine_creation.cpp makes the decks and sets their hooks.
 //
 // Threads: OpenFileName runs on the main thread; it writes the request without a lock, since
@@ -92,6 +92,22 @@ class CDeckLoading {
   bool isTrackReady() const { return trackReady.load(std::memory_order_acquire) != 0; }
   int getBlockCount() const { return blockCount.load(std::memory_order_acquire); }
   int getDeckId() const { return deckId; }
+
+  // Main thread (the track's texts and record under detailsLock, the error text under loadErrorLock;
+  // the rest are atomic reads).
+  int GetLoadingProgressPercent() const;
+  ZRString GetFileName() const;
+  ZRString GetArtist();
+  ZRString GetTitle();
+  void setTrackPlayedCallback(TrackPlayedCallback callback, ZRDispatchQueueBase* queue);
+  void setTrackPlayedMinimumDuration(float seconds);
+  ZRString getLoadErrorText();
+  void clearLoadErrorText();
+  bool isBlockDecoded(int index) const;
+  // A copy of the loaded track's record.
+  TZRDatabaseTrack getCurrentTrack();
+  // The track's stored EQ and gain (gain 0 without a stored one); all 0 while no track is open.
+  void GetEqGainValues(float& low, float& mid, float& high, float& gain);
 
  protected:
   CDeckLoading(int deckId, const ZRString& stripesFolder);

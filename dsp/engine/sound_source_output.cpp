@@ -118,17 +118,12 @@ void CSoundSource::SetSpeed(double speed) {
   lookAheadSpeed.store(speed, std::memory_order_relaxed);
 }
 
-void CSoundSource::SetBrake(int on) {
+void CDeckTransport::SetBrake(int on) {
   brake.store(on, std::memory_order_release);
   if (!on) {
     speedRampActive.store(0.0f, std::memory_order_relaxed);
     desiredSpeed.store(nominalSpeed.load(std::memory_order_relaxed), std::memory_order_release);
   }
-}
-
-void CSoundSource::SetPitchKey(int cents) {
-  keyShiftCents.store(cents, std::memory_order_relaxed);
-  pitchRatio.store(std::pow(2.0, cents / 1200.0), std::memory_order_relaxed);
 }
 
 int CSoundSource::GetCurrentPos() {
@@ -147,16 +142,6 @@ int CSoundSource::GetCurrentPosSmoothed() {
   }
   const double length = lengthFrames.load(std::memory_order_acquire);
   return static_cast<int>(lrint(std::clamp(position, 0.0, std::max(0.0, length))));
-}
-
-void CSoundSource::GetEqGainValues(float& low, float& mid, float& high, float& gain) {
-  low = mid = high = gain = 0.0f;
-  if (!opened.load(std::memory_order_acquire)) return;
-  std::lock_guard<std::mutex> guard(detailsLock);
-  low = currentSong_Details.eqLow;
-  mid = currentSong_Details.eqMid;
-  high = currentSong_Details.eqHigh;
-  gain = currentSong_Details.pgainValid ? currentSong_Details.pgain : 0.0f;
 }
 
 void CSoundSource::SetEqGainValues(float low, float mid, float high, float gain) {

@@ -1,10 +1,10 @@
 #pragma once
 // A deck's transport and rate, their state: play and pause, the seek, the direction, the pitch and the
 // speed with its ramps, the brake and the fade-out, and the fractional play position the audio thread
-// moves through the decoded blocks. CSoundSource is made of this part; the calls (PlayPause ..
-// SetEqGainValues, GetAudioData and the audio thread's GetSamples, declared with the deck) are written in
-// sound_source_output.cpp and reached from actions_dj/deck_transport.cpp, deck_tempo.cpp (pitch),
-// deck_pads.cpp, automix_actions.cpp and preview_actions.cpp.
+// moves through the decoded blocks. CSoundSource is made of this part; SetBrake and the deck's calls
+// (PlayPause .. SetEqGainValues, GetAudioData and the audio thread's GetSamples, declared with the deck)
+// are written in sound_source_output.cpp and reached from actions_dj/deck_transport.cpp, deck_tempo.cpp
+// (pitch), deck_pads.cpp, automix_actions.cpp and preview_actions.cpp.
 //
 // Threads: the setters run on the main thread or the render thread and store single atomic words (the
 // desired speed, the pitch, the direction, the brake, the play state) that the audio thread takes up at
@@ -32,6 +32,9 @@ class CDeckTransport {
   double GetNominalSpeed() const { return nominalSpeed.load(std::memory_order_relaxed); }
   double GetCurrentSpeed() const { return currentSpeed.load(std::memory_order_relaxed); }
   double GetPlayPosition() const { return playPosition.load(std::memory_order_relaxed); }
+
+  // 1 brakes the deck to a stop; 0 lets it run up to its nominal speed again.
+  void SetBrake(int on);
 
  protected:
   CDeckTransport() = default;

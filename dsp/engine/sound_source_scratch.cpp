@@ -56,7 +56,7 @@ void CSoundSource::ScratchMouseBegin(int startValue, int relative) {
   tellScratchBegun();
 }
 
-void CSoundSource::setScratchBegunHook(void (*hook)()) {
+void CDeckScratch::setScratchBegunHook(void (*hook)()) {
   scratchBegunHook.store(hook, std::memory_order_release);
 }
 
@@ -258,21 +258,21 @@ void CSoundSource::BendUp_UnClick() {
   nudgeActive.store(0);
 }
 
-void CSoundSource::SearchLeft_Click() {
+void CDeckScratch::SearchLeft_Click() {
   searchLeftTicks.store(0);
   searchRightTicks.store(-1);
 }
 
-void CSoundSource::SearchRight_Click() {
+void CDeckScratch::SearchRight_Click() {
   searchRightTicks.store(0);
   searchLeftTicks.store(-1);
 }
 
-void CSoundSource::SearchLeft_UnClick() {
+void CDeckScratch::SearchLeft_UnClick() {
   searchLeftTicks.store(-1);
 }
 
-void CSoundSource::SearchRight_UnClick() {
+void CDeckScratch::SearchRight_UnClick() {
   searchRightTicks.store(-1);
 }
 

@@ -2,10 +2,10 @@
 // A deck moved by hand, its state: scratching with the mouse, a skin jog wheel or a controller's jog
 // wheel, nudging a playing deck with the wheel, the pitch bend buttons, the fast search buttons,
 // searching by bars with a wheel, and timecoded vinyl driving the speed. CSoundSource is made of this
-// part; its gestures (ScratchMouseBegin .. ScratchTimerUpdate, declared with the deck) are written in
-// sound_source_scratch.cpp and reached from actions_dj/deck_scratch.cpp (scratch), deck_tempo.cpp
-// (bend), deck_transport.cpp (search), deck_live_input.cpp (timecode) and the controller scripts' jog
-// wheels (main_dj/script_node_access.cpp).
+// part; the search buttons and the deck's gestures (ScratchMouseBegin .. ScratchTimerUpdate,
+// declared with the deck) are written in sound_source_scratch.cpp and reached from
+// actions_dj/deck_scratch.cpp (scratch), deck_tempo.cpp (bend), deck_transport.cpp (search),
+// deck_live_input.cpp (timecode) and the controller scripts' jog wheels (main_dj/script_node_access.cpp).
 //
 // None of the gestures moves the play position itself: they set the speed the audio thread moves
 // towards (towards a target position while scratching), so that the reader's ramps and interpolation
@@ -28,6 +28,15 @@ class CDeckScratch {
   bool IsScratching() const { return scratching.load() != 0; }
   bool IsBending() const { return bendingDown.load() || bendingUp.load(); }
   double GetSpeedBeforeBend() const { return speedBeforeBend.load(); }
+
+  // The fast search buttons: BendAndSearch_TimerFunction moves the deck while one is held.
+  void SearchLeft_Click();
+  void SearchLeft_UnClick();
+  void SearchRight_Click();
+  void SearchRight_UnClick();
+  // Called each time a scratch begins on any deck, on the gesture's thread, once IsScratching answers
+  // true: the "scratch" thread rests while no deck scratches and this wakes it. Null: nothing called.
+  static void setScratchBegunHook(void (*hook)());
 
  protected:
   CDeckScratch() = default;

@@ -204,7 +204,7 @@ void CSoundSource::CalculateNearestBeatsInfo() {
   beatInBar.store(bar);
 }
 
-void CSoundSource::GetNearestBeatsInfo(int& position, int& beatLength, float& phase, int& bar) const {
+void CDeckSync::GetNearestBeatsInfo(int& position, int& beatLength, float& phase, int& bar) const {
   position = nearestPosition.load();
   beatLength = nearestBeatLength.load();
   phase = beatPhase.load();

@@ -1,11 +1,11 @@
 #pragma once
 // A deck's beats and its sync with the other deck, their state: the nearest-beat information the audio
 // thread works out at the start of every buffer, a beat sync waiting for the speed to settle, and the
-// always-in-sync flag. CSoundSource is made of this part; the calls (GetCurrentBPM, GetCurrentBeatSize,
-// GetNearestBeatsInfo, SyncDeckToOtherDeck, MatchDeckToOtherDeck, setIsAlwaysInSync, SetForceLockBPM,
-// the beat and bar skips, declared with the deck) are written in sound_source_sync.cpp and reached from
-// actions_dj/deck_tempo.cpp (sync, match, always in sync), deck_transport.cpp (skips) and
-// bpm_editor.cpp (a typed tempo).
+// always-in-sync flag. CSoundSource is made of this part; GetNearestBeatsInfo and
+// the deck's calls (GetCurrentBPM, GetCurrentBeatSize, SyncDeckToOtherDeck, MatchDeckToOtherDeck,
+// setIsAlwaysInSync, SetForceLockBPM, the beat and bar skips, declared with the deck) are written in
+// sound_source_sync.cpp and reached from actions_dj/deck_tempo.cpp (sync, match, always in sync),
+// deck_transport.cpp (skips) and bpm_editor.cpp (a typed tempo).
 //
 // Threads: SyncDeckToOtherDeck and MatchDeckToOtherDeck run on the main thread or the render thread;
 // the sync stores its target, then raises syncPending (both release); the audio thread's
@@ -22,6 +22,9 @@ class CSoundSource;
 class CDeckSync {
  public:
   bool getIsAlwaysInSync() const { return alwaysInSync.load(); }
+
+  // The nearest-beat information of the audio thread's last buffer.
+  void GetNearestBeatsInfo(int& position, int& beatLength, float& phase, int& beatInBar) const;
 
  protected:
   CDeckSync() = default;

@@ -145,7 +145,7 @@ void PrintTo(const BeginCase& c, std::ostream* os) {
 class DeckScratchBegunTest : public DeckFixture, public ::testing::WithParamInterface<BeginCase> {
  protected:
   void TearDown() override {
-    CSoundSource::setScratchBegunHook(nullptr);
+    CDeckScratch::setScratchBegunHook(nullptr);
     DeckFixture::TearDown();
   }
 };
@@ -156,7 +156,7 @@ TEST_P(DeckScratchBegunTest, TheHookIsToldOncePerScratchThatBegins) {
   scratchesBegun = 0;
   scratchingWhenTold = false;
   toldDeck = deck.get();
-  CSoundSource::setScratchBegunHook([] {
+  CDeckScratch::setScratchBegunHook([] {
     ++scratchesBegun;
     scratchingWhenTold = toldDeck->IsScratching();
   });
