@@ -331,6 +331,12 @@ class CSoundSource : public ZRAudioSignalSource,
   void reLoop();
   void exitLoop(bool immediate);
   void leaveLoop();
+  // Leaves the loop as a pending exit does: in slip mode the position goes on by the frames playback would
+  // have moved meanwhile.
+  void leaveLoopWithSlip(double& position);
+  // A paused deck plays no wrap that would carry a pending change of its loop or its exit: it takes them
+  // at once.
+  void settlePausedLoop(double& position);
   void recallLoop(int start, int end);
   void skipFrames(int delta, double& position);
   // Audio thread: the slip's start (when none runs) and its end.

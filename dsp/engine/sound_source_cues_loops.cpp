@@ -303,6 +303,23 @@ void CSoundSource::runCommands(double& position) {
     if (c.generation != generation || !readyForCommands()) continue;
     runCommand(c, position);
   }
+  if (!playing.load(std::memory_order_acquire)) settlePausedLoop(position);
+}
+
+void CSoundSource::settlePausedLoop(double& position) {
+  if (!loop.active) return;
+  if (loop.exitPending) {
+    leaveLoopWithSlip(position);
+    return;
+  }
+  if (loop.nextStart == loop.start && loop.nextEnd == loop.end) return;
+  loop.wraps = 0;
+  loop.start = loop.nextStart;
+  loop.end = loop.nextEnd;
+  loop.length = loop.nextLength;
+  loop.changePending = false;
+  loopDirty = true;
+  loopStateChanged.store(true);
 }
 
 void CSoundSource::runCommand(const DeckCommand& c, double& position) {
@@ -540,6 +557,15 @@ void CSoundSource::leaveLoop() {
   if (was) loopStateChanged.store(true);
 }
 
+void CSoundSource::leaveLoopWithSlip(double& position) {
+  const int slip = loopMode.load(std::memory_order_relaxed) == 1 ? loop.slipFrames : 0;
+  leaveLoop();
+  if (slip != 0) {
+    announceSeekFrom(position, position + slip);
+    position += slip;
+  }
+}
+
 void CSoundSource::recallLoop(int start, int end) {
   loop.start = loop.nextStart = start;
   loop.end = loop.nextEnd = end;
@@ -620,12 +646,7 @@ bool CSoundSource::loopFrame(double& position, double speed, int readOffset) {
       loopDirty = true;
     }
     if (allowed && loop.exitPending) {
-      const int slip = loopMode.load(std::memory_order_relaxed) == 1 ? loop.slipFrames : 0;
-      leaveLoop();
-      if (slip != 0) {
-        announceSeekFrom(position, position + slip);
-        position += slip;
-      }
+      leaveLoopWithSlip(position);
       return false;
     }
   }

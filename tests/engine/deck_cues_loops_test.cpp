@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -324,6 +325,48 @@ TEST_F(DeckLoopTest, LoopInEndResizeAndMove) {
   deck->MoveLoop(-50000);  // before the track: refused
   render(1);
   EXPECT_EQ(deck->GetLoopInfo().start, 45100);
+}
+
+// A paused deck plays no wrap that would carry a change of its loop: the exit, a move by the loop's whole
+// length and another size take effect at once, as the user sees them pressed.
+TEST_F(DeckLoopTest, APausedDeckTakesItsLoopsChangesAtOnce) {
+  constexpr long kStart = 100777, kBeat = 22050;
+  struct Case {
+    const char* what;
+    std::function<void(CSoundSource&)> act;
+    bool active;
+    long start, length;
+  };
+  const Case cases[] = {
+      {"exit", [](CSoundSource& d) { d.ExitLoop(0); }, false, 0, 0},
+      {"moved on", [](CSoundSource& d) { d.MoveLoop(4 * kBeat); }, true, kStart + 4 * kBeat, 4 * kBeat},
+      {"moved back", [](CSoundSource& d) { d.MoveLoop(-4 * kBeat); }, true, kStart - 4 * kBeat, 4 * kBeat},
+      {"a beat", [](CSoundSource& d) { d.DoLoopFixed(64, false); }, true, kStart, kBeat},
+      {"eight beats", [](CSoundSource& d) { d.DoLoopFixed(512, false); }, true, kStart, 8 * kBeat},
+  };
+  loadRecord(patternRecord(20 * 44100));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    deck->ExitLoop(1);
+    playFrom(100000);
+    render(777);
+    deck->DoLoopFixed(256, false);
+    render(1);
+    ASSERT_EQ(deck->GetLoopInfo().start, kStart);
+    render(kBeat);  // a beat into the loop
+    deck->PlayPause(0);
+    render(1024);
+    ASSERT_FALSE(deck->IsPlaying());
+    c.act(*deck);
+    render(1);
+    const TLoopInfo info = deck->GetLoopInfo();
+    EXPECT_EQ(info.active, c.active);
+    EXPECT_FALSE(info.changePending);
+    EXPECT_FALSE(info.exitPending);
+    if (!c.active) continue;
+    EXPECT_EQ(info.start, c.start);
+    EXPECT_EQ(info.length, c.length);
+  }
 }
 
 TEST_F(DeckLoopTest, ReLoopDoesNotCarryALoopToTheNextTrack) {
