@@ -603,7 +603,9 @@ def pads_panel(deck):
         button_row("pinout" + d, "CUE", [b("deck_setcue", 56), b("deck_cuepos_clear", 56, lit=art.RED),
                                          b("deck_cue_in", 52), b("deck_clearcuein", 48, lit=art.RED),
                                          b("deck_cue_out", 56), b("deck_clearcueout", 48, lit=art.RED)]),
-        button_row("ploops" + d, "LOOPS", [b("deck_loop%d" % i, 44, lit=art.GREEN, size=9) for i in range(1, 9)]),
+        # A slot's lamp lights while it holds a loop, as a hot cue's does while it is the deck's cue.
+        button_row("ploops" + d, "LOOPS", [b("deck_loop%d" % i, 44, lit=art.GREEN, lamp=art.GREEN, size=9)
+                                           for i in range(1, 9)]),
         button_row("ploopsc" + d, "CLEAR", [b("deck_loop%d_clear" % i, lit=art.RED) for i in range(1, 9)]),
         button_row("psize" + d, "LOOP", [b(a, 36, switch=a.startswith("deck_loop_") and a[10:] in
                                            ("sixteenth", "eighth", "quarter", "32"))
