@@ -153,9 +153,12 @@ void MainNotification(const char* name, int deck, int value, double number, cons
   char text[32];
   if (const int slot = numberAfter(name, "looppos", 8)) {
     if (deck < 0 || deck > 1) return;
-    timeText(value, text, sizeof text);
-    controls.setCaption(ACT_deck_loop1_label + slot - 1, deck, ZRString(text));
-    controls.setMouseOverBlocked(ACT_deck_loop1 + slot - 1, deck, value >= 0);
+    // The row is 0 for an empty slot: an emptied slot goes dark and its label back to "-" (a loop saved
+    // at the very first frame reads the same).
+    const bool holds = value > 0;
+    if (holds) timeText(value, text, sizeof text);
+    controls.setCaption(ACT_deck_loop1_label + slot - 1, deck, holds ? ZRString(text) : ZRString("-"));
+    controls.setMouseOverBlocked(ACT_deck_loop1 + slot - 1, deck, holds);
     return;
   }
   if (std::strncmp(name, "cuepos", 6) == 0) {

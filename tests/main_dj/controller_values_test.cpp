@@ -182,6 +182,11 @@ TEST_F(Notifications, PushedRowsLightButtonsAndWriteTimes) {
   EXPECT_EQ(node<ZRNodeText>("deck_cue3_label", 0)->getCaption().utf8(), "01:01.4");
   EXPECT_EQ(node<ZRNodeText>("deck_cue_in_label", 1)->getCaption().utf8(), "-");
   EXPECT_EQ(node<ZRNodeText>("deck_loop2_label", 0)->getCaption().utf8(), "00:05.0");
+  EXPECT_TRUE(node<ZRNodeButton>("deck_loop2", 0)->isMouseOverBlocked());
+  // The row is 0 once the slot is emptied: the button goes dark and the label says so.
+  MainNotification("looppos2", 0, 0, 0, nullptr);
+  EXPECT_FALSE(node<ZRNodeButton>("deck_loop2", 0)->isMouseOverBlocked());
+  EXPECT_EQ(node<ZRNodeText>("deck_loop2_label", 0)->getCaption().utf8(), "-");
   // Out of range: another deck, a cue without a label, a ninth loop or sampler change nothing.
   for (int deck : {-1, 2, 1000, -1000}) {
     MainNotification("cuepos1", deck, 44100, 0, nullptr);
