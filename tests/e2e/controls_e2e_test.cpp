@@ -37,6 +37,7 @@ enum class Press {
   Toggle,   // a click, checked, then a second click that puts it back (not checked)
   Hold,     // held down while the check looks, released after
   Drag,     // knobs and vertical faders dragged up from the middle, horizontal ones to the right
+  Left,     // a horizontal fader dragged to the left from the middle
   Lower,    // a knob standing at its top, dragged down from the middle
   Seek,     // a click three quarters along (the position bar)
   Circle,   // dragged along the jog wheel's rim
@@ -51,6 +52,8 @@ enum class Press {
   Window,   // opens a window that stays beside the main one, which its close box closes again
   Curve,    // the crossfader curve editor: its first curve's movable point on the top edge, 40 % along,
             // dragged down
+  Row,      // not a control: the table's row (the case's row) clicked, so that the list buttons that
+            // follow have a cursor row in a focused list to act on
 };
 
 struct ControlCase {
@@ -141,6 +144,14 @@ std::vector<ControlCase> playingCases() {
   cases.push_back({"autodj_next", -1, Press::Click, "crossfader"});
   cases.push_back({"autodj_to_right", -1, Press::Click, "crossfader"});
   cases.push_back({"autodj_to_left", -1, Press::Click, "crossfader"});
+  // The colours and the moves act on the cursor row of the focused table, which shows the two tracks' folder
+  // here: a colour shows on the row and goes again, and the two rows trade places at each move. The
+  // cursor goes back to the second row, where the loads left it.
+  cases.push_back({"playlist", -1, Press::Row, "", -99, 0});
+  for (const char* tool :
+       {"list_color_1", "list_color_clear", "drag_bottom", "drag_top", "drag_down", "drag_up"})
+    cases.push_back({tool, -1, Press::Click, "playlist"});
+  cases.push_back({"playlist", -1, Press::Row, "", -99, 1});
   cases.push_back({"playlist", -1, Press::Click});
   cases.push_back({"browser", -1, Press::Click});
   cases.push_back({"et_search", -1, Press::Search, "playlist"});
@@ -239,9 +250,9 @@ std::vector<PageCases> pageCases() {
        {"mic_gain", "mic_eq_high", "mic_eq_mid", "mic_eq_low", "microphone_volume", "master_gain",
         "master_balance", "master_mode", "master_karaoke_mode", "cf_audio", "cf_curve"})
     mixer.cases.push_back({knob, -1, Press::Drag});
-  // The curve editor moves a point only when pressed on one. Not pressed here: the mixer page's video
-  // crossfader, whose drag would leave the video page's, pressed later, where that drag ends. The
-  // headphones stand at their loudest.
+  // The curve editor moves a point only when pressed on one. The video crossfader goes left here: the
+  // video page's, pressed later, goes right from the middle. The headphones stand at their loudest.
+  mixer.cases.push_back({"cf_video", -1, Press::Left});
   mixer.cases.push_back({"cfcurve", -1, Press::Curve});
   for (const char* knob : {"monitor_gain", "monitor_gain2"}) mixer.cases.push_back({knob, -1, Press::Lower});
   for (const char* toggle :
@@ -257,9 +268,11 @@ std::vector<PageCases> pageCases() {
 
   PageCases video{"_page_orvel_video", "Orvel Video", {}};
   for (int deck : {0, 1}) video.cases.push_back({"dropdown_video_fx", deck, Press::Pick});
-  // The overlay list is not pressed: a first start's list had no entry to pick below the one shown.
   for (const char* choice : {"dropdown_video_transition", "dropdown_video_shader"})
     video.cases.push_back({choice, -1, Press::Pick});
+  // The overlay list holds the Overlays folder's file and, last, the one in use from elsewhere: the first
+  // entry is another.
+  video.cases.push_back({"dropdown_video_overlay", -1, Press::Choose});
   for (const char* slider : {"cf_video", "master_karaoke_mode", "filler_player_volume"})
     video.cases.push_back({slider, -1, Press::Drag});
   video.cases.push_back({"enable_video_overlays", -1, Press::Toggle});
@@ -271,13 +284,28 @@ std::vector<PageCases> pageCases() {
   PageCases pads{"_page_orvel_pads", "Orvel Pads", {}};
   for (int deck : {0, 1}) {
     auto& c = pads.cases;
-    // Not pressed here, as a still picture did not tell their press from one that did nothing: the clears of
-    // the hot cues (a cue's button looks alike set or not, and the cues set at one place lie on one another
-    // on the waveform) and of the saved loops, the saved loops, the loop sizes and the loop's halving,
-    // doubling, moves and exit (a size pressed on the stopped deck did not light). Nor the eject buttons,
-    // which ask first while the deck is heard: after the searches deck B sometimes was.
-    for (int cue = 9; cue <= 16; ++cue)
-      c.push_back({"deck_cuepos_" + std::to_string(cue), deck, Press::Click});
+    // Each hot cue is set where the deck stands and cleared again: the waveform shows the deck's own cue,
+    // which the press makes the one set, and which the clear takes away. After a load cue 1 is the deck's
+    // cue already, so the first eight sets show on the waveform; the upper eight move the cue's mark.
+    for (int cue = 1; cue <= 16; ++cue) {
+      const std::string n = std::to_string(cue);
+      c.push_back({"deck_cuepos_" + n, deck, Press::Click, cue <= 8 ? "sd_deck" : ""});
+      c.push_back({"deck_clearcuepos_" + n, deck, Press::Click, "sd_deck"});
+    }
+    // The loop the sampler page set (its send) is kept in each slot, whose lamp lights, and cleared.
+    for (int slot = 1; slot <= 8; ++slot) {
+      const std::string loop = "deck_loop" + std::to_string(slot);
+      c.push_back({loop, deck, Press::Click});
+      c.push_back({loop + "_clear", deck, Press::Click, loop});
+    }
+    // The loop on the waveform doubles, halves, moves on and back, is left and taken again; the sizes
+    // light in turn; the loop is left before the moves below.
+    for (const char* change : {"deck_loop_more", "deck_loop_less", "deck_loop_next", "deck_loop_prev",
+                               "deck_loop_out_or_reloop", "deck_loop_out_or_reloop"})
+      c.push_back({change, deck, Press::Click, "sd_deck"});
+    for (const char* size : {"deck_loop_sixteenth", "deck_loop_eighth", "deck_loop_quarter", "deck_loop_32"})
+      c.push_back({size, deck, Press::Click});
+    c.push_back({"deck_loop_out_or_reloop", deck, Press::Click, "sd_deck"});
     c.push_back({"deck_setcue", deck, Press::Click, "sd_deck"});
     c.push_back({"deck_cuepos_clear", deck, Press::Click, "sd_deck"});
     // The cue in and out points show on the waveform, and go again.
@@ -307,6 +335,8 @@ std::vector<PageCases> pageCases() {
     }
     c.push_back({"deck_loop_mode", deck, Press::Toggle});
   }
+  // Not pressed: the eject buttons, which ask first while the deck is heard and not in its last seconds;
+  // after the held searches above deck B sometimes was heard and sometimes stood at its end.
   pages.push_back(pads);
   return pages;
 }
@@ -516,6 +546,18 @@ class EveryControl : public EndToEnd {
         leave();
         changed = waitForChange(before, watched, kWaitMs);
         break;
+      case Press::Left:
+        desktop->drag(cx, cy, cx - std::max(12, control.width / 4), cy);
+        leave();
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      case Press::Row: {
+        const auto [rowX, rowY] = rowPoint(layout, c.action, window, c.row);
+        desktop->click(rowX, rowY);
+        leave();
+        sleepMs(300);
+        return;
+      }
       case Press::Curve: {
         const int px = control.x + control.width * 2 / 5, py = control.y + 1;
         desktop->drag(px, py, px, py + control.height / 3);
@@ -718,13 +760,20 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
 }
 
 TEST_F(EveryControl, EachControlOfEveryPageShowsWhatAPressDid) {
-  // Without the hints, whose boxes beside the pointer would cover the pictures the cases watch.
+  // Without the hints, whose boxes beside the pointer would cover the pictures the cases watch. The
+  // overlays in use are a copy of the shipped ones kept outside the Overlays folder, so that the overlay
+  // list has two entries in a known order.
+  const std::string show = home->path() + "/Show/show.xml";
+  fs::create_directories(home->path() + "/Show");
+  ASSERT_TRUE(writeText(show, readText(orvel_test::sourceFile("resources/overlays/default.xml"))));
   std::optional<unsigned long> mainWindow;
   ASSERT_TRUE(startWithBeatTracks(mainWindow,
                                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
                                   "<preferences version=\"100\">\n"
                                   "\t<pref name=\"AudioDevice\" value=\"File output\" type=\"3\" />\n"
                                   "\t<pref name=\"ShowHints\" value=\"0\" type=\"1\" />\n"
+                                  "\t<pref name=\"CurrentOverlaysFilename\" value=\"" +
+                                      show + "\" type=\"3\" />\n"
                                   "</preferences>\n"));
   pointerAway = true;
   // Half-way through both tracks: the moves have room either way and a new cue stands apart from the first.
