@@ -4,8 +4,9 @@
 // closes again. Two generated beat tracks sit in the decks; the table runs once with the decks stopped
 // (where the decks' times and waveforms stand still) and once with them playing. A second run shows each
 // page of the skin with its tab and presses that page's controls, from its own table, with the decks
-// stopped. Afterwards the program's log holds no "not available yet" line: no control leads to a
-// placeholder.
+// stopped, and back on the first page, presses the library's buttons that change what the track table
+// shows or ask first. Afterwards the program's log holds no "not available yet" line: no control leads to
+// a placeholder.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "e2e_fixture.h"
 #include "e2e_support.h"
 #include "support/test_support.h"
+#include "video_cdg_media.h"
 #include "xwd_image.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +56,12 @@ enum class Press {
             // dragged down
   Row,      // not a control: the table's row (the case's row) clicked, so that the list buttons that
             // follow have a cursor row in a focused list to act on
+  Again,    // clicked, and again a second apart (at most eight times) until the watched picture changes: a
+            // shuffle may leave the order as it was
+  Idle,     // not pressed: the watched picture changes by itself (a position following what plays)
+  Menu,     // pops a menu up, whose entry the case's row counts from the top is taken with the keys
+  Answer,   // asks first: the question's Yes, its rightmost button, clicked
+  Name,     // asks for a name: typed, and taken with Return
 };
 
 struct ControlCase {
@@ -417,7 +425,7 @@ class EveryControl : public EndToEnd {
     }
     desktop->click(window.x + layout.browseClickX, window.y + layout.browseClickY);
     for (const std::string& key : layout.browseKeys) desktop->key(key);
-    if (!waitForRows(layout, window, 2, 15000)) return false;
+    if (!waitForRows(layout, window, setRows, 15000)) return false;
     for (int deck : {0, 1}) {
       const auto [rowX, rowY] = rowPoint(layout, "playlist", window, deck);
       desktop->click(rowX, rowY);
@@ -551,6 +559,13 @@ class EveryControl : public EndToEnd {
         leave();
         changed = waitForChange(before, watched, kWaitMs);
         break;
+      case Press::Again:
+      case Press::Idle:
+      case Press::Menu:
+      case Press::Answer:
+      case Press::Name:
+        changed = pressAndAnswer(c, before, watched);
+        break;
       case Press::Row: {
         const auto [rowX, rowY] = rowPoint(layout, c.action, window, c.row);
         desktop->click(rowX, rowY);
@@ -677,6 +692,10 @@ class EveryControl : public EndToEnd {
   }
 
   void expectNoPlaceholder();
+  int pressAndAnswer(const ControlCase& c, const RgbImage& before, const Rect& watched);
+  std::optional<unsigned long> newWindow(const std::set<unsigned long>& earlier);
+  void pressLibraryControls();
+  bool writeKaraokeSong(const std::string& folder);
 
   bool pointerAway = false;
   static constexpr int kEnough = 6;
@@ -687,6 +706,7 @@ class EveryControl : public EndToEnd {
   SkinLayout layout;
   std::set<unsigned long> baseline;  // the windows open before the first case
   pid_t windowManager = -1;
+  int setRows = 2;  // the rows the beat tracks' folder shows
 };
 
 TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
@@ -766,6 +786,7 @@ TEST_F(EveryControl, EachControlOfEveryPageShowsWhatAPressDid) {
   const std::string show = home->path() + "/Show/show.xml";
   fs::create_directories(home->path() + "/Show");
   ASSERT_TRUE(writeText(show, readText(orvel_test::sourceFile("resources/overlays/default.xml"))));
+  ASSERT_TRUE(writeKaraokeSong(home->path() + "/Music/Set"));
   std::optional<unsigned long> mainWindow;
   ASSERT_TRUE(startWithBeatTracks(mainWindow,
                                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
@@ -788,6 +809,7 @@ TEST_F(EveryControl, EachControlOfEveryPageShowsWhatAPressDid) {
     phase(("the controls of " + page.skin + " answered").c_str());
   }
   ASSERT_TRUE(showPage(PageCases{"_page_orvel", "Orvel", {}}));
+  pressLibraryControls();
   ASSERT_TRUE(quit(layout, window));
   expectNoPlaceholder();
 }
@@ -800,6 +822,112 @@ void EveryControl::expectNoPlaceholder() {
       << "a control led to a placeholder:\n"
       << log.substr(placeholder == std::string::npos ? 0 : placeholder - std::min<size_t>(placeholder, 300),
                     400);
+}
+
+// The library's buttons that change what the track table shows, or ask first, pressed on the first page
+// once the other pages are done (what they take away no page needs). The beat tracks' folder holds a
+// karaoke song as well, a wave beside its CDG pictures, shown third.
+std::vector<ControlCase> libraryCases() {
+  std::vector<ControlCase> c;
+  // The preview plays the cursor row on the headphones: its button lights, its position moves on by
+  // itself, a click three quarters along moves it there, and a second press stops it (the light goes).
+  c.push_back({"playlist", -1, Press::Row, "", -99, 0});
+  c.push_back({"ss_preview", -1, Press::Click});
+  c.push_back({"preview", -1, Press::Idle});
+  c.push_back({"preview", -1, Press::Seek});
+  c.push_back({"ss_preview", -1, Press::Click});
+  // Not pressed: RANDOM, which the shipped skin draws as a push button. A push button passes its state,
+  // always off, so its press can never switch the automix's random choice on.
+  // The karaoke filter hides the beat tracks, the audio filter the karaoke song, "all" neither.
+  for (const char* filter : {"list_filter_karaoke", "list_filter_audio", "list_filter_all"})
+    c.push_back({filter, -1, Press::Click, "playlist"});
+  // Sorted by tempo (the menu's third entry), the karaoke song, not analysed, comes first; a shuffle
+  // changes the order again.
+  c.push_back({"list_sort", -1, Press::Menu, "playlist", -99, 3});
+  c.push_back({"shuffle", -1, Press::Again, "playlist"});
+  // The tag editor shows the cursor row's track; Escape closes it. The cursor row is removed, then the
+  // rest once the question is answered.
+  c.push_back({"playlist", -1, Press::Row, "", -99, 0});
+  c.push_back({"list_tag_edit", -1, Press::Dialog});
+  c.push_back({"remove", -1, Press::Click, "playlist"});
+  c.push_back({"clear", -1, Press::Answer, "playlist"});
+  // A new list, named, shows in the browser tree; deleted, once the question is answered, it goes.
+  c.push_back({"list_new", -1, Press::Name, "browser"});
+  c.push_back({"list_delete", -1, Press::Answer, "browser"});
+  return c;
+}
+
+// A karaoke song the library tells from a plain track: a wave with its CDG pictures beside it.
+bool EveryControl::writeKaraokeSong(const std::string& folder) {
+  StepTrack song;
+  song.seconds = 20;
+  fs::create_directories(folder);
+  const bool written =
+      orvel_test::writeWav16(folder + "/Zulu Karaoke.wav", renderStepTrack(song, 44100), 2, 44100) &&
+      orvel_test::writeCdg(folder + "/Zulu Karaoke.cdg",
+                           std::vector<orvel_test::CdgPacket>(300, orvel_test::cdgEmpty()));
+  EXPECT_TRUE(written) << "cannot write the karaoke song";
+  setRows = written ? 3 : setRows;
+  return written;
+}
+
+void EveryControl::pressLibraryControls() {
+  for (const ControlCase& c : libraryCases()) press(c);
+  phase("the library's controls answered");
+}
+
+// A window that opened since earlier, awaited a while.
+std::optional<unsigned long> EveryControl::newWindow(const std::set<unsigned long>& earlier) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs * 3);
+  do {
+    for (unsigned long w : visibleWindows())
+      if (!earlier.count(w)) return w;
+    sleepMs(150);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+// The presses that go on after the first click: again, answered, named or taken from a menu; the number
+// of changed pixels where the effect shows.
+int EveryControl::pressAndAnswer(const ControlCase& c, const RgbImage& before, const Rect& watched) {
+  const Rect control = onScreen(layout.node(c.action, c.deck));
+  const std::set<unsigned long> earlier = visibleWindows();
+  if (c.press == Press::Idle) return waitForChange(before, watched, kWaitMs);
+  if (c.press == Press::Again) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      desktop->click(control.centerX(), control.centerY());
+      leave();
+      if (waitForChange(before, watched, 1000) >= kEnough) break;
+    }
+    return changedPixels(before, shot(), watched);
+  }
+  desktop->click(control.centerX(), control.centerY());
+  if (c.press == Press::Menu) {
+    EXPECT_TRUE(newWindow(earlier)) << "no menu popped up";
+    for (int entry = 0; entry < c.row; ++entry) desktop->key("Down");
+    desktop->key("Return");
+  } else {
+    const std::optional<unsigned long> asked = newWindow(earlier);
+    const std::optional<Rect> box = asked ? desktop->geometry(*asked) : std::nullopt;
+    if (!box) {
+      ADD_FAILURE() << "nothing asked";
+      return 0;
+    }
+    // A window just mapped may not take a click yet.
+    sleepMs(600);
+    if (c.press == Press::Answer) {
+      desktop->click(box->x + box->width - 65, box->y + box->height - 28);
+    } else {
+      desktop->moveTo(box->centerX(), box->centerY());
+      desktop->type("Encore");
+      desktop->key("Return");
+    }
+    const auto closeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (visibleWindows().count(*asked) && std::chrono::steady_clock::now() < closeBy) sleepMs(150);
+    EXPECT_FALSE(visibleWindows().count(*asked)) << "the question stayed after its answer";
+  }
+  leave();
+  return waitForChange(before, watched, kWaitMs);
 }
 
 }  // namespace
