@@ -147,9 +147,37 @@ void FDeck_Cutoff(int value, int, int deck, ZRDrawNode*) {
   actionControls().setCaption(ACT_deck_cutoff, deck, ZRString(text));
 }
 
-void FDeck_Monitor(int value, int, int deck, ZRDrawNode*) {
-  if (theEngine().mixer == nullptr || !isPlayerDeck(deck)) return;
-  theEngine().mixer->SetCuePFLFaderPosition(deck, value != 0 ? kMonitorCueLevel : 0);
+ZRControlValue& deckMonitorControl(int deck) {
+  static std::once_flag connected[2];
+  ZRControlValue& monitor = *controlValue(ACT_deck_monitor, deck);
+  std::call_once(connected[deck], [&monitor, deck] {
+    monitor.watch(ZRControlSide::Engine, [deck](const ZRControlValue& control, int changes) {
+      if ((changes & ZRControlChangeSwitched) == 0 || theEngine().mixer == nullptr) return;
+      theEngine().mixer->SetCuePFLFaderPosition(deck, control.switched() ? kMonitorCueLevel : 0);
+    });
+    skinControl(ACT_deck_monitor, deck);
+  });
+  return monitor;
+}
+
+bool setMixerSwitch(int action, int deck, bool on, ZRControlSide from) {
+  if (action != ACT_deck_monitor || !isPlayerDeck(deck)) return false;
+  deckMonitorControl(deck).setSwitched(on, from);
+  return true;
+}
+
+bool isMixerSwitch(int action, int deck) {
+  return action == ACT_deck_monitor && isPlayerDeck(deck);
+}
+
+bool mixerSwitchOn(int action, int deck) {
+  return isMixerSwitch(action, deck) && controlValue(action, deck)->switched();
+}
+
+// The button's press: the button has switched itself (from the slider's side when node is set).
+void FDeck_Monitor(int value, int, int deck, ZRDrawNode* node) {
+  setMixerSwitch(ACT_deck_monitor, deck, value != 0,
+                 node != nullptr ? ZRControlSide::Slider : ZRControlSide::Action);
 }
 
 void FDeck_CFAssignToLeft(int, int, int deck, ZRDrawNode*) { crossfaderSide(0, deck); }

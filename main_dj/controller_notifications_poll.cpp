@@ -9,6 +9,7 @@
 #include "actions_dj/action_controls.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
+#include "actions_dj/mixer_actions.h"
 #include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "dsp/engine/sound_source.h"
@@ -60,7 +61,7 @@ void deckRows(int deck) {
   row("keyLock", deck, switched(ACT_deck_key_lock, deck));
   row("pitchIs0", deck,
       actionControls().hasControl(ACT_deck_pitch, deck) && controlValue(ACT_deck_pitch, deck)->value() == 0);
-  row("monitor", deck, switched(ACT_deck_monitor, deck));
+  row("monitor", deck, mixerSwitchOn(ACT_deck_monitor, deck));
   if (d == nullptr) return;
   const TLoopInfo loop = d->GetLoopInfo();
   row("loopSize", deck, d->GetLoopSizeIn64Divisions());

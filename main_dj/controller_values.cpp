@@ -205,7 +205,7 @@ void GetEngineValue(const char* name, int deck, int& value, double& number, char
     return answerInt(cue >= 1 && std::abs(d->GetCurrentPos() - cue) <= 441 ? 1 : 0);
   }
   if (n == "keyLock") return answerInt(switched(ACT_deck_key_lock, deck));
-  if (n == "monitor") return answerInt(switched(ACT_deck_monitor, deck));
+  if (n == "monitor") return answerInt(mixerSwitchOn(ACT_deck_monitor, deck));
   if (n == "pitchIs0")
     return answerInt(actionControls().hasControl(ACT_deck_pitch, deck) &&
                      controlValue(ACT_deck_pitch, deck)->value() == 0);

@@ -62,7 +62,9 @@ void controllerCallFunctionCallback(int type, int action, int deck, int value, i
       utilFunc_PressButton(action, deck, -1, false);
       break;
     case 3:
-      actionControls().setSwitched(action, deck, value != 0, true);
+      // A switch that lives in its control is switched as the scripts' side; others through their button.
+      if (!setMixerSwitch(action, deck, value != 0, ZRControlSide::Script))
+        actionControls().setSwitched(action, deck, value != 0, true);
       break;
     case 4:
       // A deck's pitch and key and the crossfader live in their controls; other sliders still take the
@@ -95,7 +97,8 @@ int callNode_impl(const char* name, int deck, const char* command, int first, in
     if (std::strcmp(command, "buttonSetOver") == 0) {
       controls.setMouseOverBlocked(action, deck, first != 0);
     } else if (std::strcmp(command, "buttonSetSwitch") == 0) {
-      controls.setSwitched(action, deck, first != 0, true);
+      if (!setMixerSwitch(action, deck, first != 0, ZRControlSide::Script))
+        controls.setSwitched(action, deck, first != 0, true);
     } else if (std::strcmp(command, "gridCellClick") == 0) {
       controls.clickGridCell(action, deck, first, second);
     } else if (std::strcmp(command, "gridCellSelect") == 0) {

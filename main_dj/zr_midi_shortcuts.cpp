@@ -7,6 +7,8 @@
 #include "gui/zr_draw_node.h"
 #include "gui/zr_node_events.h"
 #include "gui/zr_node_manager.h"
+#include "gui_nodes/zr_control_support.h"
+#include "gui_nodes/zr_node_button.h"
 #include "main_dj/zr_main_frame.h"
 #include "main_dj/zr_shortcut_tables.h"
 
@@ -19,6 +21,21 @@ constexpr int kControlChange = 0xB0;
 void sendMidi(ZRDrawNode* node, int status, int channel, int number, int value, int extra, int deck) {
   node->executeActionInternal(ZRNodeEventMidi, status, 0, 0, ZRButtonNone, -1, extra, channel, number, value,
                               L' ', deck);
+}
+
+// A learned note on a switch that lives in its control: the press its button would take (every note in
+// toggle mode, else a note on with a velocity) switches the control over from the MIDI side, which the
+// button shows without pressing; a release does nothing, as the button's release runs no action of
+// these switches. False when the button would not switch (a plain button, a disabled one): its own MIDI
+// input takes the note.
+bool switchAsController(ZRDrawNode* node, const TMIDIActionKey& entry, int status, int value) {
+  auto* button = dynamic_cast<ZRNodeButton*>(node);
+  if (!isMixerSwitch(entry.action, entry.deck) || button == nullptr || !button->enabled ||
+      !button->getSwitchMode())
+    return false;
+  if (entry.toggleMode || midiButtonGesture(status, value) == ZRMidiButtonGesture::Press)
+    setMixerSwitch(entry.action, entry.deck, !mixerSwitchOn(entry.action, entry.deck), ZRControlSide::Midi);
+  return true;
 }
 
 void clearMidiShortcutOf(ZRNodeManager& manager, const TMIDIActionKey& entry) {
@@ -93,6 +110,7 @@ void handleShortcutMidi(ZRNodeManager& manager, int status, int channel, int num
       (moveDeckControlAsController(entry.action, entry.deck, value, ZRControlSide::Midi) ||
        moveMixerControlAsController(entry.action, entry.deck, value, ZRControlSide::Midi)))
     return;
+  if (status != kControlChange && switchAsController(node, entry, status, value)) return;
   if (status == kControlChange || !entry.toggleMode) {
     sendMidi(node, status, channel, number, value, extra, entry.deck);
   } else {

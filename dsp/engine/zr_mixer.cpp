@@ -154,6 +154,10 @@ void ZRMixer::SetCuePFLFaderPosition(int channel, int position) {
   cueAmp[channel].store(calculateAmpFromFaderPosAndGain(position, 0.0f), kRelaxed);
 }
 
+int ZRMixer::GetCuePFLFaderPosition(int channel) {
+  return valid(channel) ? cueFaderPositions[channel] : -320;
+}
+
 void ZRMixer::SetChannelGain(int channel, float dB) {
   if (!valid(channel)) return;
   gainAmp[channel].store(dB <= kSilentDb ? 0.0f : static_cast<float>(std::pow(10.0, dB / 20.0)), kRelaxed);

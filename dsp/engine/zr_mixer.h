@@ -84,6 +84,7 @@ class ZRMixer {
   // Per channel (indices outside the registered channels are ignored; getters answer -320).
   void SetFaderPosition(int channel, int position);
   void SetCuePFLFaderPosition(int channel, int position);
+  int GetCuePFLFaderPosition(int channel);
   void SetChannelGain(int channel, float dB);
   float GetChannelGain(int channel);
   float GetChannelFader(int channel);

@@ -1,0 +1,170 @@
+// The controls that live in their control objects, one of each kind (a fader, a switch), over the real skin
+// controls, each moved from each side as the program receives it: a gesture on the skin's node, a learned
+// MIDI message, a controller script's call, and the program. Each move reaches every other view (the
+// engine, the skin node, what follows it, the scripts' getValue) once and never comes back to the side that
+// made it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actions_dj/control_value.h"
+#include "actions_dj/mixer_actions.h"
+#include "actions_dj/zr_engine.h"
+#include "common/zr_engine_rate.h"
+#include "dsp/engine/zr_mixer.h"
+#include "dsp/engine/zr_mixer_channel.h"
+#include "engine_nodes_fixture.h"
+#include "gui_nodes/zr_node_button.h"
+#include "gui_nodes/zr_node_slider_knob.h"
+#include "main_dj/zr_midi_shortcuts.h"
+#include "main_dj/zr_shortcut_tables.h"
+
+namespace orvel_test {
+namespace {
+
+constexpr int kNoteOn = 0x90;
+constexpr int kNoteOff = 0x80;
+constexpr int kControlChange = 0xB0;
+
+// A view of a control and what it shows now, on the control's own scale.
+struct View {
+  const char* name;
+  std::function<int()> shows;
+};
+// A move from a side: the skin node's position or state, the MIDI data, the script's argument, or the
+// program's value; and what every view then shows.
+struct Move {
+  const char* side;
+  ZRControlSide from;
+  int sent;
+  int shows;
+};
+struct Kind {
+  const char* name;
+  ZRControlValue* control;
+  std::function<void(ZRControlSide, int)> move;
+  std::vector<View> views;
+  std::vector<Move> moves;
+};
+
+class ControlSides : public EngineNodesTest {
+ protected:
+  ControlSides() {
+    theEngine().mixer = ownMixer.get();
+    ownMixer->AddMixerChannel(&channelA);
+    theEngine().MixerChannelDeck[0] = &channelA;
+    bindAll();
+    auto guard = shortcutTables().hold();
+    shortcutTables().clearAll();
+  }
+  ~ControlSides() override {
+    for (ZRControlValue* control : counted) {
+      control->watch(ZRControlSide::Midi, {});
+      control->watch(ZRControlSide::Script, {});
+    }
+    theEngine().MixerChannelDeck[0] = nullptr;
+    theEngine().mixer = nullptr;
+  }
+  // Binds the MIDI message of status and number to target as the user teaches it (a note pressed and let go).
+  void learn(ZRDrawNode* target, int status, int number) {
+    manager->setLearnMode(true);
+    manager->setLearnFocusedNode(target);
+    handleShortcutMidi(*manager, status, 1, number, 64, 0);
+    if (status == kNoteOn) handleShortcutMidi(*manager, kNoteOff, 1, number, 0, 0);
+    setShortcutLearnMode(*manager, false);
+  }
+  // Counts the value and switched changes handed to the MIDI and script views of control.
+  ZRControlValue* counting(ZRControlValue& control) {
+    counted.push_back(&control);
+    for (ZRControlSide side : {ZRControlSide::Midi, ZRControlSide::Script}) {
+      control.watch(side, [this, side](const ZRControlValue&, int changes) {
+        if (changes & (ZRControlChangeValue | ZRControlChangeSwitched)) ++handed[static_cast<int>(side)];
+      });
+    }
+    return &control;
+  }
+  void runScriptCall(const char* call, int deck, int value) {
+    std::string args = deck >= 0 ? std::to_string(deck) + ", " : "";
+    runScript(std::string("call('") + call + "', " + args + std::to_string(value) + ")");
+  }
+
+  Kind crossfader() {
+    auto* slider = node<ZRNodeSliderKnob>("crossfader", -1);
+    auto* audio = node<ZRNodeSliderKnob>("cf_audio", -1);
+    EXPECT_NE(slider, nullptr);
+    EXPECT_NE(audio, nullptr);
+    learn(slider, kControlChange, 21);
+    return {"fader",
+            counting(crossfaderControl()),
+            [this, slider](ZRControlSide from, int sent) {
+              if (from == ZRControlSide::Slider) slider->SetPos(sent, true);
+              if (from == ZRControlSide::Midi) handleShortcutMidi(*manager, kControlChange, 1, 21, sent, 0);
+              if (from == ZRControlSide::Script) runScriptCall("setCrossfader", -1, sent);
+              if (from == ZRControlSide::Action) crossfaderControl().set(sent, ZRControlSide::Action);
+            },
+            {{"slider", [slider] { return slider->GetPos(); }},
+             {"mixer", [] { return theEngine().mixer->GetCrossfaderPosition(); }},
+             {"audio crossfader", [audio] { return audio->GetPos(); }},
+             {"getValue", [] { return scriptValue("crossfader", -1); }}},
+            {{"slider", ZRControlSide::Slider, 20, 20},
+             {"midi", ZRControlSide::Midi, 127, 127},
+             {"script", ZRControlSide::Script, 5, 5},
+             {"program", ZRControlSide::Action, 100, 100},
+             {"slider back to the middle", ZRControlSide::Slider, 63, 63}}};
+  }
+
+  Kind monitor() {
+    auto* button = node<ZRNodeButton>("deck_monitor", 0);
+    EXPECT_NE(button, nullptr);
+    button->setSwitchMode(true);  // as the shipped skin makes it
+    learn(button, kNoteOn, 30);
+    return {"switch",
+            counting(deckMonitorControl(0)),
+            [this, button](ZRControlSide from, int sent) {
+              if (from == ZRControlSide::Slider) button->setSwitched(sent != 0, true);
+              if (from == ZRControlSide::Midi) handleShortcutMidi(*manager, kNoteOn, 1, 30, sent, 0);
+              if (from == ZRControlSide::Script) runScriptCall("setDeckMonitor", 0, sent);
+              if (from == ZRControlSide::Action)
+                deckMonitorControl(0).setSwitched(sent != 0, ZRControlSide::Action);
+            },
+            {{"button", [button] { return button->getSwitched() ? 1 : 0; }},
+             {"mixer's cue send", [] { return theEngine().mixer->GetCuePFLFaderPosition(0) != 0 ? 1 : 0; }},
+             {"getValue", [] { return scriptValue("monitor", 0); }}},
+            // A learned note pressed switches the monitor over.
+            {{"button", ZRControlSide::Slider, 1, 1},
+             {"midi", ZRControlSide::Midi, 127, 0},
+             {"script", ZRControlSide::Script, 1, 1},
+             {"program", ZRControlSide::Action, 0, 0},
+             {"midi again", ZRControlSide::Midi, 100, 1}}};
+  }
+
+  std::unique_ptr<ZRMixer> ownMixer = std::make_unique<ZRMixer>(kEngineFrameRate);
+  ZRMixerChannel channelA{nullptr, nullptr, 0};
+  std::vector<ZRControlValue*> counted;
+  int handed[kControlSideCount] = {};
+};
+
+TEST_F(ControlSides, EachSideReachesEveryOtherViewOnce) {
+  EXPECT_EQ(theEngine().mixer->GetCrossfaderPosition(), 63) << "bound at the row's start";
+  EXPECT_EQ(scriptValue("crossfader", -1), 63);
+  EXPECT_EQ(scriptValue("monitor", 0), 0) << "bound off";
+  for (const Kind& kind : {crossfader(), monitor()}) {
+    SCOPED_TRACE(kind.name);
+    for (const Move& m : kind.moves) {
+      SCOPED_TRACE(m.side);
+      handed[static_cast<int>(ZRControlSide::Midi)] = handed[static_cast<int>(ZRControlSide::Script)] = 0;
+      kind.move(m.from, m.sent);
+      for (const View& view : kind.views) EXPECT_EQ(view.shows(), m.shows) << view.name;
+      for (ZRControlSide side : {ZRControlSide::Midi, ZRControlSide::Script})
+        EXPECT_EQ(handed[static_cast<int>(side)], side == m.from ? 0 : 1)
+            << "view " << static_cast<int>(side);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvel_test
