@@ -405,6 +405,8 @@ class ZRDatabase {
   // (joins).
   void makeSearchTexts();
   void stopSearchTexts();
+  // True while the preparation runs (it stores the texts it makes).
+  bool searchTextsBeingPrepared();
 
   ZRCriticalSection lock_;
   // The nodes of the two maps below (database/zr_node_pool.h).
@@ -495,6 +497,11 @@ class ZRDatabase {
   bool searchPrepRunning_ = false;
   bool searchPrepRefused_ = false;
   std::atomic<bool> stopSearchPrep_{false};
+  // Searches testing their texts now, each holding the library's read lock
+  // or none: the preparation's threads wait while one does, so that the
+  // search the user typed has the cores (searchPaused).
+  std::atomic<int> searchesTesting_{0};
+  void searchPaused();
 
   // The sort orders' preparation: its thread, whether it runs and whether
   // new ones are refused, under sortOrderLock_.

@@ -10,14 +10,20 @@
 // of the records at a time; a record changed meanwhile is in the change log
 // the next search reads, as for any change. It then builds the advanced
 // search's texts a part at a time under the read lock and stores each part
-// under the write lock (storeSearchTexts), without holding searchLock_.
+// under the write lock (storeSearchTexts), without holding searchLock_; its
+// threads wait while a search tests its texts (searchesTesting_), which a
+// search counts only while it holds the read lock or no lock of the
+// library, and never while it waits for one.
 
 #include "database/zr_database_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +47,9 @@ constexpr size_t kMaxSearchWordBytes = 511;
 constexpr size_t kRecordsPerPreparedPart = 32768;
 constexpr size_t kRecordsPerPreparingThread = 4096;
 constexpr size_t kMaxPreparingThreads = 4;
+// Records a preparing thread makes texts of between two looks for a search
+// testing its texts (and waiting for it to end).
+constexpr size_t kRecordsBetweenPauses = 256;
 // The simple search's slots tested by one thread, at least.
 constexpr size_t kSlotsPerSearchingThread = 16384;
 constexpr size_t kMaxSearchingThreads = 4;
@@ -137,19 +146,77 @@ struct ZRDatabase::BuiltSearchTexts {
     ends.emplace_back(id, bytes.size());
     return std::string_view(bytes).substr(start);
   }
-  void append(const BuiltSearchTexts& other) {
-    const size_t shift = bytes.size();
-    for (const auto& [id, end] : other.ends) ends.emplace_back(id, end + shift);
-    bytes += other.bytes;
-  }
 };
 
 namespace {
+
+// Calls take(id) for every slot in [first, end) whose artist or title holds
+// needle, in the order of the slots. Slots whose texts follow one another
+// in text (all of them after a whole folding) are searched as one run of
+// bytes, a hit mapped to the slot it lies in: one pass of the C library's
+// search over a run instead of two calls a slot. A hit across an artist's
+// and a title's or two slots' texts does not count.
+template <typename Slot, typename Take>
+void forEachSlotHolding(std::string_view needle, std::string_view text, const Slot* first, const Slot* end,
+                        const Take& take) {
+  if (needle.empty()) return;
+  while (first != end) {
+    const Slot* runEnd = first + 1;
+    while (runEnd != end && runEnd->artist == (runEnd - 1)->end) ++runEnd;
+    const size_t stop = (runEnd - 1)->end;
+    size_t from = first->artist;
+    const Slot* slot = first;
+    while (slot != runEnd && stop - from >= needle.size()) {
+      const void* hit = memmem(text.data() + from, stop - from, needle.data(), needle.size());
+      if (hit == nullptr) break;
+      const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+      while (slot->end <= at) ++slot;
+      const size_t fieldEnd = at < slot->title ? slot->title : slot->end;
+      if (at + needle.size() <= fieldEnd) {
+        take(slot->id);
+        from = slot->end;
+        ++slot;
+      } else {
+        from = at + 1;
+      }
+    }
+    first = runEnd;
+  }
+}
 
 TZRListTrack resultRow(int32_t trackId) {
   TZRListTrack row;
   row.trackId = trackId;
   return row;
+}
+
+// Counts a search as testing its texts for as long as it lives; the
+// preparation's threads wait meanwhile.
+class SearchTesting {
+ public:
+  explicit SearchTesting(std::atomic<int>& count) : count_(count) { count_.fetch_add(1); }
+  ~SearchTesting() {
+    count_.fetch_sub(1);
+    count_.notify_all();
+  }
+  SearchTesting(const SearchTesting&) = delete;
+  SearchTesting& operator=(const SearchTesting&) = delete;
+
+ private:
+  std::atomic<int>& count_;
+};
+
+// The rows of the ids each searching thread found, one after the other.
+// The threads gather ids, and the rows are made once at their full count:
+// memory new to the process is dear, and a row is twenty times an id.
+std::vector<TZRListTrack> resultRows(const std::vector<std::vector<int32_t>>& found) {
+  size_t count = 0;
+  for (const std::vector<int32_t>& ids : found) count += ids.size();
+  std::vector<TZRListTrack> rows;
+  rows.reserve(count);
+  for (const std::vector<int32_t>& ids : found)
+    for (const int32_t id : ids) rows.push_back(resultRow(id));
+  return rows;
 }
 
 bool startsWithLowercase(const ZRString& text, const char* prefix) {
@@ -280,21 +347,16 @@ void ZRDatabase::search(const ZRString& text, ZRList* resultList, ZRList* histor
   const std::string_view all(index.text);
   const size_t n = index.slots.size();
   const size_t parts = partsFor(n, kSlotsPerSearchingThread, kMaxSearchingThreads);
-  std::vector<std::vector<TZRListTrack>> found(parts);
-  runInParts("searchPart", parts, [&](size_t p) {
-    const auto [first, end] = partOf(0, n, p, parts);
-    for (size_t i = first; i < end; ++i) {
-      const SimpleSearchSlot& slot = index.slots[i];
-      if (needle.foundInUtf8(all.substr(slot.artist, slot.title - slot.artist)) ||
-          needle.foundInUtf8(all.substr(slot.title, slot.end - slot.title))) {
-        found[p].push_back(resultRow(slot.id));
-      }
-    }
-  });
-  std::vector<TZRListTrack> rows = std::move(found[0]);
-  for (size_t p = 1; p < parts; ++p)
-    rows.insert(rows.end(), std::make_move_iterator(found[p].begin()),
-                std::make_move_iterator(found[p].end()));
+  std::vector<std::vector<int32_t>> found(parts);
+  {
+    const SearchTesting testing(searchesTesting_);
+    runInParts("searchPart", parts, [&](size_t p) {
+      const auto [first, end] = partOf(0, n, p, parts);
+      forEachSlotHolding(needle.foldedUtf8(), all, index.slots.data() + first, index.slots.data() + end,
+                         [&found, p](int32_t id) { found[p].push_back(id); });
+    });
+  }
+  std::vector<TZRListTrack> rows = resultRows(found);
   resultList->setContentFrom(std::move(rows));
 }
 
@@ -366,27 +428,49 @@ void ZRDatabase::searchAdvanced(const ZRString& text, ZRList* resultList, ZRList
 
   // Search texts missing from records are built here under the read lock and
   // stored afterwards under the write lock, so readers of the library are
-  // held up only for storing them.
-  std::vector<TZRListTrack> rows;
-  BuiltSearchTexts built;
+  // held up only for storing them; while the preparation runs (it stores
+  // them), they are only made to be tested, one at a time, as keeping them
+  // twice would take memory new to the process, which is dear. A large
+  // library is shared out to a few threads by the buckets of its table
+  // (the first search after a load may find most texts still to be made).
+  const bool keep = !searchTextsBeingPrepared();
   lock_.enterShared();
   const uint64_t builtAtChange = changeCount_;
-  for (const auto& [id, track] : tracks_) {
-    if (!searchable(*track)) continue;
-    const std::string_view searchText = track->searchText != nullptr
-                                            ? std::string_view(track->searchText, track->searchTextLength)
-                                            : built.add(*track, id);
-    bool passes = searchWordCount_ == 0 || (searchNew_ && track->isNew);
-    if (!passes) {
-      passes = true;
-      for (int w = 0; w < searchWordCount_ && passes; ++w)
-        passes = searchText.find(searchWords_[w]) != std::string_view::npos;
+  const size_t buckets = tracks_.bucket_count();
+  const size_t parts = partsFor(tracks_.size(), kSlotsPerSearchingThread, kMaxSearchingThreads);
+  std::vector<BuiltSearchTexts> built(parts);
+  std::vector<std::vector<int32_t>> found(parts);
+  std::optional<SearchTesting> testing(std::in_place, searchesTesting_);
+  runInParts("searchPart", parts, [&](size_t p) {
+    const auto [firstBucket, endBucket] = partOf(0, buckets, p, parts);
+    std::string scratch;
+    for (size_t b = firstBucket; b < endBucket; ++b) {
+      for (auto it = tracks_.cbegin(b); it != tracks_.cend(b); ++it) {
+        const auto& [id, track] = *it;
+        if (!searchable(*track)) continue;
+        std::string_view searchText(track->searchText, track->searchTextLength);
+        if (track->searchText == nullptr && keep) {
+          searchText = built[p].add(*track, id);
+        } else if (track->searchText == nullptr) {
+          scratch.clear();
+          appendSearchText(*track, scratch);
+          searchText = scratch;
+        }
+        bool passes = searchWordCount_ == 0 || (searchNew_ && track->isNew);
+        if (!passes) {
+          passes = true;
+          for (int w = 0; w < searchWordCount_ && passes; ++w)
+            passes = searchText.find(searchWords_[w]) != std::string_view::npos;
+        }
+        if (passes) found[p].push_back(id);
+      }
     }
-    if (passes) rows.push_back(resultRow(id));
-  }
+  });
+  testing.reset();  // before the write lock, which waits for the preparation's read lock
   lock_.leaveShared();
-  if (!built.ends.empty()) storeSearchTexts(built, builtAtChange);
-  resultList->setContentFrom(std::move(rows));
+  for (const BuiltSearchTexts& part : built)
+    if (!part.ends.empty()) storeSearchTexts(part, builtAtChange);
+  resultList->setContentFrom(resultRows(found));
 }
 
 void ZRDatabase::prepareSearchTexts() {
@@ -416,6 +500,16 @@ void ZRDatabase::prepareSearchTexts() {
         return false;
       },
       nullptr, 0, -1, "searchTextsDB");
+}
+
+void ZRDatabase::searchPaused() {
+  for (int testing = searchesTesting_.load(); testing > 0; testing = searchesTesting_.load())
+    searchesTesting_.wait(testing);
+}
+
+bool ZRDatabase::searchTextsBeingPrepared() {
+  std::lock_guard<std::mutex> g(searchPrepLock_);
+  return searchPrepRunning_;
 }
 
 bool ZRDatabase::waitForSearchTexts(int timeoutMs) {
@@ -492,6 +586,11 @@ void ZRDatabase::makeSearchTexts() {
           }
           fresh.text += part.text;
         }
+        // The whole folding's bytes guessed from the first part's, with the
+        // room for the changes to come: growing the buffer part by part would
+        // copy it again and again into memory new to the process, while the
+        // searches wait.
+        if (from == 0) fresh.text.reserve(fresh.text.size() / to * ids.size() * 5 / 4);
       }
       if (whole) {
         // Room for the changes to come, as a search's folding leaves.
@@ -517,13 +616,14 @@ void ZRDatabase::makeSearchTexts() {
     runInParts("searchTextsPart", parts, [&](size_t p) {
       const auto [first, end] = partOf(from, to, p, parts);
       for (size_t i = first; i < end; ++i) {
+        if (i % kRecordsBetweenPauses == 0) searchPaused();
         const auto it = tracks_.find(ids[i]);
         if (it == tracks_.end() || !searchable(*it->second) || it->second->searchText != nullptr) continue;
         built[p].add(*it->second, ids[i]);
       }
     });
     lock_.leaveShared();
-    for (size_t p = 1; p < parts; ++p) built[0].append(built[p]);
-    if (!built[0].ends.empty()) storeSearchTexts(built[0], builtAtChange);
+    for (const BuiltSearchTexts& part : built)
+      if (!part.ends.empty()) storeSearchTexts(part, builtAtChange);
   }
 }

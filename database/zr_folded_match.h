@@ -30,6 +30,8 @@ class ZRFoldedNeedle {
   // found.
   bool foundIn(std::u32string_view folded) const;
   bool foundInUtf8(std::string_view folded) const;
+  // The folded needle as UTF-8, to be looked for in many texts at once.
+  std::string_view foldedUtf8() const { return foldedUtf8_; }
 
  private:
   std::u32string folded_;

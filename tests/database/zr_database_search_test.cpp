@@ -97,6 +97,9 @@ TEST_F(SearchTest, SimpleSearchFindsTheWholeTextInArtistOrTitle) {
       {"E S", {1}},     // the whole text, spaces included
       {" love", {}},    // not trimmed
       {"gravity", {}},  // an online track
+      {"\xC3\xA9h", {}},   // not across an artist and its title ("Beyonc\xC3\xA9" "Halo")
+      {"odj", {}},      // nor across two tracks ("Halo", "DJ Shadow")
+      {"halo", {0}},
       {"sing", {6}},    // the karaoke catalogue's tracks stay
       {"", {}},
   };
