@@ -388,6 +388,10 @@ void BM_FirstSortChild(benchmark::State& state) {
     start = Clock::now();
     db->searchAdvanced("night b12", results, nullptr);
     const double advancedMs = msSince(start);
+    // The resident memory once the search texts are ready, before this
+    // bench makes its own copy of the million rows below.
+    searchWaiter.join();
+    const double searchedMB = residentMB();
 
     // The rows in their order from the file, for the later sorts.
     collection->resetSortOrder();
@@ -409,14 +413,13 @@ void BM_FirstSortChild(benchmark::State& state) {
     db->unlockDatabaseForReading();
     const double referenceMs = msSince(start);
 
-    searchWaiter.join();
     std::vector<int32_t> ids;
     for (const TZRListTrack& row : rows) ids.push_back(row.trackId);
     const double simpleReferenceMs =
         plainSearchMs(*db, ids, [&word](const ZRStoredTrack& t) { return artistOrTitleHas(t, word); });
     std::printf("%s %.3f %.3f %.3f %.3f %ld %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", kChildLinePrefix,
                 loadMs, firstMs, later[1], referenceMs, faults, readyMs, preparedMB, loadedMB, simpleMs,
-                advancedMs, simpleReferenceMs, searchReadyMs, residentMB());
+                advancedMs, simpleReferenceMs, searchReadyMs, searchedMB);
     std::fflush(stdout);
   }
 }
