@@ -20,6 +20,23 @@ function(orvel_library name)
   endif()
 endfunction()
 
+# The compile options of the test programs' own code (the tests and their rigs; the libraries under test keep
+# the build type's). With ORVEL_TEST_CODE_O1: -O1 after the build type's -O2, which it overrides, and -Og
+# under the sanitizers, where the instrumentation makes -O1 dear to compile (the library file's test: 22 s of
+# CPU at -O1, 15 s at -Og, on a busy machine) and -Og still runs the tests' own loops optimised.
+# GoogleTest's headers are not precompiled: on the build machine loading the precompiled header cost more
+# system time than parsing the headers saves (CPU of the 152 test files, load 13 to 19: 1,425 s with it
+# beside 1,070 s without).
+function(orvel_test_code target)
+  if(ORVEL_TEST_CODE_O1)
+    if(ORVEL_SANITIZE OR ORVEL_TSAN)
+      target_compile_options(${target} PRIVATE -Og)
+    else()
+      target_compile_options(${target} PRIVATE -O1)
+    endif()
+  endif()
+endfunction()
+
 # One GoogleTest executable per tested folder: tests/<folder>/*.cpp, each test a process of its own.
 #   SERIAL: its tests run alone (tests on a real-time paced device must not share the machine with the rest
 #     of the suite).
@@ -42,10 +59,7 @@ function(orvel_test_folder folder)
   add_executable(test_${folder} ${srcs})
   target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} orvel_testsupport
                         GTest::gtest GTest::gmock GTest::gtest_main)
-  if(ORVEL_TEST_CODE_O1)
-    # After the build type's -O2, which it overrides.
-    target_compile_options(test_${folder} PRIVATE -O1)
-  endif()
+  orvel_test_code(test_${folder})
   # Every test has a bound: a hang fails the run instead of stalling CI.
   # ThreadSanitizer runs the same work several times slower: its tests' waits grow with it
   # (tests/support/wait_bounds.h), and so does the bound on the whole test.
