@@ -62,6 +62,9 @@ enum class Press {
   Menu,     // pops a menu up, whose entry the case's row counts from the top is taken with the keys
   Answer,   // asks first: the question's Yes, its rightmost button, clicked
   Name,     // asks for a name: typed, and taken with Return
+  Back,     // a splitter a Left drag moved: dragged back to the right from where that drag left it
+  Jump,     // a position slider clicked three quarters along, whose light cursor still stands in its right
+            // half a second and a half later: the position it follows took the seek
 };
 
 struct ControlCase {
@@ -564,6 +567,8 @@ class EveryControl : public EndToEnd {
       case Press::Menu:
       case Press::Answer:
       case Press::Name:
+      case Press::Back:
+      case Press::Jump:
         changed = pressAndAnswer(c, before, watched);
         break;
       case Press::Row: {
@@ -830,21 +835,35 @@ void EveryControl::expectNoPlaceholder() {
 std::vector<ControlCase> libraryCases() {
   std::vector<ControlCase> c;
   // The preview plays the cursor row on the headphones: its button lights, its position moves on by
-  // itself, a click three quarters along moves it there, and a second press stops it (the light goes).
+  // itself, a click three quarters along moves it there for good, and a second press stops it (the light
+  // goes).
   c.push_back({"playlist", -1, Press::Row, "", -99, 0});
   c.push_back({"ss_preview", -1, Press::Click});
   c.push_back({"preview", -1, Press::Idle});
-  c.push_back({"preview", -1, Press::Seek});
+  c.push_back({"preview", -1, Press::Jump});
   c.push_back({"ss_preview", -1, Press::Click});
-  // Not pressed: RANDOM, which the shipped skin draws as a push button. A push button passes its state,
-  // always off, so its press can never switch the automix's random choice on.
+  // Not pressed: RANDOM and the library's REC, which the shipped skin draws as push buttons. A push button
+  // passes its state, always off, so RANDOM can never switch the automix's random choice on and REC only
+  // ever stops a recording. Nor RELOAD and MIDI, whose skin and controllers come back as they were.
   // The karaoke filter hides the beat tracks, the audio filter the karaoke song, "all" neither.
   for (const char* filter : {"list_filter_karaoke", "list_filter_audio", "list_filter_all"})
     c.push_back({filter, -1, Press::Click, "playlist"});
+  // Each colour shows on the karaoke song's row in turn, and goes again. A track played in this session
+  // shows in the played colour whatever its colour, and the pages may have left a deck playing: the
+  // karaoke song is in no deck.
+  c.push_back({"playlist", -1, Press::Row, "", -99, 2});
+  for (const char* colour : {"list_color_2", "list_color_3", "list_color_4", "list_color_5", "list_color_6",
+                             "list_color_7", "list_color_clear"})
+    c.push_back({colour, -1, Press::Click, "playlist"});
   // Sorted by tempo (the menu's third entry), the karaoke song, not analysed, comes first; a shuffle
   // changes the order again.
   c.push_back({"list_sort", -1, Press::Menu, "playlist", -99, 3});
   c.push_back({"shuffle", -1, Press::Again, "playlist"});
+  // The splitter beside the browser moves the track table's rows left, and back. Not pressed: the splitter
+  // beside the side list, which keeps the side list wider than 300 points and so cannot move in this skin,
+  // whose side list is narrower.
+  c.push_back({"img_splitter_browser", -1, Press::Left, "playlist"});
+  c.push_back({"img_splitter_browser", -1, Press::Back, "playlist"});
   // The tag editor shows the cursor row's track; Escape closes it. The cursor row is removed, then the
   // rest once the question is answered.
   c.push_back({"playlist", -1, Press::Row, "", -99, 0});
@@ -900,6 +919,22 @@ int EveryControl::pressAndAnswer(const ControlCase& c, const RgbImage& before, c
       if (waitForChange(before, watched, 1000) >= kEnough) break;
     }
     return changedPixels(before, shot(), watched);
+  }
+  if (c.press == Press::Jump) {
+    const Rect right{control.x + control.width / 2, control.y, control.width - control.width / 2,
+                     control.height};
+    desktop->click(control.x + control.width * 3 / 4, control.centerY());
+    leave();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (brightPixels(shot(), right) < kEnough && std::chrono::steady_clock::now() < deadline) sleepMs(100);
+    sleepMs(1500);
+    return brightPixels(shot(), right);
+  }
+  if (c.press == Press::Back) {
+    const int from = control.centerX() - std::max(12, control.width / 4);
+    desktop->drag(from, control.centerY(), control.centerX(), control.centerY());
+    leave();
+    return waitForChange(before, watched, kWaitMs);
   }
   desktop->click(control.centerX(), control.centerY());
   if (c.press == Press::Menu) {
