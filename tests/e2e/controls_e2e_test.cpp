@@ -860,8 +860,8 @@ std::vector<ControlCase> libraryCases() {
   c.push_back({"list_sort", -1, Press::Menu, "playlist", -99, 3});
   c.push_back({"shuffle", -1, Press::Again, "playlist"});
   // The splitter beside the browser moves the track table's rows left, and back. Not pressed: the splitter
-  // beside the side list, which keeps the side list wider than 300 points and so cannot move in this skin,
-  // whose side list is narrower.
+  // beside the side list, which keeps the side list wider than 300 points and so cannot move on this
+  // screen, where the skin's side list is narrower.
   c.push_back({"img_splitter_browser", -1, Press::Left, "playlist"});
   c.push_back({"img_splitter_browser", -1, Press::Back, "playlist"});
   // The tag editor shows the cursor row's track; Escape closes it. The cursor row is removed, then the
