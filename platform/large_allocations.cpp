@@ -5,7 +5,8 @@
 bool settleLargeAllocations() {
   const bool mapped = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockThreshold)) == 1;
   const bool trimmed = mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapTrimThreshold)) == 1;
-  return mapped && trimmed;
+  const bool oneHeap = mallopt(M_ARENA_MAX, 1) == 1;
+  return mapped && trimmed && oneHeap;
 }
 
 void returnFreedHeapMemory() {

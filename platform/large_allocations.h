@@ -10,8 +10,13 @@
 // that (decoded tracks, the library's tables) are still mapped and returned whole.
 //
 // With the thresholds that high, what a large piece of work freed (a track's analysis: several blocks of
-// megabytes on the thread that ran it) stays with that thread's heap, and heaps only grow over an evening:
-// returnFreedHeapMemory() gives the free pages of every heap back once such work is done.
+// megabytes on the thread that ran it) stays with the heap it came from, and heaps only grow over an
+// evening: returnFreedHeapMemory() gives the free pages of every heap back once such work is done. The
+// allocator would give threads heaps of their own, and a trim leaves alone the free space at the top of
+// a heap whose threads have all ended: a deck's analysis thread is gone by the time the deck frees what
+// it made, and an evening kept megabytes of a long mix's analysis that way. So every thread allocates
+// from the one main heap, which any thread's trim gives back whole; the threads' small blocks still come
+// from their own caches without the heap's lock.
 //
 // Threads: call settleLargeAllocations() first thing in main(), before other threads start;
 // returnFreedHeapMemory() on any thread but the audio thread (it walks every heap under its lock).
@@ -23,8 +28,8 @@
 constexpr size_t kMappedBlockThreshold = size_t(32) << 20;
 constexpr size_t kHeapTrimThreshold = size_t(64) << 20;
 
-// Fixes both thresholds (idempotent). False when the allocator refused them (the process runs on with its
-// defaults).
+// Fixes both thresholds and the one heap (idempotent). False when the allocator refused any of them (the
+// process runs on with its defaults).
 bool settleLargeAllocations();
 // Gives the free pages of every heap back to the system (the heaps' blocks in use stay where they are).
 void returnFreedHeapMemory();

@@ -93,4 +93,35 @@ TEST(LargeAllocations, FreedPagesOfAThreadsHeapGoBackWhenAsked) {
       << "resident " << (freedAt >> 20) << " MiB before, " << (afterReturn >> 20) << " MiB after";
 }
 
+// What a thread freed just before it ended goes back too on a later trim by another thread, the first thing
+// the process did being to settle the allocator, as the program's main does: here in a process of its own.
+TEST(LargeAllocationsDeathTest, FreedPagesOfAnEndedThreadGoBackWhenAsked) {
+  if (!kOwnAllocator) GTEST_SKIP() << "not the C library's allocator";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!settleLargeAllocations()) std::_Exit(2);
+        std::thread worker([] {
+          std::vector<char*> blocks;
+          for (int i = 0; i < 24; ++i) {
+            const size_t bytes = (size_t(1) << 20) + size_t(i) * 4096;
+            blocks.push_back(static_cast<char*>(std::malloc(bytes)));
+            if (blocks.back() == nullptr) std::_Exit(3);
+            std::memset(blocks.back(), 1, bytes);
+          }
+          for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+            escaped = *it;
+            std::free(*it);
+          }
+        });
+        worker.join();
+        const size_t freedAt = residentBytes();
+        returnFreedHeapMemory();
+        const size_t afterReturn = residentBytes();
+        std::fprintf(stderr, "resident %zu MiB before, %zu MiB after\n", freedAt >> 20, afterReturn >> 20);
+        std::_Exit(afterReturn + (size_t(16) << 20) <= freedAt ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
