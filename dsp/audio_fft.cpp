@@ -198,6 +198,18 @@ const float* ZRAppleAccelerateFFT::fftWindowedInterleaved(const float* data, con
   return complexBuffer;
 }
 
+void ZRAppleAccelerateFFT::forwardInPlace() {
+  if (size == 0) return;
+  fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forwardPlan), realBuffer,
+                        reinterpret_cast<fftwf_complex*>(complexBuffer));
+}
+
+void ZRAppleAccelerateFFT::inverseInPlace() {
+  if (size == 0) return;
+  fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inversePlan), reinterpret_cast<fftwf_complex*>(complexBuffer),
+                        realBuffer);
+}
+
 void ZRAppleAccelerateFFT::ifft(float* data, const float* re, const float* im) {
   if (size == 0 || data == nullptr || re == nullptr || im == nullptr) return;
   const size_t half = size / 2;

@@ -44,6 +44,15 @@ class ZRAppleAccelerateFFT : public ZRAudioFFTBase {
   // pairs, valid until the next call (the imaginary parts of DC and Nyquist
   // as the transform gives them). Null for an empty transform.
   const float* fftWindowedInterleaved(const float* data, const float* window);
+  // Transforms in the instance's own buffers, for analyses of a whole envelope that would otherwise hold
+  // copies of it of megabytes each: signal() holds N real values, which forwardInPlace() transforms into
+  // spectrum(), N/2 + 1 interleaved (re, im) pairs as fftWindowedInterleaved leaves them; inverseInPlace()
+  // transforms spectrum() back into signal(), unscaled, and leaves spectrum() undefined. Null buffers and
+  // no-ops for an empty transform.
+  float* signal() { return realBuffer; }
+  float* spectrum() { return complexBuffer; }
+  void forwardInPlace();
+  void inverseInPlace();
 
   size_t getSize() const { return size; }
   size_t getLog2Size() const { return log2N; }

@@ -386,15 +386,21 @@ float ZRAudioDetectionZerlinNew2::getBPMEstimateAutocorrelationFFT_new(const flo
   const int pMin = static_cast<int>(lrintf(BPMToBeatSize(hi, rate)));
   const int pMax = static_cast<int>(lrintf(BPMToBeatSize(lo, rate)));
   const size_t size = nextPowerOfTwo(static_cast<size_t>(2 * n - 1));
+  // Worked in the transform's own buffers (a long track's envelope padded, its spectrum and the way back
+  // held tens of megabytes more, each page of it new to the process).
   analysisFft.init(size);
-  std::vector<float> padded(size, 0.0f), re(size / 2 + 1), im(size / 2 + 1);
-  std::copy(onsets, onsets + n, padded.begin());
-  analysisFft.fft(padded.data(), re.data(), im.data());
-  for (size_t k = 0; k <= size / 2; ++k) {
-    re[k] = re[k] * re[k];
-    im[k] = im[k] * im[k];
-  }
-  analysisFft.ifft(padded.data(), re.data(), im.data());
+  float* const padded = analysisFft.signal();
+  std::copy(onsets, onsets + n, padded);
+  std::fill(padded + n, padded + size, 0.0f);
+  analysisFft.forwardInPlace();
+  // Every real and imaginary part squared, scaled by 1/N on its way back; DC's and Nyquist's imaginary
+  // parts are 0.
+  float* const spectrum = analysisFft.spectrum();
+  const float scale = 1.0f / static_cast<float>(size);
+  for (size_t v = 0; v < size + 2; ++v) spectrum[v] = spectrum[v] * spectrum[v] * scale;
+  spectrum[1] = 0;
+  spectrum[size + 1] = 0;
+  analysisFft.inverseInPlace();
   const long acLength = std::min<long>(8L * pMax, static_cast<long>(n));
 
   double best = 0;
@@ -419,13 +425,18 @@ float ZRAudioDetectionZerlinNew2::getBPMEstimateSimpleFFT_new(const float* onset
   const int kLo = static_cast<int>(ceil(lo / 60.0 * size / rate));
   const int kHi = std::min(static_cast<int>(ceil(hi / 60.0 * size / rate)), static_cast<int>(size / 2));
   analysisFft.init(size);
-  std::vector<float> padded(size, 0.0f), re(size / 2 + 1), im(size / 2 + 1);
-  std::copy(onsets, onsets + n, padded.begin());
-  analysisFft.fft(padded.data(), re.data(), im.data());
+  float* const padded = analysisFft.signal();
+  std::copy(onsets, onsets + n, padded);
+  std::fill(padded + n, padded + size, 0.0f);
+  analysisFft.forwardInPlace();
+  const float* const spectrum = analysisFft.spectrum();
   int bin = -1;
   float magnitude = 0;
   for (int k = std::max(kLo, 0); k <= kHi; ++k) {
-    const float mag = sqrtf(re[k] * re[k] + im[k] * im[k]);
+    const float re = spectrum[2 * k];
+    // DC's and Nyquist's imaginary parts are 0.
+    const float im = k == 0 || static_cast<size_t>(k) == size / 2 ? 0.0f : spectrum[2 * k + 1];
+    const float mag = sqrtf(re * re + im * im);
     if (mag > magnitude) {
       magnitude = mag;
       bin = k;

@@ -86,6 +86,36 @@ TEST(AudioFftTest, InverseRestoresInputAndLeavesSpectrumAlone) {
   EXPECT_EQ(im, im0);
 }
 
+// The transforms in the instance's own buffers give fft's spectrum, bit for bit, and the way back N times
+// the signal; an empty transform has no buffers and does nothing.
+TEST(AudioFftTest, InPlaceTransformsMatchTheSplitOnes) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> dist(-1, 1);
+  for (size_t n : {8u, 512u, 1u << 16}) {
+    SCOPED_TRACE(n);
+    std::vector<float> x(n), re(n / 2 + 1), im(n / 2 + 1);
+    for (float& v : x) v = dist(rng);
+    ZRAppleAccelerateFFT fft;
+    fft.init(n);
+    fft.fft(x.data(), re.data(), im.data());
+    std::copy(x.begin(), x.end(), fft.signal());
+    fft.forwardInPlace();
+    for (size_t k = 0; k <= n / 2; ++k) {
+      ASSERT_EQ(fft.spectrum()[2 * k], re[k]) << k;
+      if (k != 0 && k != n / 2) {
+        ASSERT_EQ(fft.spectrum()[2 * k + 1], im[k]) << k;
+      }
+    }
+    fft.inverseInPlace();
+    for (size_t t = 0; t < n; ++t) ASSERT_NEAR(fft.signal()[t], x[t] * static_cast<float>(n), 1e-3 * n) << t;
+  }
+  ZRAppleAccelerateFFT empty;
+  EXPECT_EQ(empty.signal(), nullptr);
+  EXPECT_EQ(empty.spectrum(), nullptr);
+  empty.forwardInPlace();
+  empty.inverseInPlace();
+}
+
 TEST(AudioFftTest, ReinitAndEmpty) {
   ZRAppleAccelerateFFT fft;
   EXPECT_EQ(fft.getSize(), 0u);
