@@ -6,7 +6,7 @@
 // with the length. The deck's first load of the run is given apart from the later ones: it also makes
 // resident the memory the track's blocks live in, which later loads reuse. Targets: the deck at most
 // 0.8 x the reference at 4 minutes and 1.0 x at 64 minutes. Without aubiotrack on the machine the
-// reference counters are left out.
+// reference counters are left out. The allocator is settled as the program settles it at start-up.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -31,12 +31,16 @@
 #include "codecs/zr_master_codec.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/zr_audio_detection.h"
+#include "platform/large_allocations.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr int kRate = 44100;
+
+// Before any thread starts.
+[[maybe_unused]] const bool allocationsSettled = settleLargeAllocations();
 
 double seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6;
