@@ -68,9 +68,9 @@ void onLoaded(int deck, CSoundSource& d) {
   if (settingOn(settings::RememberSongEq)) {
     float low = 0, mid = 0, high = 0, gain = 0;
     d.GetEqGainValues(low, mid, high, gain);
-    controls.setPos(ACT_deck_eq_low, deck, deckEqPositionForGain(low), false);
-    controls.setPos(ACT_deck_eq_mid, deck, deckEqPositionForGain(mid), false);
-    controls.setPos(ACT_deck_eq_high, deck, deckEqPositionForGain(high), false);
+    setDeckEq(ACT_deck_eq_low, deck, deckEqPositionForGain(low));
+    setDeckEq(ACT_deck_eq_mid, deck, deckEqPositionForGain(mid));
+    setDeckEq(ACT_deck_eq_high, deck, deckEqPositionForGain(high));
   }
   // The controller rows keep 511 bytes; the table cuts longer texts.
   char utf8[2048];

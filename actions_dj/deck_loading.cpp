@@ -17,6 +17,7 @@
 #include "actions_dj/deck_cues.h"
 #include "actions_dj/deck_pads.h"
 #include "actions_dj/deck_tempo.h"
+#include "actions_dj/mixer_actions.h"
 #include "actions_dj/zr_engine.h"
 #include "codecs/zr_codec_base.h"
 #include "common/action_ids.h"
@@ -101,10 +102,8 @@ void openOnDeck(const ZRString& path, ZRString videoPath, const std::optional<TZ
 
   if (settingOn(settings::ResetDeckAfterLoad)) {
     for (int button : kDeckEffectButtons) controls.setSwitched(button, deck, false, true);
-    for (int knob :
-         {ACT_deck_eq_low, ACT_deck_eq_mid, ACT_deck_eq_high, ACT_deck_gain, ACT_deck_cutoff_filter}) {
-      controls.setPos(knob, deck, 0, false);
-    }
+    for (int knob : {ACT_deck_eq_low, ACT_deck_eq_mid, ACT_deck_eq_high}) setDeckEq(knob, deck, 0);
+    for (int knob : {ACT_deck_gain, ACT_deck_cutoff_filter}) controls.setPos(knob, deck, 0, false);
   }
 }
 

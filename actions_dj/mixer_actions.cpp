@@ -41,6 +41,14 @@ int micEqValueAction(int band) {
   return band == kBandLow ? ACT_mic_eq_low_val : band == kBandMid ? ACT_mic_eq_mid_val : ACT_mic_eq_high_val;
 }
 
+// The band of a deck's EQ knob (0 for any other action).
+int deckEqBand(int action) {
+  return action == ACT_deck_eq_low    ? kBandLow
+         : action == ACT_deck_eq_mid  ? kBandMid
+         : action == ACT_deck_eq_high ? kBandHigh
+                                      : 0;
+}
+
 void deckEq(int band, int value, int deck) {
   ZRMixerChannel* channel = deckChannelAt(deck);
   if (theEngine().mixer == nullptr || channel == nullptr) return;
@@ -117,9 +125,50 @@ void dB_to_char(float dB, char* out) {
   }
 }
 
-void FDeck_EqLow(int value, int, int deck, ZRDrawNode*) { deckEq(kBandLow, value, deck); }
-void FDeck_EqMid(int value, int, int deck, ZRDrawNode*) { deckEq(kBandMid, value, deck); }
-void FDeck_EqHigh(int value, int, int deck, ZRDrawNode*) { deckEq(kBandHigh, value, deck); }
+bool isDeckEqKnob(int action, int deck) {
+  return deckEqBand(action) != 0 && isPlayerDeck(deck);
+}
+
+ZRControlValue& deckEqControl(int action, int deck) {
+  static std::once_flag connected[3][2];
+  const int band = deckEqBand(action);
+  ZRControlValue& knob = *controlValue(action, deck);
+  std::call_once(connected[band - kBandLow][deck], [&knob, action, band, deck] {
+    const ZRActionRow& row = CZRGETACTIONS[action];
+    knob.setRange(row.minimum, row.maximum, ZRControlSide::Action);
+    knob.watch(ZRControlSide::Engine, [band, deck](const ZRControlValue& control, int changes) {
+      if ((changes & ZRControlChangeValue) != 0) deckEq(band, control.value(), deck);
+    });
+    skinControl(action, deck);
+  });
+  return knob;
+}
+
+void setDeckEq(int action, int deck, int position) {
+  if (!isDeckEqKnob(action, deck)) return;
+  ZRControlValue& knob = deckEqControl(action, deck);
+  knob.set(knob.clamped(position), ZRControlSide::Action);
+}
+
+namespace {
+
+// A knob's change slot: whoever runs it with the knob stands for the knob, which is not written back.
+void eqKnobMoved(int action, int value, int deck, ZRDrawNode* node) {
+  if (!isDeckEqKnob(action, deck)) return;
+  deckEqControl(action, deck).set(value, node != nullptr ? ZRControlSide::Slider : ZRControlSide::Action);
+}
+
+}  // namespace
+
+void FDeck_EqLow(int value, int, int deck, ZRDrawNode* node) {
+  eqKnobMoved(ACT_deck_eq_low, value, deck, node);
+}
+void FDeck_EqMid(int value, int, int deck, ZRDrawNode* node) {
+  eqKnobMoved(ACT_deck_eq_mid, value, deck, node);
+}
+void FDeck_EqHigh(int value, int, int deck, ZRDrawNode* node) {
+  eqKnobMoved(ACT_deck_eq_high, value, deck, node);
+}
 void FDeck_KillLow(int value, int, int deck, ZRDrawNode*) { deckKill(kBandLow, value, deck, "killLow"); }
 void FDeck_KillMid(int value, int, int deck, ZRDrawNode*) { deckKill(kBandMid, value, deck, "killMid"); }
 void FDeck_KillHigh(int value, int, int deck, ZRDrawNode*) { deckKill(kBandHigh, value, deck, "killHigh"); }
@@ -294,6 +343,11 @@ ZRControlValue& crossfaderControl() {
 }
 
 bool moveMixerControlAsController(int action, int deck, int data, ZRControlSide from) {
+  if (isDeckEqKnob(action, deck)) {
+    ZRControlValue& knob = deckEqControl(action, deck);
+    knob.set(knob.positionOfControllerValue(data), from);
+    return true;
+  }
   if (action != ACT_crossfader || deck != -1) return false;
   ZRControlValue& fader = crossfaderControl();
   fader.set(fader.positionOfControllerValue(data), from);

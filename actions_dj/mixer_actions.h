@@ -34,8 +34,16 @@ extern int cfg_crossfaders_locked;
 // audio crossfader and, while locked, the video crossfaders) and the slider show it; the scripts' getValue
 // reads it. Its views are connected on the first call.
 ZRControlValue& crossfaderControl();
-// A controller's 0..127 on a mixer control that lives in its control object (the crossfader), set from
-// that side as a user's move of its slider would; false for any other action.
+// A deck's EQ knobs (deck_eq_low, deck_eq_mid, deck_eq_high of deck 0 or 1) live in their controls, over
+// their rows' range: the knob (FDeck_EqLow/Mid/High, its change slot), learned MIDI, the scripts'
+// setDeckEqLow/Mid/High and the program (a load's reset and remembered EQ) write them; the deck's mixer
+// band with its value text and the knob show them. deckEqControl wants such an action and deck.
+bool isDeckEqKnob(int action, int deck);
+ZRControlValue& deckEqControl(int action, int deck);
+// The program's setting of such a knob, bounded by its range (nothing for any other action).
+void setDeckEq(int action, int deck, int position);
+// A controller's 0..127 on a mixer control that lives in its control object (the crossfader, a deck's EQ
+// knob), set from that side as a user's move of its slider would; false for any other action.
 bool moveMixerControlAsController(int action, int deck, int data, ZRControlSide from);
 
 // A deck's monitor switch (0 or 1) lives in its control: the button (FDeck_Monitor, its press), learned

@@ -1,6 +1,6 @@
-// The controls that live in their control objects, one of each kind (a fader, a switch), over the real skin
-// controls, each moved from each side as the program receives it: a gesture on the skin's node, a learned
-// MIDI message, a controller script's call, and the program. Each move reaches every other view (the
+// The controls that live in their control objects, one of each kind (a fader, a switch, a knob), over the
+// real skin controls, each moved from each side as the program receives it: a gesture on the skin's node, a
+// learned MIDI message, a controller script's call, and the program. Each move reaches every other view (the
 // engine, the skin node, what follows it, the scripts' getValue) once and never comes back to the side that
 // made it.
 
@@ -14,6 +14,7 @@
 #include "actions_dj/control_value.h"
 #include "actions_dj/mixer_actions.h"
 #include "actions_dj/zr_engine.h"
+#include "common/action_ids.h"
 #include "common/zr_engine_rate.h"
 #include "dsp/engine/zr_mixer.h"
 #include "dsp/engine/zr_mixer_channel.h"
@@ -142,6 +143,27 @@ class ControlSides : public EngineNodesTest {
              {"midi again", ZRControlSide::Midi, 100, 1}}};
   }
 
+  Kind eqLow() {
+    auto* knob = node<ZRNodeSliderKnob>("deck_eq_low", 0);
+    EXPECT_NE(knob, nullptr);
+    learn(knob, kControlChange, 22);
+    return {"knob",
+            counting(deckEqControl(ACT_deck_eq_low, 0)),
+            [this, knob](ZRControlSide from, int sent) {
+              if (from == ZRControlSide::Slider) knob->SetPos(sent, true);
+              if (from == ZRControlSide::Midi) handleShortcutMidi(*manager, kControlChange, 1, 22, sent, 0);
+              if (from == ZRControlSide::Script) runScriptCall("setDeckEqLow", 0, sent);
+              if (from == ZRControlSide::Action) setDeckEq(ACT_deck_eq_low, 0, sent);
+            },
+            {{"knob", [knob] { return knob->GetPos(); }},
+             {"mixer's band", [this] { return deckEqPositionForGain(channelA.GetEq(1)); }}},
+            {{"knob", ZRControlSide::Slider, -60, -60},
+             {"midi", ZRControlSide::Midi, 127, 120},
+             {"script", ZRControlSide::Script, 0, -120},
+             {"program", ZRControlSide::Action, 40, 40},
+             {"knob back to 0", ZRControlSide::Slider, 0, 0}}};
+  }
+
   std::unique_ptr<ZRMixer> ownMixer = std::make_unique<ZRMixer>(kEngineFrameRate);
   ZRMixerChannel channelA{nullptr, nullptr, 0};
   std::vector<ZRControlValue*> counted;
@@ -152,7 +174,7 @@ TEST_F(ControlSides, EachSideReachesEveryOtherViewOnce) {
   EXPECT_EQ(theEngine().mixer->GetCrossfaderPosition(), 63) << "bound at the row's start";
   EXPECT_EQ(scriptValue("crossfader", -1), 63);
   EXPECT_EQ(scriptValue("monitor", 0), 0) << "bound off";
-  for (const Kind& kind : {crossfader(), monitor()}) {
+  for (const Kind& kind : {crossfader(), monitor(), eqLow()}) {
     SCOPED_TRACE(kind.name);
     for (const Move& m : kind.moves) {
       SCOPED_TRACE(m.side);
