@@ -1,6 +1,7 @@
 #include "actions_dj/control_value.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "actions_dj/action_controls.h"
@@ -103,6 +104,28 @@ ZRControlValue* skinControl(int action, int deck) {
       if ((changes & ZRControlChangeValue) != 0) controls.setPos(action, deck, c.value(), false);
       if ((changes & ZRControlChangeCaption) != 0) controls.setCaption(action, deck, c.caption());
       if ((changes & ZRControlChangeSwitched) != 0) controls.setSwitched(action, deck, c.switched(), false);
+    });
+  });
+  return control;
+}
+
+int levelOfDecibels(float dB) {
+  constexpr float kBound = 1000.0f;
+  if (std::isnan(dB)) return static_cast<int>(-kBound * 1000.0f);
+  return static_cast<int>(std::lround(std::clamp(dB, -kBound, kBound) * 1000.0f));
+}
+
+float decibelsOfLevel(int level) {
+  return static_cast<float>(level) / 1000.0f;
+}
+
+ZRControlValue* skinMeter(int action, int deck) {
+  ZRControlValue* control = controlValue(action, deck);
+  if (control == nullptr) return nullptr;
+  std::call_once(skinViews[action + CACTION_NODE_STRIDE * (deck + 1)], [control, action, deck] {
+    control->watch(ZRControlSide::Slider, [action, deck](const ZRControlValue& c, int changes) {
+      if ((changes & ZRControlChangeValue) != 0)
+        actionControls().setMeter(action, deck, decibelsOfLevel(c.value()), true);
     });
   });
   return control;

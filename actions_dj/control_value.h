@@ -84,3 +84,11 @@ ZRControlValue* controlValue(int action, int deck);
 // position without notification, the caption, the switched state without pressing. A slider's change slot
 // that writes the position back as the slider is its echo and is dropped.
 ZRControlValue* skinControl(int action, int deck);
+// A level meter's control shown by the skin: its value is a level in thousandths of a dB
+// (levelOfDecibels), which the engine alone writes; its slider-side view, connected on the first call,
+// hands each level to the meter (action_controls.h setMeter), which shows it with its ballistics. A control
+// is shown either as a meter or as the skinControl above, whichever is asked for first.
+ZRControlValue* skinMeter(int action, int deck);
+// A level in dB as a meter's control holds it (bounded to +-1000 dB; not a number is the bottom), and back.
+int levelOfDecibels(float dB);
+float decibelsOfLevel(int level);

@@ -219,22 +219,26 @@ void previewDisplay() {
   }
 }
 
+// The engine publishes a level in dB into the meter's control, which the meter shows.
+void publishLevel(int action, int deck, float dB) {
+  skinMeter(action, deck)->set(levelOfDecibels(dB), ZRControlSide::Engine);
+}
+
 void meters() {
   if (theEngine().mixer == nullptr) return;
-  ZRActionControls& controls = actionControls();
   float left = 0, right = 0;
   theEngine().mixer->VUGetMasterRms(left, right);
-  controls.setMeter(ACT_vm_masterl, -1, left, true);
-  controls.setMeter(ACT_vm_masterr, -1, right, true);
+  publishLevel(ACT_vm_masterl, -1, left);
+  publishLevel(ACT_vm_masterr, -1, right);
   theEngine().mixer->VUGetMicrophoneRms(left, right);
-  controls.setMeter(ACT_vm_microphonel, -1, left, true);
-  controls.setMeter(ACT_vm_microphoner, -1, right, true);
-  controls.setMeter(ACT_vm_microphone, -1, std::max(left, right), true);
+  publishLevel(ACT_vm_microphonel, -1, left);
+  publishLevel(ACT_vm_microphoner, -1, right);
+  publishLevel(ACT_vm_microphone, -1, std::max(left, right));
   for (int deck = 0; deck < 2; deck++) {
     theEngine().mixer->VUGetChannelRms(deck, left, right);
-    controls.setMeter(ACT_vm_deck, deck, std::max(left, right), true);
-    controls.setMeter(ACT_vm_deckl, deck, left, true);
-    controls.setMeter(ACT_vm_deckr, deck, right, true);
+    publishLevel(ACT_vm_deck, deck, std::max(left, right));
+    publishLevel(ACT_vm_deckl, deck, left);
+    publishLevel(ACT_vm_deckr, deck, right);
   }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The GUI tick: once per skin frame the render thread calls updatingGUICallback with the seconds since the
 // previous frame, and the tick reads the decks, mixer, players and meters and publishes what it finds:
-// into the controls' values (control_value.h) as the engine's side where a control has one, else through
-// the installed controls or, for displays those do not cover (meters, jog wheels, markers, the spinner),
-// the engine nodes' own setters (never running their actions, except where a sampler recording reaches its
+// into the controls' values (control_value.h) as the engine's side where a control has one (the level
+// meters among them), else through the installed controls or, for displays those do not cover (jog
+// wheels, markers, the spinner), the engine nodes' own setters (never running their actions, except where a sampler recording reaches its
 // limit). A deck's slow pitch reset steps its pitch control here. It also runs the dispatcher's "GUI" queue and the MIDI queue, the controller
 // notification poll, and spreads slower work over a counter of ten ticks.
 //

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/action_ids.h"
 
 namespace {
@@ -85,6 +87,24 @@ TEST(ControlValue, ARangeBringsTheValueInsideAndAControllerSpreadsOverIt) {
   EXPECT_EQ(controlValue(ACT_deck_pitch, 2), nullptr);
   EXPECT_EQ(controlValue(-1, 0), nullptr);
   EXPECT_EQ(controlValue(ACT_deck_pitch, 1), controlValue(ACT_deck_pitch, 1));
+}
+
+// A meter's level as its control holds it: thousandths of a dB, bounded, the bottom for no number (a
+// silent channel's level may come as minus infinity, which has no whole number).
+TEST(ControlValue, AMetersLevelIsHeldInThousandthsOfADecibelWithinBounds) {
+  const struct {
+    float dB;
+    int level;
+  } rows[] = {{-3.5f, -3500},
+              {0.0f, 0},
+              {-320.0f, -320000},
+              {-std::numeric_limits<float>::infinity(), -1000000},
+              {std::numeric_limits<float>::infinity(), 1000000},
+              {std::numeric_limits<float>::quiet_NaN(), -1000000}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(levelOfDecibels(r.dB), r.level) << r.dB;
+    EXPECT_FLOAT_EQ(decibelsOfLevel(r.level), static_cast<float>(r.level) / 1000.0f);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The controls that live in their control objects, one of each kind (a fader, a switch, a knob), over the
-// real skin controls, each moved from each side as the program receives it: a gesture on the skin's node, a
-// learned MIDI message, a controller script's call, and the program. Each move reaches every other view (the
-// engine, the skin node, what follows it, the scripts' getValue) once and never comes back to the side that
-// made it.
+// The controls that live in their control objects, one of each kind (a fader, a switch, a knob, a meter),
+// over the real skin controls, each moved from each side as the program receives it: a gesture on the
+// skin's node, a learned MIDI message, a controller script's call, the program, and the engine publishing
+// a level. Each move reaches every other view (the engine, the skin node, what follows it, the scripts'
+// getValue) once and never comes back to the side that made it.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "engine_nodes_fixture.h"
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_slider_knob.h"
+#include "gui_nodes/zr_node_vu_meter.h"
 #include "main_dj/zr_midi_shortcuts.h"
 #include "main_dj/zr_shortcut_tables.h"
 
@@ -31,7 +32,7 @@ constexpr int kNoteOn = 0x90;
 constexpr int kNoteOff = 0x80;
 constexpr int kControlChange = 0xB0;
 
-// A view of a control and what it shows now, on the control's own scale.
+// A view of a control and what it shows now (on the control's own scale, or as the kind says).
 struct View {
   const char* name;
   std::function<int()> shows;
@@ -164,6 +165,21 @@ class ControlSides : public EngineNodesTest {
              {"knob back to 0", ZRControlSide::Slider, 0, 0}}};
   }
 
+  // A level meter is written by the engine alone (the GUI tick publishing the deck's level); the meter
+  // shows whether the level is above its scale's bottom.
+  Kind deckMeter() {
+    auto* meter = node<ZRNodeVUMeter>("vm_deck", 0);
+    EXPECT_NE(meter, nullptr);
+    return {"meter",
+            counting(*skinMeter(ACT_vm_deck, 0)),
+            [](ZRControlSide from, int sent) {
+              if (from == ZRControlSide::Engine) skinMeter(ACT_vm_deck, 0)->set(sent, ZRControlSide::Engine);
+            },
+            {{"meter above its bottom", [meter] { return meter->getTargetPixel() > 0 ? 1 : 0; }}},
+            {{"engine, a loud deck", ZRControlSide::Engine, levelOfDecibels(6.0f), 1},
+             {"engine, silence", ZRControlSide::Engine, levelOfDecibels(-320.0f), 0}}};
+  }
+
   std::unique_ptr<ZRMixer> ownMixer = std::make_unique<ZRMixer>(kEngineFrameRate);
   ZRMixerChannel channelA{nullptr, nullptr, 0};
   std::vector<ZRControlValue*> counted;
@@ -174,7 +190,7 @@ TEST_F(ControlSides, EachSideReachesEveryOtherViewOnce) {
   EXPECT_EQ(theEngine().mixer->GetCrossfaderPosition(), 63) << "bound at the row's start";
   EXPECT_EQ(scriptValue("crossfader", -1), 63);
   EXPECT_EQ(scriptValue("monitor", 0), 0) << "bound off";
-  for (const Kind& kind : {crossfader(), monitor(), eqLow()}) {
+  for (const Kind& kind : {crossfader(), monitor(), eqLow(), deckMeter()}) {
     SCOPED_TRACE(kind.name);
     for (const Move& m : kind.moves) {
       SCOPED_TRACE(m.side);
