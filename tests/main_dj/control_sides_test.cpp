@@ -141,7 +141,8 @@ class ControlSides : public EngineNodesTest {
              {"midi", ZRControlSide::Midi, 127, 0},
              {"script", ZRControlSide::Script, 1, 1},
              {"program", ZRControlSide::Action, 0, 0},
-             {"midi again", ZRControlSide::Midi, 100, 1}}};
+             {"midi again", ZRControlSide::Midi, 100, 1},
+             {"button off again", ZRControlSide::Slider, 0, 0}}};
   }
 
   Kind eqLow() {
