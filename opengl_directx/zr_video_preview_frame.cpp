@@ -79,6 +79,12 @@ ZRVideoPreviewFrame* ZRVideoPreviewFrame::Create(wxWindow* mainWindow, ZRRenderC
   frame->outputCanvas->surface().create(*frame->outputCanvas, nullptr);
   frame->skinCanvas->surface().create(*frame->skinCanvas, &frame->outputCanvas->surface());
   frame->SetClientSize(400, 263);
+  // Kept in front of the main window by the window manager, as a window of the main window's: its own
+  // "stay on top" does not hold it above a main window that is full screen and active (as the main window
+  // is at a first start on a screen the skin fits), which then covered it while the skin hid its button,
+  // leaving the DJ no way to it. Its toolkit parent stays none: it is made and destroyed on its own.
+  if (wxWindow* top = mainWindow != nullptr ? wxGetTopLevelParent(mainWindow) : nullptr)
+    gtk_window_set_transient_for(GTK_WINDOW(frame->GetHandle()), GTK_WINDOW(top->GetHandle()));
   // The output canvas needs an X window for its context, but the window shows only when the user asks for
   // it: realised without being mapped, it does not flash over the main window at every start.
   gtk_widget_realize(frame->outputCanvas->GetHandle());

@@ -205,4 +205,34 @@ TEST_F(WindowSizeOnTheSkinsDisplay, AStartsBoxShowsInFrontOfTheWindowBackFullScr
   ASSERT_TRUE(close(*main));
 }
 
+// The video window opened with its button stays in front of the main window full screen, also once the main
+// window has the keyboard back: the skin hides the button while the window shows, so a window covered by the
+// main one was out of the DJ's reach.
+TEST_F(WindowSizeOnTheSkinsDisplay, TheVideoWindowShowsInFrontOfTheWindowFullScreen) {
+  const std::optional<unsigned long> main = startSettled();
+  ASSERT_TRUE(main);
+  const Rect canvas = client(*main);
+  ASSERT_EQ(canvas.width, 1920) << "the first start is not full screen";
+  SkinLayout layout;
+  ASSERT_TRUE(layoutFor(canvas, "", layout));
+  const std::optional<unsigned long> output = openVideoWindow(layout, canvas, *main);
+  ASSERT_TRUE(output);
+  // The window's lower edge, its full-screen button's light bar, lies on the dark skin: light on the screen
+  // only if the video window is in front.
+  const std::optional<Rect> where = desktop->geometry(*output);
+  ASSERT_TRUE(where);
+  const Rect bar{where->x + 20, where->y + where->height - 28, where->width - 40, 20};
+  double brightness = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (brightness < 150 && std::chrono::steady_clock::now() < deadline) {
+    sleepMs(300);
+    RgbImage screen;
+    std::string error;
+    ASSERT_TRUE(desktop->screenshot(screen, &error)) << error;
+    brightness = meanBrightness(screen, bar);
+  }
+  EXPECT_GE(brightness, 150) << "the video window is behind the full-screen window";
+  ASSERT_TRUE(close(*main));
+}
+
 }  // namespace
