@@ -46,16 +46,20 @@ void ZRNodeButton::setSwitchMode(bool on) {
 }
 
 void ZRNodeButton::setSwitched(bool state, bool notify) {
+  // The GUI tick gives many buttons their state at every frame: the caption is drawn again only when the
+  // state changes, or an idle window would redraw and present those buttons over and over.
+  bool before = false;
   if (switchMode_.load() || !shown) {
-    switched_.store(state);
+    before = switched_.exchange(state);
     if (notify) {
       callWithState(SlotPress);
       callWithState(SlotRelease);
     }
   } else {
-    switched_.store(false);
+    before = switched_.exchange(false);
+    state = false;
   }
-  markCaptionDirty();
+  if (before != state) markCaptionDirty();
 }
 
 bool ZRNodeButton::getSwitched() const {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "control_test_support.h"
+#include "opengl_directx/zr_texture_opengl.h"
 #include "support/display_required.h"
 
 namespace orvel_test {
@@ -241,6 +242,49 @@ TEST_F(Buttons, CaptionColoursFollowTheState) {
   button->setCaption(ZRString(""));
   frame();
   EXPECT_EQ(count(kRed), 0);
+}
+
+TEST_F(Buttons, TheSameStateAgainLeavesTheCaptionAsDrawn) {
+  // The GUI tick hands many buttons their state at every frame; a caption drawn again each time made an
+  // idle window redraw and present those buttons several times a second.
+  if (!needGL()) ORVEL_SKIP_WITHOUT_DISPLAY() << "no display for OpenGL";
+  struct Case {
+    const char* name;
+    const char* switchAttribute;
+    bool state;           // given again and again
+    bool changedState;    // then given once
+    bool captionRedrawn;  // by the change
+  };
+  const Case cases[] = {
+      {"switch off", " isswitch=\"yes\"", false, true, true},
+      {"switch on", " isswitch=\"yes\"", true, false, true},
+      {"push button", "", false, true, false},  // a shown push button is never switched
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loadSkin(std::string("<button action=\"minimize\" posx=\"0\" posy=\"0\" width=\"48\" height=\"32\"") +
+                 " upx=\"0\" upy=\"32\" showlabel=\"yes\" caption=\"WWW\" fontsize=\"20\"" +
+                 " fontcolor=\"#FF0000\" fontcolorswitched=\"#00FF00\"" + c.switchAttribute + "/>",
+             buttonPicture(), 64, 32);
+    button = control<ZRNodeButton>("minimize");
+    ASSERT_NE(button, nullptr);
+    button->setSwitched(c.state, false);
+    frame();
+    auto generation = [&] {
+      const auto* texture = dynamic_cast<const ZRTextureOpenGL*>(button->texture.get());
+      return texture != nullptr ? texture->contentGeneration() : 0ULL;
+    };
+    const unsigned long long drawn = generation();
+    ASSERT_NE(drawn, 0ULL);
+    for (int i = 0; i < 5; ++i) {
+      button->setSwitched(c.state, false);
+      frame();
+    }
+    EXPECT_EQ(generation(), drawn);
+    button->setSwitched(c.changedState, false);
+    frame();
+    EXPECT_EQ(generation() != drawn, c.captionRedrawn);
+  }
 }
 
 }  // namespace
