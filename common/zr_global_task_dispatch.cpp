@@ -1,6 +1,7 @@
 #include "common/zr_global_task_dispatch.h"
 
 #include "common/zr_logging.h"
+#include "common/zr_render_wake.h"
 #include "common/zr_thread.h"
 #include "common/zr_thread_utils.h"
 
@@ -34,6 +35,8 @@ bool ZRGlobalTaskDispatch::async(const ZRTask& fn, ZRDispatchQueueBase* queue) {
     return true;
   }
   queue->addTask(fn, interval_, creationTime_, false, false, nullptr);
+  // The GUI tick runs the task: a resting render loop takes its next pass at once.
+  if (queue == &guiQueue) renderLoopWake().nudge();
   return true;
 }
 

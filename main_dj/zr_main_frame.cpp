@@ -14,7 +14,9 @@
 #include "common/text_ids.h"
 #include "common/zr_global_task_dispatch.h"
 #include "common/zr_logging.h"
+#include "common/zr_render_wake.h"
 #include "common/zr_texture.h"
+#include "controllers/zr_hardware_controller.h"
 #include "gui/zr_message_dialogs.h"
 #include "gui/zr_skin_cursor.h"
 #include "gui_nodes/zr_control_classes.h"
@@ -254,6 +256,11 @@ void ZRMainFrame::runGuiTick(float seconds) {
   if (GuiTickCallback tick = guiTickCallback.load()) tick(seconds);
 }
 
+bool ZRMainFrame::guiTickMayRest() {
+  // A controller's script runs on the GUI tick's controller ticks (its timers, its lights).
+  return ZRHardwareController::getControllersConnected(-1) == 0;
+}
+
 void ZRMainFrame::releaseRenderResources() {
   // Also when the handshake never reached this thread: nothing of the skin outlives the context.
   if (closeState.load() != closeGraphicsReleased && manager != nullptr)
@@ -323,6 +330,8 @@ void ZRMainFrame::stopRenderingSystem() {
 
 void ZRMainFrame::routeMouse(int code, float x, float y, int button, float wheel, int modifiers) {
   manager->actionRouteMouse(code, x, y, button, mouseCaptured, wheel, modifiers);
+  // A resting render loop draws what the pointer did at its next pass, not a few passes later.
+  renderLoopWake().nudge();
 }
 
 void ZRMainFrame::OnMouseEvent(wxMouseEvent& event) {
@@ -403,6 +412,7 @@ void ZRMainFrame::OnChar(wxKeyEvent& event) {
     event.Skip();
     return;
   }
+  renderLoopWake().nudge();
   const int key = keyCodeOfToolkitKey(static_cast<int>(event.GetUnicodeKey()), event.GetKeyCode());
   manager->actionRouteKeyboard(key, modifiersOf(event));
 }

@@ -147,6 +147,7 @@ class ZRMainFrame : public wxFrame, public ZRNodeManagerWindow, public ZRMenuHos
   bool testIfRenderingSystemNeedsToExit(void* device, void* context) override;
   void runGuiTick(float seconds) override;
   ZRNodeManager* getRenderNodeManager() override { return manager; }
+  bool guiTickMayRest() override;
   void releaseRenderResources() override;
 
  private:

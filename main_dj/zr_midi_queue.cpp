@@ -4,6 +4,7 @@
 
 #include "common/zr_lock_free_queue.h"
 #include "common/zr_logging.h"
+#include "common/zr_render_wake.h"
 #include "controllers/zr_hardware_controller.h"
 #include "main_dj/zr_midi_shortcuts.h"
 
@@ -25,7 +26,10 @@ bool PutMidiData(void* controller, int kind, int status, int channel, int number
     TMIDIQueueMessage oldest;
     if (queue.try_dequeue(oldest)) drops.fetch_add(1, std::memory_order_relaxed);
   }
-  return queue.enqueue({controller, kind, status, channel, number, value, extra, -1});
+  const bool queued = queue.enqueue({controller, kind, status, channel, number, value, extra, -1});
+  // The render thread drains the queue at its next pass: a resting loop takes that pass at once.
+  renderLoopWake().nudge();
+  return queued;
 }
 
 int MIDIProcessRequestCallback() {

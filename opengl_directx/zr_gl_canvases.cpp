@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "common/zr_logging.h"
+#include "common/zr_render_wake.h"
 #include "common/zr_texture.h"
 #include "opengl_directx/zr_gl_2d.h"
 #include "opengl_directx/zr_render_client.h"
@@ -64,6 +65,7 @@ void ZRRenderCanvas::noteSize() {
 
 void ZRRenderCanvas::OnSize(wxSizeEvent& event) {
   noteSize();
+  renderLoopWake().nudge();
   event.Skip();
 }
 
@@ -76,6 +78,7 @@ void ZRRenderCanvas::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   XSync(static_cast<Display*>(wxGetX11Display()), False);
   repaintPending_.store(true);
+  renderLoopWake().nudge();
 }
 
 bool ZRRenderCanvas::windowSettled() const {
@@ -240,6 +243,7 @@ void ZRVideoPreviewControl_GL::InitGL() {
 }
 
 void ZRVideoPreviewControl_GL::Render(double dt, ZRRenderClient* client) {
+  still_ = false;
   if (!initialised_) InitGL();
   if (!initialised_ || !surface_.makeCurrent()) return;
   countPass();
@@ -260,8 +264,10 @@ void ZRVideoPreviewControl_GL::Render(double dt, ZRRenderClient* client) {
     }
     glViewport(0, 0, pixelWidth(), pixelHeight());
   }
-  if (RenderMain(dt, ZRRenderModeSkin, pixelWidth(), pixelHeight(), ZRTexture::defaultRenderEngine.load(),
-                 client, request)) {
+  const bool presenting = RenderMain(dt, ZRRenderModeSkin, pixelWidth(), pixelHeight(),
+                                     ZRTexture::defaultRenderEngine.load(), client, request);
+  still_ = !presenting && windowSettled();
+  if (presenting) {
     // A whole frame is swapped in: the swap also has the driver follow a new window size.
     if (request.presentsParts && !redraw_.drewWhole()) {
       for (const ZRSkinRedraw::MovedPart& m : redraw_.movedParts())

@@ -111,6 +111,8 @@ class ZRVideoPreviewControl_GL : public ZRRenderCanvas {
   float getBackingScale() const { return backingScale_; }
   // What the last skin passes changed, drew and presented (any thread).
   const ZRSkinRedraw& redraw() const { return redraw_; }
+  // Render thread: the last pass presented nothing and the window wants nothing drawn (the loop may rest).
+  bool stillAfterLastPass() const { return still_; }
 
  private:
   void OnDpiChanged(wxDPIChangedEvent& event);
@@ -118,5 +120,6 @@ class ZRVideoPreviewControl_GL : public ZRRenderCanvas {
   std::atomic<ScaleChangedCallback> scaleChanged_{nullptr};
   std::atomic<void*> scaleChangedData_{nullptr};
   float backingScale_ = 1;  // render thread
+  bool still_ = false;      // render thread
   ZRSkinRedraw redraw_;
 };

@@ -17,6 +17,9 @@ class ZRRenderClient {
   virtual void runGuiTick(float seconds) = 0;
   // The skin drawn into the skin canvas (null: nothing to draw).
   virtual ZRNodeManager* getRenderNodeManager() = 0;
+  // Whether the GUI tick may run only a few times a second while nothing on screen moves (no hardware
+  // controller's script counts on its ticks).
+  virtual bool guiTickMayRest() { return true; }
   // Last call before the render thread destroys its contexts: frees every GPU resource of the skin still
   // held (also when the stop request never came or came late).
   virtual void releaseRenderResources() = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "common/zr_render_wake.h"
+
 ZRRenderLoopClock::Pass ZRRenderLoopClock::nextPass(double stepSeconds) {
   average_ = 0.1 * stepSeconds + 0.9 * average_;
   Pass pass;
@@ -52,4 +54,20 @@ ZRFramePacer::Clock::time_point ZRFramePacer::scheduleAfter(Clock::time_point no
 
 void ZRFramePacer::waitForNextFrame(int periods) {
   std::this_thread::sleep_until(scheduleAfter(Clock::now(), periods));
+}
+
+int ZRFramePacer::waitForNextFrameOrWake(int periods, ZRRenderWake& wake, int first, int step) {
+  periods = std::max(periods, 1);
+  first = std::clamp(first, 1, periods);
+  step = std::max(step, 1);
+  const Clock::time_point deadline = scheduleAfter(Clock::now(), periods);
+  if (!wake.waitUntil(deadline)) return periods;
+  // Woken early: the next pass on the grid of the deadlines counted from the wait's start.
+  const Clock::time_point origin = deadline - periods * period_;
+  const Clock::time_point woke = Clock::now();
+  int covered = first;
+  while (covered + step <= periods && origin + covered * period_ < woke) covered += step;
+  deadline_ = origin + covered * period_;
+  std::this_thread::sleep_until(deadline_);
+  return covered;
 }

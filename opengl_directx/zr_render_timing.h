@@ -12,9 +12,17 @@
 // would draw as fast as the CPU allows. The loop may sleep through passes with nothing to do (to the next
 // skin pass): the deadlines then move on by as many periods, still counted from the same origin.
 //
+// A window where nothing moves rests: once the skin has presented nothing for a while (ZRSkinRest), the loop
+// sleeps through several skin passes at once and draws the skin a few times a second only, as waking costs
+// more than such a pass does; whatever may change the picture (input, a MIDI message, a task for the GUI
+// tick, an expose) wakes it at once (common/zr_render_wake.h), and the loop keeps its full pace until the
+// skin has been still for a while again.
+//
 // Threads: one thread (the render thread) uses an object.
 
 #include <chrono>
+
+class ZRRenderWake;
 
 class ZRRenderLoopClock {
  public:
@@ -49,6 +57,9 @@ class ZRFramePacer {
   double takeStep();
   // Sleeps until the deadline `periods` periods on (returns at once when it has passed).
   void waitForNextFrame(int periods = 1);
+  // The same, ended early by a nudge of wake: the loop then wakes at the first deadline still ahead among
+  // first, first + step, first + 2 step, ... periods on (first <= periods). The periods covered.
+  int waitForNextFrameOrWake(int periods, ZRRenderWake& wake, int first, int step);
   // Computes the deadline `periods` periods on for a pass that ended at now (now itself when the loop is
   // more than a period behind); exposed for tests.
   Clock::time_point scheduleAfter(Clock::time_point now, int periods = 1);
@@ -59,4 +70,22 @@ class ZRFramePacer {
   Clock::time_point previousStep_{};
   bool started_ = false;
   bool stepped_ = false;
+};
+
+// Whether the skin may rest: it presented nothing for kStillPasses skin passes in a row and nothing woke
+// the loop since.
+class ZRSkinRest {
+ public:
+  static constexpr int kStillPasses = 30;  // a second of skin passes
+  // While resting, the skin is drawn every kRestingSkinPasses skin passes (7.5 times a second).
+  static constexpr int kRestingSkinPasses = 4;
+
+  // After each skin pass: still when it presented nothing and its window wants nothing drawn.
+  void noteSkinPass(bool still) { stillPasses_ = still ? stillPasses_ + 1 : 0; }
+  // Something may have changed (a wake): the full pace again.
+  void noteWake() { stillPasses_ = 0; }
+  bool resting() const { return stillPasses_ >= kStillPasses; }
+
+ private:
+  int stillPasses_ = 0;
 };

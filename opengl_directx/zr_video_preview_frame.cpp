@@ -1,10 +1,9 @@
 #include "opengl_directx/zr_video_preview_frame.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/display.h>
-
-#include <gtk/gtk.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,10 +13,12 @@
 #include "common/language_tables.h"
 #include "common/text_ids.h"
 #include "common/zr_logging.h"
+#include "common/zr_render_wake.h"
 #include "common/zr_thread.h"
 #include "gui/skin_engine_hooks.h"
 #include "gui/zr_wx_strings.h"
 #include "opengl_directx/zr_gl_canvases.h"
+#include "opengl_directx/zr_render_client.h"
 #include "opengl_directx/zr_render_timing.h"
 
 ZRVideoPreviewFrame* MainFrame1 = nullptr;
@@ -133,12 +134,17 @@ void ZRVideoPreviewFrame::startRenderThread() {
   auto body = [state, output, skin, renderClient](void*) {
     ZRFramePacer pacer(kFramesPerSecond);
     ZRRenderLoopClock clock;
+    ZRSkinRest rest;
+    ZRRenderWake& wake = renderLoopWake();
     // The output canvas's first frame comes first, so that the skin canvas's context finds it set up.
     if (output != nullptr) output->Render(1.0 / kFramesPerSecond, renderClient);
     int passesCovered = 1;  // by the coming wait: the passes slept through, and the next one
     while (state->exit.load() == 0) {
       const ZRRenderLoopClock::Pass pass = clock.nextPassAfter(pacer.takeStep(), passesCovered);
-      if (pass.drawSkin && skin != nullptr) skin->Render(pass.skinDt, renderClient);
+      if (pass.drawSkin && skin != nullptr) {
+        skin->Render(pass.skinDt, renderClient);
+        rest.noteSkinPass(skin->stillAfterLastPass());
+      }
       if (output != nullptr) {
         // An output with nothing to show takes its pass with the skin's only.
         if (pass.drawSkin || !output->atRest()) output->Render(pass.outputDt, renderClient);
@@ -151,8 +157,20 @@ void ZRVideoPreviewFrame::startRenderThread() {
       // Nothing is due before the next skin pass while the output rests: the loop sleeps through the pass
       // between, since waking costs more than such a pass does (on a virtual machine, a few hundred
       // microseconds of CPU time a wake-up).
-      passesCovered = output != nullptr && !clock.nextDrawsSkin() && output->atRest() ? 2 : 1;
-      pacer.waitForNextFrame(passesCovered);
+      const bool outputAtRest = output != nullptr && output->atRest();
+      if (wake.take()) rest.noteWake();
+      if (outputAtRest && skin != nullptr && rest.resting() && renderClient != nullptr &&
+          renderClient->guiTickMayRest()) {
+        // Nothing has moved for a while: the next skin passes are slept through too, unless a wake comes
+        // (the loop then takes the next skin pass on the same deadlines).
+        const int toSkin = clock.nextDrawsSkin() ? 1 : 2;
+        passesCovered =
+            pacer.waitForNextFrameOrWake(toSkin + 2 * (ZRSkinRest::kRestingSkinPasses - 1), wake, toSkin, 2);
+        if (passesCovered < toSkin + 2 * (ZRSkinRest::kRestingSkinPasses - 1)) rest.noteWake();
+      } else {
+        passesCovered = outputAtRest && !clock.nextDrawsSkin() ? 2 : 1;
+        pacer.waitForNextFrame(passesCovered);
+      }
     }
     std::lock_guard<std::mutex> guard(state->lock);
     // The GPU resources go while their context is current, before the contexts themselves.
@@ -182,6 +200,7 @@ double ZRVideoPreviewFrame::getRenderThreadCpuSeconds() const {
 
 bool ZRVideoPreviewFrame::stopRenderThread() {
   loop->exit.store(1);
+  renderLoopWake().nudge();
   startTimer.Stop();
   {
     std::unique_lock<std::mutex> guard(loop->lock);

@@ -121,6 +121,8 @@ TEST_F(MainWindow, TheLoopKeepsTheDisplayRateAndAnIdleWindowIsNotDrawnAgain) {
         return rig->skinFrames() + rig->outputFrames() == shown;
       },
       10000));
+  // A second of still skin passes, and the loop rests.
+  pumpFor(1500);
   const uint64_t skin0 = rig->skinPasses(), output0 = rig->outputPasses();
   const uint64_t skinShown0 = rig->skinFrames(), outputShown0 = rig->outputFrames();
   const double cpu0 = orvel_test::processCpuSeconds();
@@ -136,10 +138,11 @@ TEST_F(MainWindow, TheLoopKeepsTheDisplayRateAndAnIdleWindowIsNotDrawnAgain) {
       "idle window: %.1f output passes/s, %.1f skin passes/s, render thread CPU %.2f %%, process CPU %.1f %% "
       "of a core\n",
       outputRate, skinRate, renderCpu * 100, cpu * 100);
-  // The loop keeps the skin's pace (the GUI tick runs on every skin pass); the output, with nothing to
-  // show, takes its passes with the skin's only: the loop sleeps through the passes between ...
-  EXPECT_LE(skinRate, 31.5);
-  EXPECT_GE(skinRate, 7.5);
+  // Nothing moves: the loop rests, drawing the skin (and running the GUI tick) 7.5 times a second; the
+  // output, with nothing to show, takes its passes with the skin's only: the loop sleeps through the passes
+  // between ...
+  EXPECT_LE(skinRate, 9.0);
+  EXPECT_GE(skinRate, 5.0);
   EXPECT_NEAR(outputRate, skinRate, skinRate / 5);
   // ... but an unchanged frame is neither drawn nor presented.
   EXPECT_EQ(rig->skinFrames(), skinShown0);
