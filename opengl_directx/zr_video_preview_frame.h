@@ -7,6 +7,10 @@
 // sleeping to absolute deadlines (zr_render_timing.h) and never spins. While the output has nothing to show
 // and its window nothing pending (ZRGLCanvas::atRest), the passes between skin passes have nothing to do:
 // the loop sleeps through them and wakes for the skin passes only (30 a second, on the same deadlines).
+// Once the skin too has presented nothing for a second, the window rests (ZRSkinRest): the loop draws the
+// skin 7.5 times a second, until input, a MIDI message, a task for the GUI tick or an expose wakes it
+// (common/zr_render_wake.h) or a pass presents something; with a hardware controller connected it keeps
+// the full pace.
 //
 // Start: Create (main thread) builds the window and both canvases, makes the two GL contexts (the skin's
 // sharing the output's objects) and posts the start of the render thread, which happens once the canvases
