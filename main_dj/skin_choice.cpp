@@ -2,9 +2,11 @@
 
 #include <wx/display.h>
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
+#include "actions_dj/skin/zr_library_layout.h"
 #include "actions_dj/skin/zr_library_nodes.h"
 #include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
@@ -124,6 +126,28 @@ std::string skinPanelSettingKey(const ZRString& skinPath, const char* panel) {
 
 void applySkinSettings(const ZRString& skinPath) {
   if (theEngine().preferences == nullptr) return;
+  auto stored = [&](const char* panel) {
+    return getFloatPreference(ZRString(skinPanelSettingKey(skinPath, panel)), -1.0f);
+  };
+  ZRNodeManager* manager = shellNodeManager();
+  if (manager != nullptr && manager->useConstraints) {
+    // A skin laid out by constraints places its panes anew at every window size, and the places stored at
+    // another size would overlap them: the browser and the side table take their stored widths by moving
+    // the splitters from where the layout put them, and the track table between them keeps the rest.
+    ZRDrawNode* browser = shellNode(ACT_browser, -1);
+    ZRDrawNode* playlist = shellNode(ACT_playlist, -1);
+    ZRDrawNode* sidelist = shellNode(ACT_sidelist, -1);
+    const float browserWidth = stored("browser_w"), sidelistWidth = stored("sidelist_w");
+    if (browser != nullptr && browserWidth > 0) {
+      moveSplitterBoundary(shellNode(ACT_img_splitter_browser, -1), browser, playlist, kBrowserMinWidth,
+                           static_cast<int>(lrintf(browserWidth - browser->width)));
+    }
+    if (sidelist != nullptr && sidelistWidth > 0) {
+      moveSplitterBoundary(shellNode(ACT_img_splitter_list, -1), playlist, sidelist, kPlaylistMinWidth,
+                           static_cast<int>(lrintf(sidelist->width - sidelistWidth)));
+    }
+    return;
+  }
   // In this order: a panel's width before its place, the browser before the lists right of it.
   const struct {
     const char* panel;
@@ -139,7 +163,7 @@ void applySkinSettings(const ZRString& skinPath) {
       {"sidelist_x", ACT_sidelist, false},
   };
   for (const auto& p : panels) {
-    const float value = getFloatPreference(ZRString(skinPanelSettingKey(skinPath, p.panel)), -1.0f);
+    const float value = stored(p.panel);
     if (value <= 0) continue;
     ZRDrawNode* node = shellNode(p.action, -1);
     if (node == nullptr) continue;

@@ -22,6 +22,7 @@
 #include "gui_nodes/zr_control_classes.h"
 #include "main_dj/info_windows.h"
 #include "main_dj/settings_keys.h"
+#include "main_dj/skin_choice.h"
 #include "main_dj/zr_keyboard_shortcuts.h"
 #include "main_dj/zr_shell.h"
 #include "opengl_directx/zr_gl_canvases.h"
@@ -506,6 +507,9 @@ void ZRMainFrame::OnSize(wxSizeEvent& event) {
   const wxSize client = GetClientSize();
   manager->setNewWindowSize(client.x, client.y);
   if (manager->useConstraints) {
+    // The new layout placed the library's panes as the skin has them: the sizes the user dragged them to
+    // come back.
+    applySkinSettings(manager->getSkinPath());
     int w = -1, h = -1;
     manager->getOptimalWindowSize(w, h);
     if (client.x < w || client.y < h) {

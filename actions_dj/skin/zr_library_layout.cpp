@@ -24,26 +24,17 @@ struct SplitterKeys {
 
 void dragSplitter(ZRNodeBackImage* splitter, ZRDrawNode* left, ZRDrawNode* right, float leftMinimum, int dx,
                   const SplitterKeys& keys) {
-  if (splitter == nullptr || left == nullptr || right == nullptr || dx == 0) return;
-  const float leftWidth = left->width + static_cast<float>(dx);
-  const float rightWidth = right->width - static_cast<float>(dx);
-  if (leftWidth <= leftMinimum || rightWidth <= kRightPanelMinWidth) return;
-  left->changeSize(leftWidth, left->height);
-  right->changeSize(rightWidth, right->height);
-  const float rightX = right->getAbsolutePositionX() + static_cast<float>(dx);
-  const float splitterX = splitter->getAbsolutePositionX() + static_cast<float>(dx);
-  right->setAbsolutePositionX(rightX);
-  splitter->setAbsolutePositionX(splitterX);
+  if (!moveSplitterBoundary(splitter, left, right, leftMinimum, dx)) return;
   // The splitter keeps its drag anchor in its own points: it moved under the pointer by dx, so the anchor
   // follows, and the next move continues from where the pointer is now.
   splitter->adjustDragPos(static_cast<float>(-dx), 0);
   ZRNodeManager* manager = libraryNodeManager();
   if (theEngine().preferences == nullptr || manager == nullptr) return;
   const ZRString& skin = manager->getSkinPath();
-  const std::pair<const char*, float> stored[] = {{keys.leftWidth, leftWidth},
-                                                  {keys.rightWidth, rightWidth},
-                                                  {keys.rightX, rightX},
-                                                  {keys.splitterX, splitterX}};
+  const std::pair<const char*, float> stored[] = {{keys.leftWidth, left->width},
+                                                  {keys.rightWidth, right->width},
+                                                  {keys.rightX, right->getAbsolutePositionX()},
+                                                  {keys.splitterX, splitter->getAbsolutePositionX()}};
   for (const auto& [field, value] : stored) {
     theEngine().preferences->setValue(skinLayoutKey(skin, field).c_str(), value, 0,
                                       ZRPreferences::NotificationProgram);
@@ -61,6 +52,19 @@ bool inside(ZRDrawNode* node, int x, int y) {
 }
 
 }  // namespace
+
+bool moveSplitterBoundary(ZRDrawNode* splitter, ZRDrawNode* left, ZRDrawNode* right, float leftMinimum,
+                          int dx) {
+  if (splitter == nullptr || left == nullptr || right == nullptr || dx == 0) return false;
+  const float leftWidth = left->width + static_cast<float>(dx);
+  const float rightWidth = right->width - static_cast<float>(dx);
+  if (leftWidth <= leftMinimum || rightWidth <= kRightPanelMinWidth) return false;
+  left->changeSize(leftWidth, left->height);
+  right->changeSize(rightWidth, right->height);
+  right->setAbsolutePositionX(right->getAbsolutePositionX() + static_cast<float>(dx));
+  splitter->setAbsolutePositionX(splitter->getAbsolutePositionX() + static_cast<float>(dx));
+  return true;
+}
 
 std::string skinLayoutKey(const ZRString& skinPath, const char* field) {
   return "__skin_" + skinPath.getName().utf8() + "__" + field;

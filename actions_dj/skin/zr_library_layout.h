@@ -20,6 +20,12 @@ inline constexpr float kBrowserMinWidth = 150, kPlaylistMinWidth = 300, kRightPa
 void OnDragSplitterBrowser(int value, int dx, int dy, int button, int param, int deck, ZRDrawNode* node);
 void OnDragSplitterList(int value, int dx, int dy, int button, int param, int deck, ZRDrawNode* node);
 
+// Moves the boundary between the panes left and right of a splitter by dx skin points as its drag does
+// (left wider, right narrower and moved, the splitter moved), without storing the sizes; false, with
+// nothing moved, when a pane would end at or below its least width (leftMinimum, kRightPanelMinWidth).
+bool moveSplitterBoundary(ZRDrawNode* splitter, ZRDrawNode* left, ZRDrawNode* right, float leftMinimum,
+                          int dx);
+
 // The setting key of a panel size for the skin at skinPath ("__skin_<file name>__<field>").
 std::string skinLayoutKey(const ZRString& skinPath, const char* field);
 

@@ -492,7 +492,9 @@ def side_panel():
         button("autodj_next", None, 52, 22, lit=art.GREEN, size=10),
         button("autodj_to_right", None, 40, 22, lit=art.DECK_COLOURS[1], size=10),
     ], h=FIXED)
-    content = vstack("side_in", [tabs, track_table("sidelist", 250, FIXED), automix], spacing=4, h=FIXED,
+    # The splitter left of the side table moves only while the table stays wider than 300 points: at 330 the
+    # user drags it either way (at 250 no drag could widen it past 300, so it never moved).
+    content = vstack("side_in", [tabs, track_table("sidelist", 330, FIXED), automix], spacing=4, h=FIXED,
                      v=FLEX)
     return panel("sidepanel", content, art.PANEL, pad=4)
 

@@ -399,6 +399,31 @@ class DefaultSkinLayout : public ::testing::Test {
   SkinFile skin;
 };
 
+// The library's two splitters move a boundary only while the panes beside it stay wider than their least
+// widths (the browser 150 points, the track table and the side table 300): on the displays the skin is
+// made for, each pane leaves room for a drag either way.
+TEST_F(DefaultSkinLayout, TheLibrarySplittersHaveRoomToMoveEitherWay) {
+  constexpr float kRoom = 20;
+  const struct {
+    const char* pane;
+    float least;
+  } panes[] = {{"browser", 150}, {"playlist", 300}, {"sidelist", 300}};
+  ZRNodeManager manager(nullptr);
+  skin = readSkin(kSkinXml);
+  for (const auto& [displayW, displayH] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE("display " + std::to_string(displayW) + "x" + std::to_string(displayH));
+    int w = 0, h = 0;
+    double factor = 1;
+    ASSERT_TRUE(loadFor(manager, displayW, displayH, w, h, factor));
+    manager.setNewWindowSize(displayW, displayH);
+    for (const auto& p : panes) {
+      const ZRDrawNode* node = manager.getNode(p.pane, -1);
+      ASSERT_NE(node, nullptr) << p.pane;
+      EXPECT_GT(node->width, p.least + kRoom) << p.pane;
+    }
+  }
+}
+
 TEST_F(DefaultSkinLayout, LaysOutAtTheSizesDisplaysPickAndAfterAResize) {
   struct Case {
     int displayW, displayH;  // the display the catalogue picks the image set for

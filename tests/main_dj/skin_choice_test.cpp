@@ -41,6 +41,29 @@ std::string panelSkin(const std::string& name, int width, int height, const std:
          element("list", "sidelist", 408, 100) + element("button", "_play", 1, 5) + "</window>\n</skin>\n";
 }
 
+// The same panels in a skin laid out by constraints: the browser and the side list keep their own widths
+// (browserWidth and 320), the track table between them takes what the window leaves.
+std::string constraintPanelSkin(const std::string& name, int width, int height, const std::string& image) {
+  const std::string size =
+      " screenwidth=\"" + std::to_string(width) + "\" screenheight=\"" + std::to_string(height);
+  auto element = [](const char* tag, const char* action, int w, int hug) {
+    const std::string h = std::to_string(hug);
+    return std::string("<") + tag + " action=\"" + action + "\" width=\"" + std::to_string(w) +
+           "\" height=\"100\" pCHh=\"" + h + "\" pCRh=\"" + h + "\" pCHv=\"1\" pCRv=\"1\"" +
+           (std::string(tag) == "image" ? " issplitter=\"yes\"" : "") + "/>\n";
+  };
+  return "<?xml version=\"1.0\"?>\n<skin targetversion=\"3\" skinname=\"" + name + "\"" + size +
+         "\" useconstraints=\"yes\">\n<aspectratios_supported>\n<aspectratio_supported name=\"wide\" "
+         "aspectratio=\"1.6\">\n<image name=\"" +
+         image + "\" resolutionx=\"" + std::to_string(width) + "\" resolutiony=\"" + std::to_string(height) +
+         "\" images=\"1\"/>\n</aspectratio_supported>\n</aspectratios_supported>\n"
+         "<window action=\"main\" stack_axis=\"Horizontal\" stack_distribution=\"Fill\" "
+         "stack_alignment=\"Fill\" stack_spacing=\"0\" pCHh=\"1\" pCRh=\"1\" pCHv=\"1\" pCRv=\"1\">\n" +
+         element("browser", "browser", 200, 750) + element("image", "img_splitter_browser", 6, 750) +
+         element("list", "playlist", 300, 1) + element("image", "img_splitter_list", 6, 750) +
+         element("list", "sidelist", 320, 750) + "</window>\n</skin>\n";
+}
+
 class SkinChoice : public orvel_test::ShellRigTest {
  protected:
   void SetUp() override {
@@ -55,6 +78,10 @@ class SkinChoice : public orvel_test::ShellRigTest {
                int browserWidth = 150) {
     const std::string folder = theShell().theSkinsDir.utf8();
     writeFile(folder + file + ".xml", panelSkin(name, width, height, file + ".png", browserWidth));
+    addPicture(file, width, height);
+  }
+  void addPicture(const std::string& file, int width, int height) {
+    const std::string folder = theShell().theSkinsDir.utf8();
     // Skins larger than the display are never loaded: a token picture spares encoding a huge one.
     const bool loadable = width <= 2000;
     writeFile(folder + file + ".png",
@@ -134,6 +161,42 @@ TEST_F(SkinChoice, ASkinChangeKeepsThePanelSizesOfEachSkin) {
   node(ACT_browser)->changeSize(50, -1);
   reloadSkin(0, 0, -1, nullptr);
   EXPECT_EQ(node(ACT_browser)->width, 180);
+}
+
+// A skin laid out by constraints places its panes anew for every window size: the stored sizes come back
+// as the widths of the browser and the side list, the track table between them taking the rest, at a
+// window size other than the one they were dragged at too.
+TEST_F(SkinChoice, AConstraintSkinKeepsThePanelWidthsAtEveryWindowSize) {
+  writeFile(theShell().theSkinsDir.utf8() + "flow.xml", constraintPanelSkin("Flow", 960, 600, "flow.png"));
+  addPicture("flow", 960, 600);
+  ASSERT_EQ(rig->start(), 1);
+  ASSERT_EQ(loadedSkin(), "flow");
+  ASSERT_TRUE(rig->manager().useConstraints);
+  // As the splitters store them after the browser was dragged 40 points wider and the side list 40 points
+  // wider at 960 points: browser 0..240, track table 246..594, side list 600..960.
+  const std::pair<const char*, float> stored[] = {
+      {"browser_w", 240},  {"splitt_b_x", 240}, {"playlist_w", 348}, {"playlist_x", 246},
+      {"splitt_l_x", 594}, {"sidelist_w", 360}, {"sidelist_x", 600}};
+  for (const auto& [field, value] : stored) setFloat("__skin_flow__" + std::string(field), value);
+  for (int width : {960, 1100}) {
+    SCOPED_TRACE("window " + std::to_string(width));
+    // As the main window does after each new size.
+    rig->manager().setNewWindowSize(width, 600);
+    applySkinSettings(rig->manager().getSkinPath());
+    ZRDrawNode* browser = node(ACT_browser);
+    ZRDrawNode* playlist = node(ACT_playlist);
+    ZRDrawNode* sidelist = node(ACT_sidelist);
+    EXPECT_EQ(browser->width, 240);
+    EXPECT_EQ(sidelist->width, 360);
+    EXPECT_LE(browser->getAbsolutePositionX() + browser->width,
+              node(ACT_img_splitter_browser)->getAbsolutePositionX());
+    EXPECT_GE(playlist->getAbsolutePositionX(), node(ACT_img_splitter_browser)->getAbsolutePositionX() + 6);
+    EXPECT_LE(playlist->getAbsolutePositionX() + playlist->width,
+              node(ACT_img_splitter_list)->getAbsolutePositionX());
+    EXPECT_GE(sidelist->getAbsolutePositionX(), node(ACT_img_splitter_list)->getAbsolutePositionX() + 6);
+    EXPECT_EQ(sidelist->getAbsolutePositionX() + sidelist->width, width)
+        << "the side list ends at the window's edge";
+  }
 }
 
 TEST_F(SkinChoice, AnUnknownSkinLoadsTheDefaultAndTheSettingKeepsItsName) {
