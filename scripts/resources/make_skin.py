@@ -575,7 +575,10 @@ def list_commands():
     skin and controller reloads."""
     rows = [
         [fit(a, None) for a in ("list_new", "list_delete", "list_import")],
-        [fit(a, None) for a in ("list_export", "recording", "reload_skin", "reload_midi")],
+        # REC is a switch, as the top bar's is: its release carries the switch's new state, which starts the
+        # recording (on) or stops it (off); a plain button's release stopped a recording that never began.
+        [fit("list_export", None), fit("recording", None, switch=True, lit=art.RED)]
+        + [fit(a, None) for a in ("reload_skin", "reload_midi")],
         [fit("ss_preview", None, switch=True, lit=art.AMBER), fader("preview", None, 70, 22, 8, art.AMBER, ticks=4),
          fit("random", None)],
     ]
