@@ -2,7 +2,8 @@
 // for the sound card, which the program opens as its device, and a JACK MIDI client stands in for a
 // controller whose ports carry the name the shipped generic script asks for. The running program binds the
 // script to it; the controller's keys then play both decks, its crossfader control moves the mix from
-// deck A to deck B, and its LEDs answer. What reaches the server's speakers is what is checked.
+// deck A to deck B, and its LEDs answer; the skin's MIDI control opens it anew. What reaches the server's
+// speakers is what is checked.
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,17 @@ TEST_F(EndToEnd, AJackMidiControllerPlaysBothDecksAndCrossfadesThroughTheShipped
   controller.crossfader(127);
   sleepMs(kHoldMs);
   phase("the controller moved the crossfader across");
+
+  // The skin's MIDI control opens the controllers anew: the program asks the controller once more who it is.
+  const auto identityRequests = [&] {
+    const std::vector<RigController::Message> seen = controller.answers();
+    return std::count_if(seen.begin(), seen.end(), &RigController::isIdentityRequest);
+  };
+  const auto askedBefore = identityRequests();
+  clickControl(*desktop, layout, *window, "reload_midi");
+  EXPECT_TRUE(orvel_test::waitFor(10000, [&] { return identityRequests() > askedBefore; }))
+      << "the MIDI control did not open the controller again";
+  phase("the MIDI control opened the controller again");
 
   ASSERT_TRUE(quit(layout, *window));
   phase("the application ended");

@@ -65,6 +65,13 @@ enum class Press {
   Back,     // a splitter a Left drag moved: dragged back to the right from where that drag left it
   Jump,     // a position slider clicked three quarters along, whose light cursor still stands in its right
             // half a second and a half later: the position it follows took the seek
+  Record,   // starts a recording: the save window takes a name typed over its own, the control and the
+            // watched one light, a second press stops it and both go out
+  Split,    // a splitter dragged sideways by the case's shift: the panes beside it change size
+  Reload,   // the skin is read anew: the log tells of the load
+  Asks,     // the deck, stopped (CUE, then back to the top) and played: the eject asks first; No keeps
+            // the track playing, a second press answered Yes empties the deck
+  Eject,    // the deck, stopped (CUE, then back to the top): the eject empties it without asking
 };
 
 struct ControlCase {
@@ -74,6 +81,7 @@ struct ControlCase {
   std::string watch = "";  // the node whose picture shows the effect; the control's own when empty
   int watchDeck = -99;     // the watched node's deck; the control's when -99
   int row = 2;             // Pick: the entry taken, in rows below the control
+  int shift = 0;           // Split: how far the splitter is dragged, in pixels (to the right when positive)
 };
 
 // With both decks loaded and stopped: what moves the deck's position or changes its waveform shows on a
@@ -183,6 +191,14 @@ std::vector<ControlCase> playingCases() {
   for (const char* asks : {"add", "add_dir", "list_new", "list_import", "list_export"})
     cases.push_back({asks, -1, Press::Dialog});
   cases.push_back({"show_info_window", -1, Press::Window});
+  // The list commands' REC records as the top bar's does, which lights with it.
+  cases.push_back({"recording", -1, Press::Record, "recording_audio"});
+  // The splitters: the browser widens over the track table, the side table over the track table's other
+  // side, and the program keeps both for its next start (checked once it has ended); then the skin is
+  // loaded again.
+  cases.push_back({"img_splitter_browser", -1, Press::Split, "playlist", -99, 2, 40});
+  cases.push_back({"img_splitter_list", -1, Press::Split, "sidelist", -99, 2, -40});
+  cases.push_back({"reload_skin", -1, Press::Reload});
   return cases;
 }
 
@@ -346,8 +362,10 @@ std::vector<PageCases> pageCases() {
     }
     c.push_back({"deck_loop_mode", deck, Press::Toggle});
   }
-  // Not pressed: the eject buttons, which ask first while the deck is heard and not in its last seconds;
-  // after the held searches above deck B sometimes was heard and sometimes stood at its end.
+  // Last (deck B's tempo cases above take deck A's), the ejects: deck A is heard as it plays (the
+  // crossfader in the middle) and asks first, deck B stands still and empties at once.
+  for (int deck : {0, 1})
+    pads.cases.push_back({"deck_unload", deck, deck == 0 ? Press::Asks : Press::Eject, "deck_titlename"});
   pages.push_back(pads);
   return pages;
 }
@@ -511,6 +529,16 @@ class EveryControl : public EndToEnd {
     return changed;
   }
 
+  // Takes screenshots for at most timeoutMs until the watched rectangle is as before again; whether it was.
+  bool waitForSame(const RgbImage& before, const Rect& watched, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (changedPixels(before, shot(), watched) >= kEnough) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      sleepMs(100);
+    }
+    return true;
+  }
+
   std::set<unsigned long> visibleWindows() const {
     const std::vector<unsigned long> all = desktop->findWindows(".");
     return {all.begin(), all.end()};
@@ -659,6 +687,94 @@ class EveryControl : public EndToEnd {
         EXPECT_LT(changedPixels(before, shot(), control), kEnough) << "the control did not come back";
         return;
       }
+      case Press::Record: {
+        desktop->click(cx, cy);
+        const std::optional<unsigned long> asked =
+            desktop->waitForWindow("^Save the recording$", 200, 150, kWaitMs * 4);
+        ASSERT_TRUE(asked) << "no save window opened";
+        const std::optional<Rect> r = desktop->geometry(*asked);
+        if (r) desktop->moveTo(r->centerX(), r->centerY());
+        sleepMs(500);
+        desktop->key("ctrl+a");
+        desktop->type(c.action + " take");
+        desktop->key("Return");
+        desktop->moveTo(window.x + 2, window.y + 2);
+        EXPECT_GE(waitForChange(before, control, kWaitMs), kEnough) << "the control did not light";
+        EXPECT_GE(waitForChange(before, watched, kWaitMs), kEnough) << "the watched control did not light";
+        sleepMs(1500);
+        clickControl(*desktop, layout, window, c.action, c.deck);
+        desktop->moveTo(window.x + 2, window.y + 2);
+        EXPECT_TRUE(waitForSame(before, control, kWaitMs)) << "the control stayed lit";
+        EXPECT_TRUE(waitForSame(before, watched, kWaitMs)) << "the watched control stayed lit";
+        closeUnaskedWindows();
+        return;
+      }
+      case Press::Split:
+        desktop->drag(cx, cy, cx + c.shift, cy);
+        leave();
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      case Press::Reload: {
+        auto loads = [&] {
+          const std::string log = readText(logPath());
+          int count = 0;
+          for (size_t at = log.find("loadSkin '"); at != std::string::npos;
+               at = log.find("loadSkin '", at + 1))
+            ++count;
+          return count;
+        };
+        const int earlier = loads();
+        clickControl(*desktop, layout, window, c.action, c.deck);
+        leave();
+        const auto loadedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs * 3);
+        while (loads() <= earlier && std::chrono::steady_clock::now() < loadedBy) sleepMs(150);
+        EXPECT_GT(loads(), earlier) << "the skin was not loaded again";
+        sleepMs(1500);
+        closeUnaskedWindows();
+        return;
+      }
+      case Press::Asks:
+      case Press::Eject: {
+        for (const char* step : {"deck_cue", "deck_back_to_top"}) {
+          clickControl(*desktop, layout, window, step, c.deck);
+          leave();
+          sleepMs(600);
+        }
+        const Rect elapsed = onScreen(layout.node("deck_elapsed", c.deck));
+        if (c.press == Press::Asks) {
+          const RgbImage still = shot();
+          clickControl(*desktop, layout, window, "deck_playlive", c.deck);
+          leave();
+          ASSERT_GE(waitForChange(still, elapsed, kWaitMs), kEnough) << "the deck did not play";
+          // The question's two buttons stand at its lower right: Yes outermost, No beside it.
+          for (const bool yes : {false, true}) {
+            const RgbImage asking = shot();
+            const std::set<unsigned long> earlier = visibleWindows();
+            desktop->click(cx, cy);
+            const std::optional<unsigned long> question = newWindow(earlier);
+            ASSERT_TRUE(question) << "the eject of a deck that is heard did not ask";
+            const std::optional<Rect> r = desktop->geometry(*question);
+            ASSERT_TRUE(r);
+            sleepMs(400);
+            desktop->click(r->x + r->width - (yes ? 65 : 156), r->y + r->height - 28);
+            leave();
+            const auto closeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+            while (visibleWindows().count(*question) && std::chrono::steady_clock::now() < closeBy)
+              sleepMs(150);
+            ASSERT_FALSE(visibleWindows().count(*question)) << "the question stayed after its answer";
+            if (!yes) {
+              sleepMs(800);
+              EXPECT_LT(changedPixels(asking, shot(), watched), kEnough) << "No did not keep the track";
+              EXPECT_GE(waitForChange(shot(), elapsed, kWaitMs), kEnough) << "No stopped the deck";
+            }
+          }
+        } else {
+          desktop->click(cx, cy);
+          leave();
+        }
+        changed = waitForChange(before, watched, kWaitMs);
+        break;
+      }
       case Press::Window:
       case Press::Dialog: {
         const std::set<unsigned long> earlier = visibleWindows();
@@ -781,6 +897,19 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   ASSERT_TRUE(quit(lastLayout, *back));
   phase("the close control ended the program");
 
+  // The splitters' sizes are kept for the next start, under the skin's name: the browser 40 points wider
+  // than the skin made it.
+  const std::string settings = readText(data + "Settings/preferences.xml");
+  for (const char* key :
+       {"browser_w", "playlist_w", "playlist_x", "splitt_b_x", "sidelist_w", "sidelist_x", "splitt_l_x"})
+    EXPECT_NE(settings.find("name=\"__skin_orvel__" + std::string(key) + "\""), std::string::npos) << key;
+  const std::string browserKey = "name=\"__skin_orvel__browser_w\" value=\"";
+  const size_t at = settings.find(browserKey);
+  if (at != std::string::npos) {
+    const double stored = std::atof(settings.c_str() + at + browserKey.size());
+    EXPECT_NEAR(stored, layout.node("browser", -1).width + 40, 1.5);
+  }
+
   expectNoPlaceholder();
 }
 
@@ -842,9 +971,9 @@ std::vector<ControlCase> libraryCases() {
   c.push_back({"preview", -1, Press::Idle});
   c.push_back({"preview", -1, Press::Jump});
   c.push_back({"ss_preview", -1, Press::Click});
-  // Not pressed: RANDOM and the library's REC, which the shipped skin draws as push buttons. A push button
-  // passes its state, always off, so RANDOM can never switch the automix's random choice on and REC only
-  // ever stops a recording. Nor RELOAD and MIDI, whose skin and controllers come back as they were.
+  // Not pressed: RANDOM, which the shipped skin draws as a push button. A push button passes its state,
+  // always off, so RANDOM can never switch the automix's random choice on. The library's REC, RELOAD and
+  // the splitters are pressed with the main page's cases, MIDI by the controller's own test.
   // The karaoke filter hides the beat tracks, the audio filter the karaoke song, "all" neither.
   for (const char* filter : {"list_filter_karaoke", "list_filter_audio", "list_filter_all"})
     c.push_back({filter, -1, Press::Click, "playlist"});
@@ -859,9 +988,7 @@ std::vector<ControlCase> libraryCases() {
   // changes the order again.
   c.push_back({"list_sort", -1, Press::Menu, "playlist", -99, 3});
   c.push_back({"shuffle", -1, Press::Again, "playlist"});
-  // The splitter beside the browser moves the track table's rows left, and back. Not pressed: the splitter
-  // beside the side list, which keeps the side list wider than 300 points and so cannot move on this
-  // screen, where the skin's side list is narrower.
+  // The splitter beside the browser moves the track table's rows left, and back.
   c.push_back({"img_splitter_browser", -1, Press::Left, "playlist"});
   c.push_back({"img_splitter_browser", -1, Press::Back, "playlist"});
   // The tag editor shows the cursor row's track; Escape closes it. The cursor row is removed, then the
