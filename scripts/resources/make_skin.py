@@ -580,7 +580,8 @@ def list_commands():
         [fit("list_export", None), fit("recording", None, switch=True, lit=art.RED)]
         + [fit(a, None) for a in ("reload_skin", "reload_midi")],
         [fit("ss_preview", None, switch=True, lit=art.AMBER), fader("preview", None, 70, 22, 8, art.AMBER, ticks=4),
-         fit("random", None)],
+         # RANDOM is a switch too: the automix's random pick follows the state its release carries.
+         fit("random", None, switch=True, lit=art.AMBER)],
     ]
     return vstack("listcmds", [hstack("listcmds%d" % i, r + [spacer("listcmds%d_end" % i)], spacing=3)
                                for i, r in enumerate(rows)], spacing=3)

@@ -971,9 +971,10 @@ std::vector<ControlCase> libraryCases() {
   c.push_back({"preview", -1, Press::Idle});
   c.push_back({"preview", -1, Press::Jump});
   c.push_back({"ss_preview", -1, Press::Click});
-  // Not pressed: RANDOM, which the shipped skin draws as a push button. A push button passes its state,
-  // always off, so RANDOM can never switch the automix's random choice on. The library's REC, RELOAD and
-  // the splitters are pressed with the main page's cases, MIDI by the controller's own test.
+  // RANDOM is a switch: it lights, and a second press puts it out (as a push button its release carried
+  // "off" only, and the automix's random pick never came on). The library's REC, RELOAD and the splitters
+  // are pressed with the main page's cases, MIDI by the controller's own test.
+  c.push_back({"random", -1, Press::Toggle});
   // The karaoke filter hides the beat tracks, the audio filter the karaoke song, "all" neither.
   for (const char* filter : {"list_filter_karaoke", "list_filter_audio", "list_filter_all"})
     c.push_back({filter, -1, Press::Click, "playlist"});
