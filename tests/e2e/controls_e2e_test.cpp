@@ -508,11 +508,22 @@ class EveryControl : public EndToEnd {
     }
   }
 
-  // ORVEL_E2E_KEEP=folder keeps the screen as a failed case left it.
+  // ORVEL_E2E_KEEP=folder keeps the screen as a failed case left it. The first failed case also prints the
+  // windows on the screen and which has the keyboard: a run where every later case showed nothing (on a
+  // loaded CI machine) said no more than that.
   void keepShot(const std::string& name) {
     const char* keep = std::getenv("ORVEL_E2E_KEEP");
     if (keep != nullptr && *keep != '\0') writePng(std::string(keep) + "/" + name + ".png", shot());
+    if (screenDescribed) return;
+    screenDescribed = true;
+    std::cout << "the screen after " << name << ": the keyboard on " << desktop->focusedWindow() << std::endl;
+    for (unsigned long w : visibleWindows()) {
+      const Rect r = desktop->geometry(w).value_or(Rect{});
+      std::cout << "  window " << w << " '" << desktop->windowName(w) << "' " << r.width << " x " << r.height
+                << " at " << r.x << ", " << r.y << std::endl;
+    }
   }
+  bool screenDescribed = false;
 
   Rect onScreen(const Rect& r) const { return Rect{window.x + r.x, window.y + r.y, r.width, r.height}; }
 
