@@ -46,7 +46,9 @@ struct SetSong {
   StepTrack track;
 };
 const SetSong kAlpha{"Alpha Steps.wav", nullptr, nullptr, {120.0, 0.1, 60.0, 300.0, 10.0, 0.2}};
-const SetSong kBravo{"Bravo Beat.aiff", "aiff", "pcm_s16be", {112.0, 0.2, 60.0, 4000.0, 0.0, 0.2}};
+// Deck B's song lasts past the slot's recording on a loaded machine too: at 60 s, synced to deck A's tempo
+// it ended 56 s after its start, and a recording pressed late took the silence after it.
+const SetSong kBravo{"Bravo Beat.aiff", "aiff", "pcm_s16be", {112.0, 0.2, 90.0, 4000.0, 0.0, 0.2}};
 const SetSong kCello{"Cello Pulse.flac", "flac", "flac", {100.0, 0.1, 20.0, 2200.0, 0.0, 0.3}};
 const SetSong kDelta{"Delta Drive.mp3", "mp3", "libmp3lame", {128.0, 0.1, 20.0, 2600.0, 0.0, 0.25}};
 const SetSong kEcho{"Echo Run.ogg", "ogg", "libvorbis", {125.0, 0.1, 20.0, 3000.0, 0.0, 0.25}};
