@@ -815,6 +815,31 @@ class EveryControl : public EndToEnd {
           while (visibleWindows().count(*opened) && std::chrono::steady_clock::now() < closeBy) sleepMs(150);
         }
         EXPECT_FALSE(visibleWindows().count(*opened)) << "the window did not close";
+        // The press's window may have been another than the one first seen: on a loaded machine a file
+        // window came up after a short-lived one had been taken for it, and stayed over the main window,
+        // modal, for every case after. Whatever the press left open is asked to close as the user would.
+        const auto leftOpen = [&] {
+          std::vector<unsigned long> left;
+          for (unsigned long w : visibleWindows())
+            if (!earlier.count(w)) left.push_back(w);
+          return left;
+        };
+        closeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        while (leftOpen().empty() && std::chrono::steady_clock::now() < closeBy) sleepMs(150);
+        for (unsigned long w : leftOpen()) {
+          std::cout << c.action << ": a window left open, closed as well: '" << desktop->windowName(w) << "'"
+                    << std::endl;
+          const std::optional<Rect> r = desktop->geometry(w);
+          if (r) desktop->moveTo(r->centerX(), r->centerY());
+          if (c.press == Press::Window) {
+            desktop->closeWindow(w);
+          } else {
+            desktop->key("Escape");
+          }
+        }
+        closeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (!leftOpen().empty() && std::chrono::steady_clock::now() < closeBy) sleepMs(150);
+        EXPECT_TRUE(leftOpen().empty()) << "a window of the press stayed open";
         return;
       }
     }
