@@ -79,6 +79,24 @@ class WindowSize : public EndToEnd {
     return answerCloseQuestion();
   }
 
+  // The mean brightness of area on the screen, looked at until it is light (150 or more: a light window in
+  // front of the dark skin) or for at most the given seconds; 0, with the test failed, without a screenshot.
+  double lightOnScreen(const Rect& area, int seconds) {
+    double brightness = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (brightness < 150 && std::chrono::steady_clock::now() < deadline) {
+      sleepMs(300);
+      RgbImage screen;
+      std::string error;
+      if (!desktop->screenshot(screen, &error)) {
+        ADD_FAILURE() << error;
+        return 0;
+      }
+      brightness = meanBrightness(screen, area);
+    }
+    return brightness;
+  }
+
   int screenWidth = kWideScreenWidth;
   int screenHeight = kWideScreenHeight;
   pid_t windowManager = -1;
@@ -185,15 +203,7 @@ TEST_F(WindowSizeOnTheSkinsDisplay, AStartsBoxShowsInFrontOfTheWindowBackFullScr
   ASSERT_TRUE(where);
   const Rect middle{where->x + where->width / 4, where->y + where->height / 4, where->width / 2,
                     where->height / 2};
-  double brightness = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (brightness < 150 && std::chrono::steady_clock::now() < deadline) {
-    sleepMs(300);
-    RgbImage screen;
-    std::string error;
-    ASSERT_TRUE(desktop->screenshot(screen, &error)) << error;
-    brightness = meanBrightness(screen, middle);
-  }
+  const double brightness = lightOnScreen(middle, 15);
   EXPECT_GE(brightness, 150) << "the box is not in front of the full-screen window";
   ASSERT_TRUE(escapeWindow("^No sound device$", 15000));
   // The start goes on: the empty library asks how to add music.
@@ -222,15 +232,7 @@ TEST_F(WindowSizeOnTheSkinsDisplay, TheVideoWindowShowsInFrontOfTheWindowFullScr
   const std::optional<Rect> where = desktop->geometry(*output);
   ASSERT_TRUE(where);
   const Rect bar{where->x + 20, where->y + where->height - 28, where->width - 40, 20};
-  double brightness = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (brightness < 150 && std::chrono::steady_clock::now() < deadline) {
-    sleepMs(300);
-    RgbImage screen;
-    std::string error;
-    ASSERT_TRUE(desktop->screenshot(screen, &error)) << error;
-    brightness = meanBrightness(screen, bar);
-  }
+  const double brightness = lightOnScreen(bar, 10);
   EXPECT_GE(brightness, 150) << "the video window is behind the full-screen window";
   ASSERT_TRUE(close(*main));
 }
