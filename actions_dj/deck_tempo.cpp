@@ -11,6 +11,7 @@
 #include "actions_dj/control_value.h"
 #include "actions_dj/deck_display.h"
 #include "actions_dj/deck_loading.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/text_ids.h"
 #include "dsp/engine/sound_source.h"
@@ -154,11 +155,49 @@ void FDeck_ResetPitch(int, int, int deck, ZRDrawNode*) {
   deckPitchControl(deck).set(0, ZRControlSide::Action);
 }
 
-void FDeck_KeyLock(int value, int, int deck, ZRDrawNode*) {
-  const ZRIntSetting* keys[] = {&settings::KeyLockA, &settings::KeyLockB, &settings::KeyLockC,
-                                &settings::KeyLockD};
-  for (int d = 0; d < 4; d++) {
-    if (deck == -1 || deck == d) setSettingInt(*keys[d], value != 0 ? 1 : 0);
+namespace {
+
+const ZRIntSetting* const kKeyLockSettings[] = {&settings::KeyLockA, &settings::KeyLockB, &settings::KeyLockC,
+                                                &settings::KeyLockD};
+// The lock (0 or 1) each deck's control stored as its setting, until the setting's reaction publishes it
+// (-1: none). The reaction runs at once on the main thread, later when the store was made on the render
+// thread; either way it is the control's own lock coming back, which it does not hand on again.
+std::atomic<int> keyLockStored[2] = {-1, -1};
+
+}  // namespace
+
+ZRControlValue& deckKeyLockControl(int deck) {
+  static std::once_flag connected[2];
+  ZRControlValue& lock = *controlValue(ACT_deck_key_lock, deck);
+  std::call_once(connected[deck], [&lock, deck] {
+    lock.watch(ZRControlSide::Engine, [deck](const ZRControlValue& control, int changes) {
+      if ((changes & ZRControlChangeSwitched) == 0 || theEngine().preferences == nullptr) return;
+      keyLockStored[deck].store(control.switched() ? 1 : 0);
+      setSettingInt(*kKeyLockSettings[deck], control.switched() ? 1 : 0);
+    });
+    skinControl(ACT_deck_key_lock, deck);
+  });
+  return lock;
+}
+
+void publishDeckKeyLock(int deck, bool on) {
+  if (!isPlayerDeck(deck)) return;
+  ZRControlValue& lock = deckKeyLockControl(deck);
+  if (keyLockStored[deck].exchange(-1) == (on ? 1 : 0)) return;
+  lock.setSwitched(on, ZRControlSide::Engine);
+}
+
+void FDeck_KeyLock(int value, int, int deck, ZRDrawNode* node) {
+  if (isPlayerDeck(deck)) {
+    deckKeyLockControl(deck).setSwitched(value != 0,
+                                         node != nullptr ? ZRControlSide::Slider : ZRControlSide::Action);
+    return;
+  }
+  if (deck == -1) {
+    for (int d = 0; d < 2; d++) deckKeyLockControl(d).setSwitched(value != 0, ZRControlSide::Action);
+  }
+  for (int d = 2; d < 4; d++) {
+    if (deck == -1 || deck == d) setSettingInt(*kKeyLockSettings[d], value != 0 ? 1 : 0);
   }
 }
 

@@ -40,7 +40,17 @@ void FDeck_Pitch_Track(int value, int param, int deck, ZRDrawNode* node);
 // With "UseSlowPitchReset" and no glide running: starts the glide; otherwise the slider snaps to 0. Both
 // end a pitch bend.
 void FDeck_ResetPitch(int value, int param, int deck, ZRDrawNode* node);
-// Stores "KeyLockA".."KeyLockB" (deck -1: all); the setting's reaction locks the players.
+// A deck's key lock (deck 0 or 1) lives in its control's switched state: the button (FDeck_KeyLock, its
+// press), learned MIDI notes, the scripts' switch calls and the program switch it; each switch is stored
+// as the deck's "KeyLockA"/"KeyLockB" setting, whose reaction locks the players and publishes the lock
+// from the engine's side (publishDeckKeyLock); the button shows it, and the scripts' getValue("keyLock")
+// and the controllers' "keyLock" LED read it.
+ZRControlValue& deckKeyLockControl(int deck);
+// The engine's side: the lock deck's players now have (a setting changed elsewhere, the stored lock at
+// start-up), handed to every view; the reaction to the control's own store is not handed back.
+void publishDeckKeyLock(int deck, bool on);
+// The button's press switches the lock of deck (from the button's side when node is set, else the
+// program's); deck -1 switches every deck's, and stores "KeyLockC"/"KeyLockD" too.
 void FDeck_KeyLock(int value, int param, int deck, ZRDrawNode* node);
 // The key shift in cents of a key slider position for the step setting "KeyStepperSemitone" (1 whole
 // semitones, 2 half, 3 quarter).

@@ -209,24 +209,11 @@ ZRControlValue& deckMonitorControl(int deck) {
   return monitor;
 }
 
-bool setMixerSwitch(int action, int deck, bool on, ZRControlSide from) {
-  if (action != ACT_deck_monitor || !isPlayerDeck(deck)) return false;
-  deckMonitorControl(deck).setSwitched(on, from);
-  return true;
-}
-
-bool isMixerSwitch(int action, int deck) {
-  return action == ACT_deck_monitor && isPlayerDeck(deck);
-}
-
-bool mixerSwitchOn(int action, int deck) {
-  return isMixerSwitch(action, deck) && controlValue(action, deck)->switched();
-}
-
 // The button's press: the button has switched itself (from the slider's side when node is set).
 void FDeck_Monitor(int value, int, int deck, ZRDrawNode* node) {
-  setMixerSwitch(ACT_deck_monitor, deck, value != 0,
-                 node != nullptr ? ZRControlSide::Slider : ZRControlSide::Action);
+  if (!isPlayerDeck(deck)) return;
+  deckMonitorControl(deck).setSwitched(value != 0,
+                                       node != nullptr ? ZRControlSide::Slider : ZRControlSide::Action);
 }
 
 void FDeck_CFAssignToLeft(int, int, int deck, ZRDrawNode*) { crossfaderSide(0, deck); }

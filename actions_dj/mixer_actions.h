@@ -48,14 +48,9 @@ bool moveMixerControlAsController(int action, int deck, int data, ZRControlSide 
 
 // A deck's monitor switch (0 or 1) lives in its control: the button (FDeck_Monitor, its press), learned
 // MIDI notes, the scripts' switch calls and the program switch it; the mixer's headphone cue of the deck
-// and the button show it; the scripts' getValue("monitor") and the controllers' "monitor" LED read it.
+// and the button show it; the scripts' getValue("monitor") and the controllers' "monitor" LED read it
+// (control_switches.h). deck is 0 or 1.
 ZRControlValue& deckMonitorControl(int deck);
-// Whether action and deck name a mixer switch that lives in its control (a deck's monitor); its switched
-// state (false for any other action).
-bool isMixerSwitch(int action, int deck);
-bool mixerSwitchOn(int action, int deck);
-// Switches such a switch from that side; false (nothing done) for any other action.
-bool setMixerSwitch(int action, int deck, bool on, ZRControlSide from);
 
 void FDeck_EqLow(int value, int param, int deck, ZRDrawNode* node);
 void FDeck_EqMid(int value, int param, int deck, ZRDrawNode* node);

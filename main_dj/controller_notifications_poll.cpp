@@ -7,9 +7,9 @@
 #include <string>
 
 #include "actions_dj/action_controls.h"
+#include "actions_dj/control_switches.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
-#include "actions_dj/mixer_actions.h"
 #include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "dsp/engine/sound_source.h"
@@ -58,10 +58,10 @@ int numberAfter(const char* name, const char* prefix, int max) {
 
 void deckRows(int deck) {
   CSoundSource* d = theEngine().decks[deck];
-  row("keyLock", deck, switched(ACT_deck_key_lock, deck));
+  row("keyLock", deck, switchControlOn(ACT_deck_key_lock, deck));
   row("pitchIs0", deck,
       actionControls().hasControl(ACT_deck_pitch, deck) && controlValue(ACT_deck_pitch, deck)->value() == 0);
-  row("monitor", deck, mixerSwitchOn(ACT_deck_monitor, deck));
+  row("monitor", deck, switchControlOn(ACT_deck_monitor, deck));
   if (d == nullptr) return;
   const TLoopInfo loop = d->GetLoopInfo();
   row("loopSize", deck, d->GetLoopSizeIn64Divisions());

@@ -8,10 +8,11 @@
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/action_support.h"
+#include "actions_dj/control_switches.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/effect_actions.h"
-#include "actions_dj/zr_engine.h"
 #include "actions_dj/mixer_actions.h"
+#include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_engine_rate.h"
 #include "database/zr_database_track.h"
@@ -204,8 +205,8 @@ void GetEngineValue(const char* name, int deck, int& value, double& number, char
     const int cue = d->getCuePos(-1);
     return answerInt(cue >= 1 && std::abs(d->GetCurrentPos() - cue) <= 441 ? 1 : 0);
   }
-  if (n == "keyLock") return answerInt(switched(ACT_deck_key_lock, deck));
-  if (n == "monitor") return answerInt(mixerSwitchOn(ACT_deck_monitor, deck));
+  if (n == "keyLock") return answerInt(switchControlOn(ACT_deck_key_lock, deck));
+  if (n == "monitor") return answerInt(switchControlOn(ACT_deck_monitor, deck));
   if (n == "pitchIs0")
     return answerInt(actionControls().hasControl(ACT_deck_pitch, deck) &&
                      controlValue(ACT_deck_pitch, deck)->value() == 0);

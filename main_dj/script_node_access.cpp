@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "actions_dj/action_controls.h"
+#include "actions_dj/control_switches.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/controller_notify.h"
 #include "actions_dj/deck_loading.h"
@@ -63,7 +64,7 @@ void controllerCallFunctionCallback(int type, int action, int deck, int value, i
       break;
     case 3:
       // A switch that lives in its control is switched as the scripts' side; others through their button.
-      if (!setMixerSwitch(action, deck, value != 0, ZRControlSide::Script))
+      if (!setSwitchControl(action, deck, value != 0, ZRControlSide::Script))
         actionControls().setSwitched(action, deck, value != 0, true);
       break;
     case 4:
@@ -97,7 +98,7 @@ int callNode_impl(const char* name, int deck, const char* command, int first, in
     if (std::strcmp(command, "buttonSetOver") == 0) {
       controls.setMouseOverBlocked(action, deck, first != 0);
     } else if (std::strcmp(command, "buttonSetSwitch") == 0) {
-      if (!setMixerSwitch(action, deck, first != 0, ZRControlSide::Script))
+      if (!setSwitchControl(action, deck, first != 0, ZRControlSide::Script))
         controls.setSwitched(action, deck, first != 0, true);
     } else if (std::strcmp(command, "gridCellClick") == 0) {
       controls.clickGridCell(action, deck, first, second);

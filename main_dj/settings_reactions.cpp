@@ -343,8 +343,8 @@ void setKeyLock(int deck, bool on) {
     theEngine().decks[d]->SetMasterTempo(on ? 1 : 0);
     if (theEngine().DeckLiveIn[d] != nullptr)
       theEngine().DeckLiveIn[d]->UpdateMasterTempoStateFromOriginalSource();
-    // The button shows the lock as it is, whatever pressed it.
-    actionControls().setSwitched(ACT_deck_key_lock, d, on, false);
+    // The lock's control, and the button with it, shows the lock as it is, whatever switched it.
+    publishDeckKeyLock(d, on);
   }
 }
 

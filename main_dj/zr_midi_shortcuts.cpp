@@ -1,5 +1,6 @@
 #include "main_dj/zr_midi_shortcuts.h"
 
+#include "actions_dj/control_switches.h"
 #include "actions_dj/control_value.h"
 #include "actions_dj/deck_tempo.h"
 #include "actions_dj/mixer_actions.h"
@@ -30,11 +31,10 @@ void sendMidi(ZRDrawNode* node, int status, int channel, int number, int value, 
 // input takes the note.
 bool switchAsController(ZRDrawNode* node, const TMIDIActionKey& entry, int status, int value) {
   auto* button = dynamic_cast<ZRNodeButton*>(node);
-  if (!isMixerSwitch(entry.action, entry.deck) || button == nullptr || !button->enabled ||
-      !button->getSwitchMode())
-    return false;
+  ZRControlValue* control = switchControl(entry.action, entry.deck);
+  if (control == nullptr || button == nullptr || !button->enabled || !button->getSwitchMode()) return false;
   if (entry.toggleMode || midiButtonGesture(status, value) == ZRMidiButtonGesture::Press)
-    setMixerSwitch(entry.action, entry.deck, !mixerSwitchOn(entry.action, entry.deck), ZRControlSide::Midi);
+    control->setSwitched(!control->switched(), ZRControlSide::Midi);
   return true;
 }
 

@@ -1,8 +1,9 @@
-// The controls that live in their control objects, one of each kind (a fader, a switch, a knob, a meter),
-// over the real skin controls, each moved from each side as the program receives it: a gesture on the
-// skin's node, a learned MIDI message, a controller script's call, the program, and the engine publishing
-// a level. Each move reaches every other view (the engine, the skin node, what follows it, the scripts'
-// getValue) once and never comes back to the side that made it.
+// The controls that live in their control objects, one of each kind (a fader, a switch, a knob, a meter, a
+// switch the engine keeps as a setting), over the real skin controls, each moved from each side as the
+// program receives it: a gesture on the skin's node, a learned MIDI message, a controller script's call,
+// the program, and the engine publishing a level or a setting changed elsewhere. Each move reaches every
+// other view (the engine, the skin node, what follows it, the scripts' getValue) once and never comes back to
+// the side that made it.
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,23 @@
 #include <vector>
 
 #include "actions_dj/control_value.h"
+#include "actions_dj/deck_tempo.h"
 #include "actions_dj/mixer_actions.h"
 #include "actions_dj/zr_engine.h"
 #include "common/action_ids.h"
 #include "common/zr_engine_rate.h"
+#include "common/zr_preferences.h"
+#include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_mixer.h"
 #include "dsp/engine/zr_mixer_channel.h"
 #include "engine_nodes_fixture.h"
 #include "gui_nodes/zr_node_button.h"
 #include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_vu_meter.h"
+#include "main_dj/settings_reactions.h"
 #include "main_dj/zr_midi_shortcuts.h"
 #include "main_dj/zr_shortcut_tables.h"
+#include "support/test_support.h"
 
 namespace orvel_test {
 namespace {
@@ -59,6 +65,8 @@ class ControlSides : public EngineNodesTest {
     theEngine().mixer = ownMixer.get();
     ownMixer->AddMixerChannel(&channelA);
     theEngine().MixerChannelDeck[0] = &channelA;
+    theEngine().preferences = &settings;
+    theEngine().decks[0] = &deckA;
     bindAll();
     auto guard = shortcutTables().hold();
     shortcutTables().clearAll();
@@ -70,6 +78,8 @@ class ControlSides : public EngineNodesTest {
     }
     theEngine().MixerChannelDeck[0] = nullptr;
     theEngine().mixer = nullptr;
+    theEngine().decks[0] = nullptr;
+    theEngine().preferences = nullptr;
   }
   // Binds the MIDI message of status and number to target as the user teaches it (a note pressed and let go).
   void learn(ZRDrawNode* target, int status, int number) {
@@ -181,6 +191,46 @@ class ControlSides : public EngineNodesTest {
              {"engine, silence", ZRControlSide::Engine, levelOfDecibels(-320.0f), 0}}};
   }
 
+  // A deck's key lock is stored as its setting, whose reaction locks the deck's player; a setting changed
+  // elsewhere (the preferences, a script's setSetting) is the engine's side, which the reaction publishes.
+  Kind keyLock() {
+    auto* button = node<ZRNodeButton>("deck_key_lock", 0);
+    EXPECT_NE(button, nullptr);
+    button->setSwitchMode(true);  // as the binding makes it
+    learn(button, kNoteOn, 31);
+    return {"key lock",
+            counting(deckKeyLockControl(0)),
+            [this, button](ZRControlSide from, int sent) {
+              if (from == ZRControlSide::Slider) button->setSwitched(sent != 0, true);
+              if (from == ZRControlSide::Midi) handleShortcutMidi(*manager, kNoteOn, 1, 31, sent, 0);
+              if (from == ZRControlSide::Script)
+                runScript("callNode('deck_key_lock', 0, 'buttonSetSwitch', " + std::to_string(sent) + ")");
+              if (from == ZRControlSide::Action) FDeck_KeyLock(sent, -1, 0, nullptr);
+              if (from == ZRControlSide::Engine)
+                settings.setValue("KeyLockA", sent, 0, ZRPreferences::NotificationDialog);
+            },
+            {{"button", [button] { return button->getSwitched() ? 1 : 0; }},
+             {"deck's player", [this] { return deckA.GetMasterTempo(); }},
+             {"stored setting",
+              [this] {
+                int on = -1;
+                settings.getValue("KeyLockA", on);
+                return on;
+              }},
+             {"getValue", [] { return scriptValue("keyLock", 0); }}},
+            {{"button", ZRControlSide::Slider, 1, 1},
+             {"midi", ZRControlSide::Midi, 127, 0},
+             {"script", ZRControlSide::Script, 1, 1},
+             {"program", ZRControlSide::Action, 0, 0},
+             {"engine, the setting switched on", ZRControlSide::Engine, 1, 1},
+             {"midi again", ZRControlSide::Midi, 100, 0},
+             {"engine, on again", ZRControlSide::Engine, 1, 1},
+             {"button off again", ZRControlSide::Slider, 0, 0}}};
+  }
+
+  TempDir dir;
+  ZRPreferences settings{dir.file("preferences.xml").c_str(), &applyPreferenceChange};
+  CSoundSource deckA{0, ZRString(dir.path().c_str())};
   std::unique_ptr<ZRMixer> ownMixer = std::make_unique<ZRMixer>(kEngineFrameRate);
   ZRMixerChannel channelA{nullptr, nullptr, 0};
   std::vector<ZRControlValue*> counted;
@@ -191,7 +241,8 @@ TEST_F(ControlSides, EachSideReachesEveryOtherViewOnce) {
   EXPECT_EQ(theEngine().mixer->GetCrossfaderPosition(), 63) << "bound at the row's start";
   EXPECT_EQ(scriptValue("crossfader", -1), 63);
   EXPECT_EQ(scriptValue("monitor", 0), 0) << "bound off";
-  for (const Kind& kind : {crossfader(), monitor(), eqLow(), deckMeter()}) {
+  for (const Kind& kind :
+       {crossfader(), monitor(), eqLow(), deckMeter(), keyLock()}) {
     SCOPED_TRACE(kind.name);
     for (const Move& m : kind.moves) {
       SCOPED_TRACE(m.side);
