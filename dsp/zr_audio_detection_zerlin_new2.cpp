@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,11 @@ constexpr int kEnvelopeLag = 34;
 // and checks the exact ones of the chosen point and this many neighbours on each side.
 constexpr int kExactFirstPoints = 8;
 constexpr int kCheckedNeighbours = 2;
+// The envelope's spectrum comes from transforms of at most this many points: a size whose plan the
+// process keeps and whose buffers stay in the cache, so that its cost per minute hardly grows with the
+// track's length (one transform of a whole hour's envelope took megabytes of tables made for each track
+// and ran from main memory).
+constexpr size_t kPhasePoints = size_t{1} << 15;
 
 size_t nextPowerOfTwo(size_t n) {
   size_t p = 1;
@@ -213,8 +219,6 @@ float ZRAudioDetectionZerlinNew2::ProcessBpm(int count, float* onsets, int secon
   t0 = std::chrono::steady_clock::now();
   const float e3 = getBPMEstimateSimpleFFT_new(onsets, count, rate, lo, hi);
   printf("* estimated BPM = %f (%5.1f ms) SimpleFFT \n", e3, millisecondsSince(t0));
-  // The whole envelope's transform (tens of megabytes for a long track) is not kept for the next track.
-  analysisFft.init(0);
   t0 = std::chrono::steady_clock::now();
   const float e4 = getBPMEstimateCombFilter_new(onsets, count, rate, lo, hi);
   printf("* estimated BPM = %f (%5.1f ms) CombFilter \n", e4, millisecondsSince(t0));
@@ -422,24 +426,48 @@ float ZRAudioDetectionZerlinNew2::getBPMEstimateAutocorrelationFFT_new(const flo
 float ZRAudioDetectionZerlinNew2::getBPMEstimateSimpleFFT_new(const float* onsets, int n, float rate,
                                                               float lo, float hi) {
   const size_t size = nextPowerOfTwo(static_cast<size_t>(n));
-  const int kLo = static_cast<int>(ceil(lo / 60.0 * size / rate));
+  const int kLo = std::max(0, static_cast<int>(ceil(lo / 60.0 * size / rate)));
   const int kHi = std::min(static_cast<int>(ceil(hi / 60.0 * size / rate)), static_cast<int>(size / 2));
-  analysisFft.init(size);
-  float* const padded = analysisFft.signal();
-  std::copy(onsets, onsets + n, padded);
-  std::fill(padded + n, padded + size, 0.0f);
-  analysisFft.forwardInPlace();
+  if (kHi < kLo) return static_cast<float>(-0.5 * 60.0 * rate / size);
+  // Bins kLo..kHi of the envelope's transform over size points (zero-padded), from transforms of at most
+  // kPhasePoints: phase r holds every phases-th point from r on, and bin k is the sum over the phases of
+  // each one's bin k (modulo its size) turned by the phase's offset, e^(-2 pi i r k / size).
+  const size_t sub = std::min(size, kPhasePoints);
+  const size_t phases = size / sub;
+  const int bins = kHi - kLo + 1;
+  std::vector<std::complex<double>> sum(static_cast<size_t>(bins)), turn(static_cast<size_t>(bins), 1.0),
+      step(static_cast<size_t>(bins));
+  for (int j = 0; j < bins; ++j) {
+    step[static_cast<size_t>(j)] = std::polar(1.0, -2.0 * M_PI * (kLo + j) / static_cast<double>(size));
+  }
+  if (analysisFft.getSize() != sub) analysisFft.init(sub);
+  float* const signal = analysisFft.signal();
   const float* const spectrum = analysisFft.spectrum();
+  for (size_t r = 0; r < phases; ++r) {
+    for (size_t q = 0; q < sub; ++q) {
+      const size_t i = q * phases + r;
+      signal[q] = i < static_cast<size_t>(n) ? onsets[i] : 0.0f;
+    }
+    analysisFft.forwardInPlace();
+    for (int j = 0; j < bins; ++j) {
+      const size_t k = static_cast<size_t>(kLo + j) % sub;
+      // The upper half of a real signal's transform mirrors the lower half, conjugated; DC's and
+      // Nyquist's imaginary parts are 0.
+      const size_t m = k <= sub / 2 ? k : sub - k;
+      const double re = spectrum[2 * m];
+      const double im =
+          m == 0 || m == sub / 2 ? 0.0 : (k <= sub / 2 ? spectrum[2 * m + 1] : -spectrum[2 * m + 1]);
+      sum[static_cast<size_t>(j)] += turn[static_cast<size_t>(j)] * std::complex<double>(re, im);
+      turn[static_cast<size_t>(j)] *= step[static_cast<size_t>(j)];
+    }
+  }
   int bin = -1;
-  float magnitude = 0;
-  for (int k = std::max(kLo, 0); k <= kHi; ++k) {
-    const float re = spectrum[2 * k];
-    // DC's and Nyquist's imaginary parts are 0.
-    const float im = k == 0 || static_cast<size_t>(k) == size / 2 ? 0.0f : spectrum[2 * k + 1];
-    const float mag = sqrtf(re * re + im * im);
+  double magnitude = 0;
+  for (int j = 0; j < bins; ++j) {
+    const double mag = std::abs(sum[static_cast<size_t>(j)]);
     if (mag > magnitude) {
       magnitude = mag;
-      bin = k;
+      bin = kLo + j;
     }
   }
   return static_cast<float>((bin + 0.5) * 60.0 * rate / size);

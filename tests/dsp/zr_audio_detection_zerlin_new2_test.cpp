@@ -361,3 +361,67 @@ TEST(New2DetectorTest, CombFilterInTilesGivesTheOneTempoAtATimeEstimate) {
     }
   }
 }
+
+namespace {
+
+// The spectrum estimate computed the plain way: one transform of the whole envelope zero-padded to a
+// power of two (fft, sized for it: making a large plan costs more than the rest of the case), the
+// strongest bin between the range's edges.
+float wholeEnvelopeSpectrumEstimate(ZRAppleAccelerateFFT& fft, const std::vector<float>& onsets, float lo,
+                                    float hi) {
+  const size_t size = fft.getSize();
+  std::copy(onsets.begin(), onsets.end(), fft.signal());
+  std::fill(fft.signal() + onsets.size(), fft.signal() + size, 0.0f);
+  fft.forwardInPlace();
+  const float* spectrum = fft.spectrum();
+  const int kLo = static_cast<int>(ceil(lo / 60.0 * size / 441));
+  const int kHi = std::min(static_cast<int>(ceil(hi / 60.0 * size / 441)), static_cast<int>(size / 2));
+  int bin = -1;
+  double best = 0;
+  for (int k = kLo; k <= kHi; ++k) {
+    const double re = spectrum[2 * k],
+                 im = k == 0 || static_cast<size_t>(k) == size / 2 ? 0.0 : spectrum[2 * k + 1];
+    if (std::hypot(re, im) > best) {
+      best = std::hypot(re, im);
+      bin = k;
+    }
+  }
+  return static_cast<float>((bin + 0.5) * 60.0 * 441 / size);
+}
+
+}  // namespace
+
+// The spectrum estimate is taken from transforms of interleaved phases of the envelope: it names the
+// bin one transform of the whole envelope names, at lengths within one phase transform, on its edges and
+// over many phases (noise with a beat, and a beat drifting over the envelope), in every tempo range.
+TEST(New2DetectorTest, SpectrumInPhasesGivesTheWholeEnvelopeEstimate) {
+  // The last one, longer than 2^21 points, also reads bins from the upper half of the phases' transforms.
+  const int lengths[] = {441 * 12, 32767, 32768, 32769, 441 * 60 * 4 + 3, 441 * 60 * 90};
+  for (const int n : lengths) {
+    size_t size = 1;
+    while (size < static_cast<size_t>(n)) size <<= 1;
+    ZRAppleAccelerateFFT fft;
+    fft.init(size);
+    ZRAudioDetectionZerlinNew2 detector(true, false);
+    for (const int suggested : {-1, -2, -3, 128}) {
+      float lo, hi;
+      ZRAudioDetectionZerlinNew2::bpmRange(suggested, lo, hi);
+      for (const bool drifting : {false, true}) {
+        std::vector<float> onsets(n);
+        uint32_t seed = 91u + static_cast<uint32_t>(n);
+        for (float& v : onsets) {
+          seed = seed * 1664525u + 1013904223u;
+          v = 0.2f * static_cast<float>(seed >> 8) / 16777216.0f;
+        }
+        const double from = suggested == -2 ? 70.0 : suggested == -3 ? 160.0 : suggested > 0 ? 128.3 : 121.7;
+        for (double b = 5; b < n - 1;) {
+          onsets[lrint(b)] += 1.0f;
+          b += 26460.0 / (drifting ? from - 3.0 + 6.0 * b / n : from);
+        }
+        EXPECT_EQ(detector.getBPMEstimateSimpleFFT_new(onsets.data(), n, 441, lo, hi),
+                  wholeEnvelopeSpectrumEstimate(fft, onsets, lo, hi))
+            << n << " points, suggested " << suggested << (drifting ? ", drifting" : "");
+      }
+    }
+  }
+}
