@@ -4,9 +4,11 @@
 // at 124 BPM. Also the tempo detector alone (per-block onsets and the final estimation, on samples
 // decoded beforehand) beside the same reference, and its CPU per minute of audio, which should not grow
 // with the length. The deck's first load of the run is given apart from the later ones: it also makes
-// resident the memory the track's blocks live in, which later loads reuse. Targets: the deck at most
-// 0.8 x the reference at 4 minutes and 1.0 x at 64 minutes. Without aubiotrack on the machine the
-// reference counters are left out. The allocator is settled as the program settles it at start-up.
+// resident the memory the track's blocks live in, which later loads reuse; the page faults of each are
+// printed beside (on this kind of machine first-touching memory costs milliseconds a megabyte: most of
+// the first load's extra CPU). Targets: the deck at most 0.8 x the reference at 4 minutes and 1.0 x at
+// 64 minutes. Without aubiotrack on the machine the reference counters are left out. The allocator is
+// settled as the program settles it at start-up.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -50,6 +52,14 @@ double cpuOf(int who) {
   rusage u{};
   getrusage(who, &u);
   return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// The process's page faults that found the page missing without reading a file: each makes fresh memory
+// resident (a small page, or a huge one where the system gives it).
+long freshPageFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
 }
 
 // A 124 BPM kick, snare and hats pattern over a quiet chord, as an MP3 of the given minutes; made once
@@ -111,26 +121,36 @@ void requestLoad(CSoundSource& deck, const std::string& path) {
   while (!deck.OpenFileName(&r, nullptr)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// The deck's CPU (every thread of the process but this one) from the load request of a track without
-// stripe data until its analysis is done; negative when it does not finish within ten minutes.
-double deckCpuSeconds(const std::string& path) {
-  std::string folder = "/tmp/orvel-bench-deck-analysis-XXXXXX";
-  if (!mkdtemp(folder.data())) return -1;
+// The deck's CPU (every thread of the process but this one) and the fresh pages it faulted in, from the
+// load request of a track without stripe data until its analysis is done; a negative CPU when it does not
+// finish within ten minutes.
+struct DeckLoad {
   double cpu = -1;
+  long faults = 0;
+};
+
+DeckLoad deckLoad(const std::string& path) {
+  std::string folder = "/tmp/orvel-bench-deck-analysis-XXXXXX";
+  if (!mkdtemp(folder.data())) return {};
+  DeckLoad load;
   {
     CSoundSource deck(0, ZRString(folder));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const double before = cpuOf(RUSAGE_SELF) - cpuOf(RUSAGE_THREAD);
+    const long faultsBefore = freshPageFaults();
     requestLoad(deck, path);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (!(deck.GetLoadingProgressPercent() == 100 && deck.isAnalysisDone()) &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (deck.isAnalysisDone()) cpu = cpuOf(RUSAGE_SELF) - cpuOf(RUSAGE_THREAD) - before;
+    if (deck.isAnalysisDone()) {
+      load.cpu = cpuOf(RUSAGE_SELF) - cpuOf(RUSAGE_THREAD) - before;
+      load.faults = freshPageFaults() - faultsBefore;
+    }
   }
   std::filesystem::remove_all(folder);
-  return cpu;
+  return load;
 }
 
 // The whole file as the deck reads it: 16-bit stereo at 44100 Hz.
@@ -179,15 +199,20 @@ void BM_DeckAnalysisCpu(benchmark::State& state) {
   std::FILE* saved = stdout;
   stdout = std::fopen("/dev/null", "w");
   double deck = 0, deckFirst = -1, detector = 0, aubio = 0;
+  long faults = 0, faultsFirst = -1;
   bool withAubio = true;
   for (auto _ : state) {
-    const double d = deckCpuSeconds(path);
-    if (d < 0) {
+    const DeckLoad d = deckLoad(path);
+    if (d.cpu < 0) {
       state.SkipWithError("the analysis did not finish");
       break;
     }
-    if (deckFirst < 0) deckFirst = d;
-    deck += d;
+    if (deckFirst < 0) {
+      deckFirst = d.cpu;
+      faultsFirst = d.faults;
+    }
+    deck += d.cpu;
+    faults += d.faults;
     detector += detectorCpuSeconds(samples);
     const double a = aubioCpuSeconds(path);
     withAubio = withAubio && a > 0;
@@ -200,6 +225,9 @@ void BM_DeckAnalysisCpu(benchmark::State& state) {
   const double deckLater = n > 1 ? (deck - deckFirst) / (n - 1) : deckFirst;
   state.counters["deck_first_cpu_s"] = deckFirst;
   state.counters["deck_later_cpu_s"] = deckLater;
+  state.counters["deck_first_faults"] = static_cast<double>(faultsFirst);
+  state.counters["deck_later_faults"] =
+      n > 1 ? static_cast<double>(faults - faultsFirst) / (n - 1) : static_cast<double>(faultsFirst);
   state.counters["detector_cpu_s"] = detector / n;
   state.counters["detector_ms_per_min"] = 1000 * detector / n / minutes;
   if (withAubio) {
