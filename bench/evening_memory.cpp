@@ -1,10 +1,11 @@
 // The process's resident memory over an evening of use, time-compressed: two decks take turns loading,
 // analysing and playing tracks (six MP3s of 2.5 to 6 minutes, each loaded several times, the first
-// loads without stripe data, and once a 24-minute mix), the preview player pre-listens the next track and a sampler slot loads a
-// sample for each. The audio is pulled as the sound device would, as fast as the decks deliver it, so an
-// hour of use (32 tracks, each played for 90 seconds of its audio) takes a minute or two. Printed: the
-// resident size after each track and its growth after the first tracks (the goal: none), beside the
-// reference of the same run, the memory one decoded track of the set holds on a deck.
+// loads without stripe data, and once a 24-minute mix), the preview player pre-listens the next track and a
+// sampler slot loads a sample for each. The audio is pulled as the sound device would, as fast as the decks
+// deliver it, so an hour of use (32 tracks, each played for 90 seconds of its audio) takes a minute or two.
+// Printed: the resident size after each track and its growth after the first tracks (the goal: none), also
+// track for track (the mean growth from a load to the same track's load on the same deck three cycles
+// later), beside the reference of the same run, the memory one decoded track of the set holds on a deck.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -58,7 +59,8 @@ struct Media {
     for (int i = 0; i <= kTracks; ++i) {
       const double period = 60.0 / (118 + 3 * i) * kRate;
       tracks.push_back(bench_media::makeMp3(
-          ("track" + std::to_string(i) + ".mp3").c_str(), trackSeconds(i), [=](int64_t n, int16_t& l, int16_t& r) {
+          ("track" + std::to_string(i) + ".mp3").c_str(), trackSeconds(i),
+          [=](int64_t n, int16_t& l, int16_t& r) {
             const double inBeat = std::fmod(static_cast<double>(n), period);
             double v = 0.05 * std::sin(2 * M_PI * (220 + 20 * i) * n / kRate);
             if (inBeat < 6000) {
@@ -68,16 +70,18 @@ struct Media {
             l = r = static_cast<int16_t>(std::lrint(std::clamp(v, -1.0, 1.0) * 20000));
           }));
     }
-    sample = bench_media::makeAudioFile("sample.wav", "wav", "pcm_s16le", kRate, 4, [](int64_t n, int16_t& l, int16_t& r) {
-      l = r = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 330 * n / kRate));
-    });
+    sample = bench_media::makeAudioFile(
+        "sample.wav", "wav", "pcm_s16le", kRate, 4, [](int64_t n, int16_t& l, int16_t& r) {
+          l = r = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 330 * n / kRate));
+        });
   }
   ~Media() {
     for (const std::string& t : tracks) bench_media::removeMp3(t);
     bench_media::removeMp3(sample);
   }
   bool ok() const {
-    return !sample.empty() && std::none_of(tracks.begin(), tracks.end(), [](const std::string& t) { return t.empty(); });
+    return !sample.empty() &&
+           std::none_of(tracks.begin(), tracks.end(), [](const std::string& t) { return t.empty(); });
   }
   std::vector<std::string> tracks;
   std::string sample;
@@ -97,7 +101,8 @@ bool load(CSoundSource& deck, const std::string& path) {
   r.path = ZRString(path);
   while (!deck.OpenFileName(&r, nullptr)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return waitFor(deck, [](CSoundSource& d) { return !d.isLoadPending() && d.isTrackReady(); }) &&
-         waitFor(deck, [](CSoundSource& d) { return d.GetLoadingProgressPercent() == 100 && d.isAnalysisDone(); });
+         waitFor(deck,
+                 [](CSoundSource& d) { return d.GetLoadingProgressPercent() == 100 && d.isAnalysisDone(); });
 }
 
 void BM_EveningMemory(benchmark::State& state) {
@@ -140,7 +145,8 @@ void BM_EveningMemory(benchmark::State& state) {
   }
   std::filesystem::remove_all(stripes);
   if (resident.size() < static_cast<size_t>(kLoads)) return;
-  for (size_t i = 0; i < resident.size(); ++i) std::printf("track %2zu: %.1f MB resident\n", i + 1, resident[i]);
+  for (size_t i = 0; i < resident.size(); ++i)
+    std::printf("track %2zu: %.1f MB resident\n", i + 1, resident[i]);
   const double settled = resident[kWarmUpLoads - 1];
   const double peak = *std::max_element(resident.begin() + kWarmUpLoads, resident.end());
   // The reference: one decoded track of the set on a deck (its one-second blocks).
@@ -151,6 +157,18 @@ void BM_EveningMemory(benchmark::State& state) {
   state.counters["peak_growth_mb"] = peak - settled;
   state.counters["one_track_mb"] = oneTrack;
   state.counters["growth_x_track"] = (resident.back() - settled) / oneTrack;
+  // The resident size moves by a megabyte or two with which track each deck holds and what the last
+  // analysis left: the same moment of the track cycle (the same track on the same deck, three cycles
+  // later), averaged over a cycle, shows growth without that swing.
+  constexpr int kCycle = kTracks;
+  static_assert(
+      kCycle % 2 == 0 && kWarmUpLoads - 1 + kCycle <= kLongMixLoad && kWarmUpLoads - 1 + 4 * kCycle <= kLoads,
+      "the same track on the same deck, the long mix in neither");
+  double cycleGrowth = 0;
+  for (int i = kWarmUpLoads - 1; i < kWarmUpLoads - 1 + kCycle; ++i) {
+    cycleGrowth += resident[i + 3 * kCycle] - resident[i];
+  }
+  state.counters["track_for_track_growth_mb"] = cycleGrowth / kCycle;
 }
 BENCHMARK(BM_EveningMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
