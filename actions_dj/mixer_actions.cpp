@@ -270,8 +270,25 @@ void updateMixerModeTexts() {
 void FVolumeMaster(int value, int, int, ZRDrawNode*) {
   if (theEngine().mixer != nullptr) theEngine().mixer->SetMasterVolume(value);
 }
-void FVolumeMonitor(int value, int, int, ZRDrawNode*) {
-  if (theEngine().mixer != nullptr) theEngine().mixer->SetMonitorVolume(value);
+ZRControlValue& monitorVolumeControl() {
+  static std::once_flag connected;
+  ZRControlValue& volume = *controlValue(ACT_monitor_volume, -1);
+  std::call_once(connected, [&volume] {
+    const ZRActionRow& row = CZRGETACTIONS[ACT_monitor_volume];
+    volume.setRange(row.minimum, row.maximum, ZRControlSide::Action);
+    volume.watch(ZRControlSide::Engine, [](const ZRControlValue& control, int changes) {
+      if ((changes & ZRControlChangeValue) != 0 && theEngine().mixer != nullptr)
+        theEngine().mixer->SetMonitorVolume(control.value());
+    });
+    skinControl(ACT_monitor_volume, -1);
+  });
+  return volume;
+}
+
+// The slider's change slot: whoever runs it with the slider stands for the slider, which is not written
+// back.
+void FVolumeMonitor(int value, int, int, ZRDrawNode* node) {
+  monitorVolumeControl().set(value, node != nullptr ? ZRControlSide::Slider : ZRControlSide::Action);
 }
 void FVolumeMicrophone(int value, int, int, ZRDrawNode*) {
   if (theEngine().mixer != nullptr) theEngine().mixer->SetMicrophoneVolume(value);
@@ -287,11 +304,32 @@ void FGainMaster(int value, int, int, ZRDrawNode*) {
   actionControls().setCaption(ACT_master_gain_val, -1, gainText(theEngine().mixer->GetMasterGain()));
 }
 
-void FGainMonitor(int value, int param, int, ZRDrawNode*) {
-  if (theEngine().mixer == nullptr) return;
-  theEngine().mixer->SetMonitorGain(static_cast<float>(value));
-  actionControls().setCaption(ACT_monitor_gain_val, -1, gainText(theEngine().mixer->GetMonitorGain()));
-  actionControls().setPos(param == 0 ? ACT_monitor_gain2 : ACT_monitor_gain, -1, value, false);
+ZRControlValue& monitorGainControl() {
+  static std::once_flag connected;
+  ZRControlValue& gain = *controlValue(ACT_monitor_gain, -1);
+  std::call_once(connected, [&gain] {
+    const ZRActionRow& row = CZRGETACTIONS[ACT_monitor_gain];
+    gain.setRange(row.minimum, row.maximum, ZRControlSide::Action);
+    gain.watch(ZRControlSide::Engine, [](const ZRControlValue& control, int changes) {
+      if ((changes & ZRControlChangeValue) == 0 || theEngine().mixer == nullptr) return;
+      theEngine().mixer->SetMonitorGain(static_cast<float>(control.value()));
+      actionControls().setCaption(ACT_monitor_gain_val, -1, gainText(theEngine().mixer->GetMonitorGain()));
+    });
+    // Both knobs show the one gain (positions written as the program's, which runs no slot of theirs).
+    gain.watch(ZRControlSide::Slider, [](const ZRControlValue& control, int changes) {
+      if ((changes & ZRControlChangeValue) == 0) return;
+      for (int knob : {ACT_monitor_gain, ACT_monitor_gain2})
+        actionControls().setPos(knob, -1, control.value(), false);
+    });
+  });
+  return gain;
+}
+
+// A knob's track slot: whoever runs it with a knob stands for the knobs; the other knob follows at once.
+void FGainMonitor(int value, int param, int, ZRDrawNode* node) {
+  monitorGainControl().set(value, node != nullptr ? ZRControlSide::Slider : ZRControlSide::Action);
+  if (node != nullptr)
+    actionControls().setPos(param == 0 ? ACT_monitor_gain2 : ACT_monitor_gain, -1, value, false);
 }
 
 void FCFCurve(int value, int, int, ZRDrawNode*) {
@@ -329,10 +367,24 @@ ZRControlValue& crossfaderControl() {
   return fader;
 }
 
+namespace {
+
+// The control a controller's move of the mixer slider of action and deck sets, where it lives in one (null
+// for any other); the crossfader's own slider apart, whose move also ends an automix fade.
+ZRControlValue* mixerSliderControl(int action, int deck) {
+  if (isDeckEqKnob(action, deck)) return &deckEqControl(action, deck);
+  if (deck != -1) return nullptr;
+  if (action == ACT_monitor_volume) return &monitorVolumeControl();
+  if (action == ACT_monitor_gain || action == ACT_monitor_gain2) return &monitorGainControl();
+  return nullptr;
+}
+
+}  // namespace
+
 bool moveMixerControlAsController(int action, int deck, int data, ZRControlSide from) {
-  if (isDeckEqKnob(action, deck)) {
-    ZRControlValue& knob = deckEqControl(action, deck);
-    knob.set(knob.positionOfControllerValue(data), from);
+  ZRControlValue* moved = mixerSliderControl(action, deck);
+  if (moved != nullptr) {
+    moved->set(moved->positionOfControllerValue(data), from);
     return true;
   }
   if (action != ACT_crossfader || deck != -1) return false;

@@ -43,7 +43,8 @@ ZRControlValue& deckEqControl(int action, int deck);
 // The program's setting of such a knob, bounded by its range (nothing for any other action).
 void setDeckEq(int action, int deck, int position);
 // A controller's 0..127 on a mixer control that lives in its control object (the crossfader, a deck's EQ
-// knob), set from that side as a user's move of its slider would; false for any other action.
+// knob, the headphone volume and gain), set from that side as a user's move of its slider would; false
+// for any other action.
 bool moveMixerControlAsController(int action, int deck, int data, ZRControlSide from);
 
 // A deck's monitor switch (0 or 1) lives in its control: the button (FDeck_Monitor, its press), learned
@@ -51,6 +52,14 @@ bool moveMixerControlAsController(int action, int deck, int data, ZRControlSide 
 // and the button show it; the scripts' getValue("monitor") and the controllers' "monitor" LED read it
 // (control_switches.h). deck is 0 or 1.
 ZRControlValue& deckMonitorControl(int deck);
+
+// The headphone volume (monitor_volume) and gain (the knobs monitor_gain and monitor_gain2, which show one
+// gain) live in their controls, over their rows' ranges: the slider and knobs (FVolumeMonitor,
+// FGainMonitor), learned MIDI, the scripts' setMonitorVolume and setMonitorGain and the program write them;
+// the mixer (with the gain's value text) and the slider or both knobs show them; the scripts'
+// getValue("monitorGain") reads the gain.
+ZRControlValue& monitorVolumeControl();
+ZRControlValue& monitorGainControl();
 
 void FDeck_EqLow(int value, int param, int deck, ZRDrawNode* node);
 void FDeck_EqMid(int value, int param, int deck, ZRDrawNode* node);
@@ -81,7 +90,7 @@ void FVolumeMonitor(int value, int param, int deck, ZRDrawNode* node);
 void FVolumeMicrophone(int value, int param, int deck, ZRDrawNode* node);
 void FVolumeFillerPlayer(int value, int param, int deck, ZRDrawNode* node);
 void FGainMaster(int value, int param, int deck, ZRDrawNode* node);
-// param 0: the knob monitor_gain, 1: monitor_gain2 (the other follows).
+// param 0: the knob monitor_gain, 1: monitor_gain2 (the other follows at once when node is set).
 void FGainMonitor(int value, int param, int deck, ZRDrawNode* node);
 void FCFCurve(int value, int param, int deck, ZRDrawNode* node);
 void FCrossFader(int value, int param, int deck, ZRDrawNode* node);

@@ -293,7 +293,7 @@ void GetEngineValue(const char* name, int deck, int& value, double& number, char
     }
   }
   if (n == "crossfader") return answerInt(crossfaderControl().value());
-  if (n == "monitorGain") return answerInt(sliderPos(ACT_monitor_gain, -1));
+  if (n == "monitorGain") return answerInt(monitorGainControl().value());
   if (n == "cfAudio") return answerInt(sliderPos(ACT_cf_audio, deck));
   if (n == "cfVideo") return answerInt(sliderPos(ACT_cf_video, deck));
   if (n == "pitchRange") return answerInt(settingInt(settings::PitchRange));

@@ -112,6 +112,7 @@ class ZRMixer {
   void SetMicrophoneVolume(int position);
   void SetMicrophoneGain(float dB);
   float GetMasterGain() const { return masterGainDb; }
+  int GetMonitorVolume() const { return monitorVolume; }
   float GetMonitorGain() const { return monitorGainDb; }
   // Volume and gain together, as dB.
   float GetMicrophoneGain();

@@ -228,6 +228,53 @@ class ControlSides : public EngineNodesTest {
              {"button off again", ZRControlSide::Slider, 0, 0}}};
   }
 
+  // The headphone gain: one control shown by two knobs, either of which moves it.
+  Kind monitorGain() {
+    auto* knob = node<ZRNodeSliderKnob>("monitor_gain", -1);
+    auto* knob2 = node<ZRNodeSliderKnob>("monitor_gain2", -1);
+    EXPECT_NE(knob, nullptr);
+    EXPECT_NE(knob2, nullptr);
+    learn(knob2, kControlChange, 23);
+    return {"two knobs",
+            counting(monitorGainControl()),
+            [this, knob, knob2](ZRControlSide from, int sent) {
+              if (from == ZRControlSide::Slider) (sent == 0 ? knob2 : knob)->SetPos(sent, true);
+              if (from == ZRControlSide::Midi) handleShortcutMidi(*manager, kControlChange, 1, 23, sent, 0);
+              if (from == ZRControlSide::Script) runScriptCall("setMonitorGain", -1, sent);
+              if (from == ZRControlSide::Action) FGainMonitor(sent, 0, -1, nullptr);
+            },
+            {{"knob", [knob] { return knob->GetPos(); }},
+             {"second knob", [knob2] { return knob2->GetPos(); }},
+             {"mixer", [] { return static_cast<int>(theEngine().mixer->GetMonitorGain()); }},
+             {"getValue", [] { return scriptValue("monitorGain", -1); }}},
+            {{"knob", ZRControlSide::Slider, -12, -12},
+             {"midi", ZRControlSide::Midi, 0, -40},
+             {"script", ZRControlSide::Script, 127, 0},
+             {"program", ZRControlSide::Action, -20, -20},
+             {"second knob back to 0", ZRControlSide::Slider, 0, 0}}};
+  }
+
+  Kind headphoneVolume() {
+    auto* slider = node<ZRNodeSliderKnob>("monitor_volume", -1);
+    EXPECT_NE(slider, nullptr);
+    learn(slider, kControlChange, 24);
+    return {"volume",
+            counting(monitorVolumeControl()),
+            [this, slider](ZRControlSide from, int sent) {
+              if (from == ZRControlSide::Slider) slider->SetPos(sent, true);
+              if (from == ZRControlSide::Midi) handleShortcutMidi(*manager, kControlChange, 1, 24, sent, 0);
+              if (from == ZRControlSide::Script) runScriptCall("setMonitorVolume", -1, sent);
+              if (from == ZRControlSide::Action) FVolumeMonitor(sent, -1, -1, nullptr);
+            },
+            {{"slider", [slider] { return slider->GetPos(); }},
+             {"mixer", [] { return theEngine().mixer->GetMonitorVolume(); }}},
+            {{"slider", ZRControlSide::Slider, 90, 90},
+             {"midi", ZRControlSide::Midi, 10, 10},
+             {"script", ZRControlSide::Script, 64, 64},
+             {"program", ZRControlSide::Action, 100, 100},
+             {"slider back to the top", ZRControlSide::Slider, 127, 127}}};
+  }
+
   TempDir dir;
   ZRPreferences settings{dir.file("preferences.xml").c_str(), &applyPreferenceChange};
   CSoundSource deckA{0, ZRString(dir.path().c_str())};
@@ -241,8 +288,8 @@ TEST_F(ControlSides, EachSideReachesEveryOtherViewOnce) {
   EXPECT_EQ(theEngine().mixer->GetCrossfaderPosition(), 63) << "bound at the row's start";
   EXPECT_EQ(scriptValue("crossfader", -1), 63);
   EXPECT_EQ(scriptValue("monitor", 0), 0) << "bound off";
-  for (const Kind& kind :
-       {crossfader(), monitor(), eqLow(), deckMeter(), keyLock()}) {
+  for (const Kind& kind : {crossfader(), monitor(), eqLow(), deckMeter(), keyLock(), monitorGain(),
+                           headphoneVolume()}) {
     SCOPED_TRACE(kind.name);
     for (const Move& m : kind.moves) {
       SCOPED_TRACE(m.side);
