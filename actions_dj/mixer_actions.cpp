@@ -22,6 +22,18 @@ int cfg_crossfaders_locked = 1;
 
 namespace {
 
+// The control of the global slider action, over its row's range; connect gives it its views, once.
+template <typename Connect>
+ZRControlValue& rowControl(int action, std::once_flag& connected, Connect connect) {
+  ZRControlValue& control = *controlValue(action, -1);
+  std::call_once(connected, [&control, action, &connect] {
+    const ZRActionRow& row = CZRGETACTIONS[action];
+    control.setRange(row.minimum, row.maximum, ZRControlSide::Action);
+    connect(control);
+  });
+  return control;
+}
+
 constexpr int kBandLow = 1, kBandMid = 2, kBandHigh = 3;
 // The channel slot of the cut-off filter knob.
 constexpr int kCutoffFxSlot = 19;
@@ -272,17 +284,13 @@ void FVolumeMaster(int value, int, int, ZRDrawNode*) {
 }
 ZRControlValue& monitorVolumeControl() {
   static std::once_flag connected;
-  ZRControlValue& volume = *controlValue(ACT_monitor_volume, -1);
-  std::call_once(connected, [&volume] {
-    const ZRActionRow& row = CZRGETACTIONS[ACT_monitor_volume];
-    volume.setRange(row.minimum, row.maximum, ZRControlSide::Action);
+  return rowControl(ACT_monitor_volume, connected, [](ZRControlValue& volume) {
     volume.watch(ZRControlSide::Engine, [](const ZRControlValue& control, int changes) {
       if ((changes & ZRControlChangeValue) != 0 && theEngine().mixer != nullptr)
         theEngine().mixer->SetMonitorVolume(control.value());
     });
     skinControl(ACT_monitor_volume, -1);
   });
-  return volume;
 }
 
 // The slider's change slot: whoever runs it with the slider stands for the slider, which is not written
@@ -306,10 +314,7 @@ void FGainMaster(int value, int, int, ZRDrawNode*) {
 
 ZRControlValue& monitorGainControl() {
   static std::once_flag connected;
-  ZRControlValue& gain = *controlValue(ACT_monitor_gain, -1);
-  std::call_once(connected, [&gain] {
-    const ZRActionRow& row = CZRGETACTIONS[ACT_monitor_gain];
-    gain.setRange(row.minimum, row.maximum, ZRControlSide::Action);
+  return rowControl(ACT_monitor_gain, connected, [](ZRControlValue& gain) {
     gain.watch(ZRControlSide::Engine, [](const ZRControlValue& control, int changes) {
       if ((changes & ZRControlChangeValue) == 0 || theEngine().mixer == nullptr) return;
       theEngine().mixer->SetMonitorGain(static_cast<float>(control.value()));
@@ -322,7 +327,6 @@ ZRControlValue& monitorGainControl() {
         actionControls().setPos(knob, -1, control.value(), false);
     });
   });
-  return gain;
 }
 
 // A knob's track slot: whoever runs it with a knob stands for the knobs; the other knob follows at once.
@@ -338,33 +342,43 @@ void FCFCurve(int value, int, int, ZRDrawNode*) {
 
 namespace {
 
-// The crossfader's engine view: the mixer, and the crossfaders that follow it.
+// The crossfader's engine view: the mixer, and the crossfaders that follow it (the video crossfader as the
+// program's move while locked).
 void applyCrossfader(int value) {
   if (theEngine().mixer == nullptr) return;
   theEngine().mixer->SetCrossfaderPosition(value);
-  ZRActionControls& controls = actionControls();
-  if (cfg_crossfaders_locked) {
-    controls.setVideoFader(static_cast<double>(value) / 127.0);
-    controls.setPos(ACT_cf_video, -1, value, false);
-    controls.setPos(ACT_cf_video_alt, -1, value, false);
-  }
-  controls.setPos(ACT_cf_audio, -1, value, false);
+  if (cfg_crossfaders_locked) videoCrossfaderControl().set(value, ZRControlSide::Action);
+  actionControls().setPos(ACT_cf_audio, -1, value, false);
 }
 
 }  // namespace
 
+ZRControlValue& videoCrossfaderControl() {
+  static std::once_flag connected;
+  return rowControl(ACT_cf_video, connected, [](ZRControlValue& fader) {
+    // Where the binding puts its sliders, before any view takes it.
+    fader.set(CZRGETACTIONS[ACT_cf_video].start, ZRControlSide::Action);
+    fader.watch(ZRControlSide::Engine, [](const ZRControlValue& control, int changes) {
+      if ((changes & ZRControlChangeValue) != 0)
+        actionControls().setVideoFader(static_cast<double>(control.value()) / 127.0);
+    });
+    // Both sliders show it (positions written as the program's, which runs no slot of theirs).
+    fader.watch(ZRControlSide::Slider, [](const ZRControlValue& control, int changes) {
+      if ((changes & ZRControlChangeValue) == 0) return;
+      for (int slider : {ACT_cf_video, ACT_cf_video_alt})
+        actionControls().setPos(slider, -1, control.value(), false);
+    });
+  });
+}
+
 ZRControlValue& crossfaderControl() {
   static std::once_flag connected;
-  ZRControlValue& fader = *controlValue(ACT_crossfader, -1);
-  std::call_once(connected, [&fader] {
-    const ZRActionRow& row = CZRGETACTIONS[ACT_crossfader];
-    fader.setRange(row.minimum, row.maximum, ZRControlSide::Action);
+  return rowControl(ACT_crossfader, connected, [](ZRControlValue& fader) {
     fader.watch(ZRControlSide::Engine, [](const ZRControlValue& control, int changes) {
       if ((changes & ZRControlChangeValue) != 0) applyCrossfader(control.value());
     });
     skinControl(ACT_crossfader, -1);
   });
-  return fader;
 }
 
 namespace {
@@ -376,6 +390,10 @@ ZRControlValue* mixerSliderControl(int action, int deck) {
   if (deck != -1) return nullptr;
   if (action == ACT_monitor_volume) return &monitorVolumeControl();
   if (action == ACT_monitor_gain || action == ACT_monitor_gain2) return &monitorGainControl();
+  // The audio crossfader is the crossfader's; the video crossfaders are it too while locked.
+  const bool video = action == ACT_cf_video || action == ACT_cf_video_alt;
+  if (action == ACT_cf_audio || (video && cfg_crossfaders_locked)) return &crossfaderControl();
+  if (video) return &videoCrossfaderControl();
   return nullptr;
 }
 
@@ -402,15 +420,19 @@ void FCrossFader(int value, int, int, ZRDrawNode*) {
 
 void FCFAudioTrack(int value, int, int, ZRDrawNode*) { actionControls().setPos(ACT_crossfader, -1, value, false); }
 
+// A video slider's track slot: while locked the crossfader's slider takes the move (and the video
+// crossfader follows the crossfader); else whoever runs it with a slider stands for the sliders, and the
+// other slider follows at once.
 void FCFVideoTrack(int value, int, int, ZRDrawNode* node) {
   ZRActionControls& controls = actionControls();
   if (cfg_crossfaders_locked) {
     controls.setPos(ACT_crossfader, -1, value, false);
     return;
   }
+  videoCrossfaderControl().set(value, node != nullptr ? ZRControlSide::Slider : ZRControlSide::Action);
+  if (node == nullptr) return;
   const bool fromMain = controls.isNode(node, ACT_cf_video, -1);
   controls.setPos(fromMain ? ACT_cf_video_alt : ACT_cf_video, -1, value, false);
-  controls.setVideoFader(static_cast<double>(value) / 127.0);
 }
 
 void FLockCrossfaders(int value, int, int, ZRDrawNode* node) {

@@ -34,6 +34,12 @@ extern int cfg_crossfaders_locked;
 // audio crossfader and, while locked, the video crossfaders) and the slider show it; the scripts' getValue
 // reads it. Its views are connected on the first call.
 ZRControlValue& crossfaderControl();
+// The video crossfader (the sliders cf_video and cf_video_alt, which show one position, 0..127 with deck A's
+// picture at 0) lives in its control: the sliders (FCFVideoTrack) while unlocked, learned MIDI and the
+// scripts' setCFVideo while unlocked, the program, and the crossfader while locked write it; the video
+// output and both sliders show it; the scripts' getValue("cfVideo") reads it. Its views are connected on
+// the first call; it starts where the binding puts its sliders.
+ZRControlValue& videoCrossfaderControl();
 // A deck's EQ knobs (deck_eq_low, deck_eq_mid, deck_eq_high of deck 0 or 1) live in their controls, over
 // their rows' range: the knob (FDeck_EqLow/Mid/High, its change slot), learned MIDI, the scripts'
 // setDeckEqLow/Mid/High and the program (a load's reset and remembered EQ) write them; the deck's mixer
@@ -43,8 +49,8 @@ ZRControlValue& deckEqControl(int action, int deck);
 // The program's setting of such a knob, bounded by its range (nothing for any other action).
 void setDeckEq(int action, int deck, int position);
 // A controller's 0..127 on a mixer control that lives in its control object (the crossfader, a deck's EQ
-// knob, the headphone volume and gain), set from that side as a user's move of its slider would; false
-// for any other action.
+// knob, the headphone volume and gain, the audio and video crossfaders), set from that side as a user's
+// move of its slider would; false for any other action.
 bool moveMixerControlAsController(int action, int deck, int data, ZRControlSide from);
 
 // A deck's monitor switch (0 or 1) lives in its control: the button (FDeck_Monitor, its press), learned

@@ -294,8 +294,9 @@ void GetEngineValue(const char* name, int deck, int& value, double& number, char
   }
   if (n == "crossfader") return answerInt(crossfaderControl().value());
   if (n == "monitorGain") return answerInt(monitorGainControl().value());
-  if (n == "cfAudio") return answerInt(sliderPos(ACT_cf_audio, deck));
-  if (n == "cfVideo") return answerInt(sliderPos(ACT_cf_video, deck));
+  // The crossfaders are global: a deck asks for controls that do not exist.
+  if (n == "cfAudio") return answerInt(deck == -1 ? crossfaderControl().value() : 0);
+  if (n == "cfVideo") return answerInt(deck == -1 ? videoCrossfaderControl().value() : 0);
   if (n == "pitchRange") return answerInt(settingInt(settings::PitchRange));
   if (n == "jogWheelAngle") return answerDouble(actionControls().getWheelAngle(ACT_deck_wheel, deck));
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "main_dj/settings_reactions.h"
 #include "main_dj/zr_midi_shortcuts.h"
 #include "main_dj/zr_shortcut_tables.h"
+#include "opengl_directx/zr_video_preview_frame.h"
 #include "support/test_support.h"
 
 namespace orvel_test {
@@ -80,6 +82,7 @@ class ControlSides : public EngineNodesTest {
     theEngine().mixer = nullptr;
     theEngine().decks[0] = nullptr;
     theEngine().preferences = nullptr;
+    cfg_crossfaders_locked = 1;
   }
   // Binds the MIDI message of status and number to target as the user teaches it (a note pressed and let go).
   void learn(ZRDrawNode* target, int status, int number) {
@@ -121,7 +124,8 @@ class ControlSides : public EngineNodesTest {
             {{"slider", [slider] { return slider->GetPos(); }},
              {"mixer", [] { return theEngine().mixer->GetCrossfaderPosition(); }},
              {"audio crossfader", [audio] { return audio->GetPos(); }},
-             {"getValue", [] { return scriptValue("crossfader", -1); }}},
+             {"getValue", [] { return scriptValue("crossfader", -1); }},
+             {"getValue of the audio crossfader", [] { return scriptValue("cfAudio", -1); }}},
             {{"slider", ZRControlSide::Slider, 20, 20},
              {"midi", ZRControlSide::Midi, 127, 127},
              {"script", ZRControlSide::Script, 5, 5},
@@ -275,6 +279,34 @@ class ControlSides : public EngineNodesTest {
              {"slider back to the top", ZRControlSide::Slider, 127, 127}}};
   }
 
+  // The video crossfader unlocked from the audio one (the fixture locks them again): either slider moves it.
+  Kind videoCrossfader() {
+    auto* slider = node<ZRNodeSliderKnob>("cf_video", -1);
+    auto* alt = node<ZRNodeSliderKnob>("cf_video_alt", -1);
+    EXPECT_NE(slider, nullptr);
+    EXPECT_NE(alt, nullptr);
+    learn(alt, kControlChange, 25);
+    cfg_crossfaders_locked = 0;
+    return {
+        "video fader",
+        counting(videoCrossfaderControl()),
+        [this, slider, alt](ZRControlSide from, int sent) {
+          if (from == ZRControlSide::Slider) (sent == 63 ? alt : slider)->SetPos(sent, true);
+          if (from == ZRControlSide::Midi) handleShortcutMidi(*manager, kControlChange, 1, 25, sent, 0);
+          if (from == ZRControlSide::Script) runScriptCall("setCFVideo", -1, sent);
+          if (from == ZRControlSide::Action) videoCrossfaderControl().set(sent, ZRControlSide::Action);
+        },
+        {{"slider", [slider] { return slider->GetPos(); }},
+         {"second slider", [alt] { return alt->GetPos(); }},
+         {"video output", [] { return static_cast<int>(std::lround(127 * alpha_video_crossfader.load())); }},
+         {"getValue", [] { return scriptValue("cfVideo", -1); }}},
+        {{"slider", ZRControlSide::Slider, 20, 20},
+         {"midi", ZRControlSide::Midi, 127, 127},
+         {"script", ZRControlSide::Script, 5, 5},
+         {"program", ZRControlSide::Action, 100, 100},
+         {"second slider back to the middle", ZRControlSide::Slider, 63, 63}}};
+  }
+
   TempDir dir;
   ZRPreferences settings{dir.file("preferences.xml").c_str(), &applyPreferenceChange};
   CSoundSource deckA{0, ZRString(dir.path().c_str())};
@@ -289,7 +321,7 @@ TEST_F(ControlSides, EachSideReachesEveryOtherViewOnce) {
   EXPECT_EQ(scriptValue("crossfader", -1), 63);
   EXPECT_EQ(scriptValue("monitor", 0), 0) << "bound off";
   for (const Kind& kind : {crossfader(), monitor(), eqLow(), deckMeter(), keyLock(), monitorGain(),
-                           headphoneVolume()}) {
+                           headphoneVolume(), videoCrossfader()}) {
     SCOPED_TRACE(kind.name);
     for (const Move& m : kind.moves) {
       SCOPED_TRACE(m.side);
