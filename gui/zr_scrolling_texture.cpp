@@ -1,5 +1,6 @@
 #include "gui/zr_scrolling_texture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/zr_texture.h"
@@ -50,17 +51,29 @@ void ZRScrollingTexture::update(ZRTexture& texture, const uint8_t* pixels, int w
       }
     }
   } else {
+    // A row's picture columns [0, along - offset) sit at ring columns [offset, along), the rest from 0 on.
+    // Most of a moved picture is what the ring holds: runs of columns are compared whole and only a run
+    // that differs is looked into column by column.
+    const auto compareRun = [&](const uint32_t* picture, const uint32_t* ring, int count, int ringStart) {
+      constexpr int kRun = 16;
+      for (int x = 0; x < count; x += kRun) {
+        const int n = std::min(kRun, count - x);
+        if (std::memcmp(picture + x, ring + x, static_cast<size_t>(n) * 4) == 0) continue;
+        for (int i = x; i < x + n; ++i) {
+          uint8_t& dirty = dirty_[static_cast<size_t>(ringStart + i)];
+          if (picture[i] != ring[i] && dirty == 0) {
+            dirty = 1;
+            ++changed;
+          }
+        }
+      }
+    };
+    const int head = along - offset;
     for (int y = 0; y < height; ++y) {
       const auto* picture = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * rowBytes);
       const auto* ring = reinterpret_cast<const uint32_t*>(ring_.data() + static_cast<size_t>(y) * rowBytes);
-      for (int x = 0; x < width; ++x) {
-        int at = offset + x;
-        if (at >= along) at -= along;
-        if (picture[x] != ring[at] && dirty_[static_cast<size_t>(at)] == 0) {
-          dirty_[static_cast<size_t>(at)] = 1;
-          ++changed;
-        }
-      }
+      compareRun(picture, ring + offset, head, offset);
+      compareRun(picture + head, ring, width - head, 0);
     }
   }
   // Most of it changed: one upload from position 0 draws the picture in one piece.

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <functional>
+#include <utility>
 
 #include "gui/zr_draw_owner.h"
 #include "opengl_directx/zr_gl_bulk_line_renderer.h"
@@ -97,18 +98,48 @@ void ZRFrameJournal::addDamage(std::vector<ZRFrameRect>& list, ZRFrameRect r) {
 
 namespace {
 
-// Each owner's entries, in the order the owners first drew.
+// Each owner's entries, in the order the owners first drew. A frame has hundreds of owners: one sorted
+// list of (owner, entry) pairs instead of a list per owner in a hash table spares a frame that changed
+// hundreds of allocations, which were most of the cost of comparing it.
 struct OwnerIndex {
+  using Item = std::pair<const void*, size_t>;
+  // One owner's entries, in drawing order.
+  struct Range {
+    const Item* first = nullptr;
+    const Item* last = nullptr;
+    bool found() const { return first != last; }
+    size_t size() const { return static_cast<size_t>(last - first); }
+    size_t operator[](size_t i) const { return first[i].second; }
+  };
+
   std::vector<const void*> order;
-  std::unordered_map<const void*, std::vector<size_t>> entries;
+  std::vector<Item> byOwner;  // sorted by owner, then entry
 
   explicit OwnerIndex(const std::vector<ZRFrameJournal::Entry>& list) {
-    entries.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-      auto [it, added] = entries.try_emplace(list[i].owner);
-      if (added) order.push_back(list[i].owner);
-      it->second.push_back(i);
+    byOwner.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) byOwner.emplace_back(list[i].owner, i);
+    std::sort(byOwner.begin(), byOwner.end(), [](const Item& a, const Item& b) {
+      return a.first != b.first ? std::less<const void*>()(a.first, b.first) : a.second < b.second;
+    });
+    std::vector<Item> firsts;  // each owner with its first entry
+    for (size_t i = 0; i < byOwner.size(); ++i) {
+      if (i == 0 || byOwner[i].first != byOwner[i - 1].first) firsts.emplace_back(byOwner[i]);
     }
+    std::sort(firsts.begin(), firsts.end(), [](const Item& a, const Item& b) { return a.second < b.second; });
+    order.reserve(firsts.size());
+    for (const Item& item : firsts) order.push_back(item.first);
+  }
+
+  Range find(const void* owner) const {
+    const auto less = [](const Item& item, const void* key) {
+      return std::less<const void*>()(item.first, key);
+    };
+    const auto greater = [](const void* key, const Item& item) {
+      return std::less<const void*>()(key, item.first);
+    };
+    const auto begin = std::lower_bound(byOwner.begin(), byOwner.end(), owner, less);
+    const auto end = std::upper_bound(begin, byOwner.end(), owner, greater);
+    return {byOwner.data() + (begin - byOwner.begin()), byOwner.data() + (end - byOwner.begin())};
   }
 };
 
@@ -203,12 +234,12 @@ void ZRFrameJournal::findOpaqueParts(const std::vector<ZRFrameRect>* within) {
   for (Entry& e : entries_) {
     const ZRTextureOpenGL::Quad& quad = e.quad;
     e.opaque = {};
-    if (e.texture == nullptr || quad.mask1 != nullptr || quad.rotation != 0 || (e.blend != 1 && e.blend != 2) ||
-        e.blendAlpha != 1) {
+    if (e.texture == nullptr || quad.mask1 != nullptr || quad.rotation != 0 ||
+        (e.blend != 1 && e.blend != 2) || e.blendAlpha != 1) {
       continue;
     }
-    if (within != nullptr &&
-        std::none_of(within->begin(), within->end(), [&](const ZRFrameRect& r) { return r.intersects(e.bounds); }))
+    if (within != nullptr && std::none_of(within->begin(), within->end(),
+                                          [&](const ZRFrameRect& r) { return r.intersects(e.bounds); }))
       continue;
     const float inset = e.texture->opaqueInset(quad.sx, quad.sy, quad.sw, quad.sh);
     if (inset < 0) continue;
@@ -284,18 +315,18 @@ ZRFrameJournal::Difference ZRFrameJournal::compare(const ZRFrameJournal& previou
     if (same) return d;
   }
   const OwnerIndex before(previous.entries_), after(newer.entries_);
-  std::unordered_map<const void*, bool> changed;
-  auto damageOf = [&](const ZRFrameJournal& journal, const std::vector<size_t>& list, ZRFrameRect& area) {
-    for (size_t i : list) area.unite(journal.entries_[i].bounds);
+  std::vector<const void*> changed;  // sorted once every owner is in
+  auto damageOf = [&](const ZRFrameJournal& journal, const OwnerIndex::Range& list, ZRFrameRect& area) {
+    for (size_t i = 0; i < list.size(); ++i) area.unite(journal.entries_[list[i]].bounds);
   };
   // What each changed owner covers, old and new: its damage, unless its one draw only moved.
   std::vector<ZRFrameRect> covered;
   std::vector<Difference::Moved> moving;
   std::vector<const Move*> movingHow;
-  auto movedDraw = [&](const std::vector<size_t>& now, const std::vector<size_t>* old) -> const Move* {
-    if (!allowMoves || old == nullptr || now.size() != 1 || old->size() != 1) return nullptr;
+  auto movedDraw = [&](const OwnerIndex::Range& now, const OwnerIndex::Range& old) -> const Move* {
+    if (!allowMoves || !old.found() || now.size() != 1 || old.size() != 1) return nullptr;
     const Entry& a = newer.entries_[now[0]];
-    const Entry& b = previous.entries_[(*old)[0]];
+    const Entry& b = previous.entries_[old[0]];
     for (const Move& move : newer.moves_) {
       if (move.entry != now[0]) continue;
       const bool same = a.texture != nullptr && a.texture == b.texture &&
@@ -311,19 +342,19 @@ ZRFrameJournal::Difference ZRFrameJournal::compare(const ZRFrameJournal& previou
     return nullptr;
   };
   for (const void* owner : after.order) {
-    const std::vector<size_t>& now = after.entries.at(owner);
-    const auto old = before.entries.find(owner);
-    bool same = old != before.entries.end() && old->second.size() == now.size();
+    const OwnerIndex::Range now = after.find(owner);
+    const OwnerIndex::Range old = before.find(owner);
+    bool same = old.found() && old.size() == now.size();
     for (size_t i = 0; same && i < now.size(); ++i) {
-      same = newer.sameDrawing(newer.entries_[now[i]], previous, previous.entries_[old->second[i]]);
+      same = newer.sameDrawing(newer.entries_[now[i]], previous, previous.entries_[old[i]]);
     }
     if (same) continue;
-    changed[owner] = true;
+    changed.push_back(owner);
     d.changedOwners.push_back(owner);
     ZRFrameRect area;
     damageOf(newer, now, area);
-    if (old != before.entries.end()) damageOf(previous, old->second, area);
-    if (const Move* move = movedDraw(now, old != before.entries.end() ? &old->second : nullptr)) {
+    damageOf(previous, old, area);
+    if (const Move* move = movedDraw(now, old)) {
       const ZRFrameRect bounds = newer.entries_[now[0]].bounds;
       moving.push_back({now[0], move->dx, move->dy, bounds, area});
       movingHow.push_back(move);
@@ -332,13 +363,14 @@ ZRFrameJournal::Difference ZRFrameJournal::compare(const ZRFrameJournal& previou
     }
   }
   for (const void* owner : before.order) {
-    if (after.entries.count(owner) != 0) continue;
-    changed[owner] = true;
+    if (after.find(owner).found()) continue;
+    changed.push_back(owner);
     d.changedOwners.push_back(owner);
     ZRFrameRect area;
-    damageOf(previous, before.entries.at(owner), area);
+    damageOf(previous, before.find(owner), area);
     covered.push_back(area);
   }
+  std::sort(changed.begin(), changed.end(), std::less<const void*>());
   // A move holds only where nothing else changed: another owner's old picture would move along with it.
   for (size_t m = 0; m < moving.size(); ++m) {
     bool alone = std::none_of(covered.begin(), covered.end(),
@@ -368,7 +400,8 @@ ZRFrameJournal::Difference ZRFrameJournal::compare(const ZRFrameJournal& previou
   auto unchangedSequence = [&](const ZRFrameJournal& journal) {
     std::vector<const void*> sequence;
     for (const Entry& e : journal.entries_) {
-      if (changed.count(e.owner) == 0) sequence.push_back(e.owner);
+      if (!std::binary_search(changed.begin(), changed.end(), e.owner, std::less<const void*>()))
+        sequence.push_back(e.owner);
     }
     return sequence;
   };
