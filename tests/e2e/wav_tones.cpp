@@ -132,6 +132,48 @@ bool readAiffMono(const std::string& path, std::vector<float>& samples, int& rat
   return fail(error, path + " has no SSND chunk");
 }
 
+std::optional<long> aiffDeclaredFrames(const std::string& path, std::string* error) {
+  const auto none = [error](const std::string& why) -> std::optional<long> {
+    fail(error, why);
+    return std::nullopt;
+  };
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return none("cannot open " + path);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "FORM", 4) != 0 ||
+      std::memcmp(bytes.data() + 8, "AIFF", 4) != 0)
+    return none(path + " is not an AIFF file");
+  auto be32 = [&](size_t at) {
+    return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
+           uint32_t{bytes[at + 3]};
+  };
+  auto be16 = [&](size_t at) { return static_cast<uint32_t>((bytes[at] << 8) | bytes[at + 1]); };
+  if (be32(4) != bytes.size() - 8)
+    return none(path + ": the FORM size " + std::to_string(be32(4)) + " is not the file's " +
+                std::to_string(bytes.size() - 8) + " bytes");
+  std::optional<long> frames;
+  uint32_t frameBytes = 0;
+  std::optional<uint32_t> soundBytes;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint32_t size = be32(at + 4);
+    if (std::memcmp(bytes.data() + at, "COMM", 4) == 0 && at + 8 + 18 <= bytes.size()) {
+      frames = static_cast<long>(be32(at + 10));
+      frameBytes = be16(at + 8) * ((be16(at + 14) + 7) / 8);
+    } else if (std::memcmp(bytes.data() + at, "SSND", 4) == 0 && at + 16 <= bytes.size()) {
+      if (at + 8 + size > bytes.size()) return none(path + ": its SSND chunk runs past the file's end");
+      // The chunk's size counts its offset and block size fields and any offset before the samples.
+      soundBytes = size - std::min<uint32_t>(size, 8 + be32(at + 8));
+    }
+    at += 8 + size + (size & 1);
+  }
+  if (!frames || !soundBytes) return none(path + " has no COMM or no SSND chunk");
+  if (static_cast<uint64_t>(*frames) * frameBytes != *soundBytes)
+    return none(path + ": COMM declares " + std::to_string(*frames) + " frames, SSND holds " +
+                std::to_string(*soundBytes) + " bytes");
+  return frames;
+}
+
 double toneAmplitude(const std::vector<float>& samples, size_t from, size_t count, double frequency,
                      int rate) {
   if (from >= samples.size() || count == 0) return 0;

@@ -17,6 +17,12 @@ bool readWavMono(const std::string& path, std::vector<float>& samples, int& rate
 // The same for a 16-bit AIFF file (the recorder's AIFF recordings).
 bool readAiffMono(const std::string& path, std::vector<float>& samples, int& rate, std::string* error);
 
+// The sample frames an AIFF file's header declares (its COMM chunk), which a player takes for the file's
+// length: nothing, with the reason in error, when the file is no AIFF file or its sizes disagree (the FORM
+// size with the file's length, the SSND size with the declared frames, as a recording never closed
+// leaves them).
+std::optional<long> aiffDeclaredFrames(const std::string& path, std::string* error);
+
 // The amplitude of frequency in samples[from, from + count) (Hann window; a full-scale sine gives ~1).
 double toneAmplitude(const std::vector<float>& samples, size_t from, size_t count, double frequency,
                      int rate);

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -108,4 +112,88 @@ TEST(HeardTones, AnOutputFileCutOffBeforeItsHeaderWasFinishedIsReadToItsEnd) {
   std::string error;
   EXPECT_FALSE(readWavMono(dir.file("not.wav"), read, rate, &error));
   EXPECT_FALSE(error.empty());
+}
+
+namespace {
+
+// A 16-bit stereo AIFF of frames frames at 44100 Hz, laid out as the recorder writes it (FORM, COMM,
+// SSND with offset and block size 0), its sizes as a finished recording's.
+std::string aiffBytes(uint32_t frames) {
+  std::string b;
+  const auto be32 = [&b](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<char>((v >> shift) & 0xff));
+  };
+  const auto be16 = [&b](uint32_t v) {
+    b.push_back(static_cast<char>((v >> 8) & 0xff));
+    b.push_back(static_cast<char>(v & 0xff));
+  };
+  const uint32_t sound = frames * 4;
+  b += "FORM";
+  be32(46 + sound);
+  b += "AIFFCOMM";
+  be32(18);
+  be16(2);
+  be32(frames);
+  be16(16);
+  // 44100 as an 80-bit float: exponent 16383 + 15, mantissa 44100 << 16 << 32.
+  be16(16383 + 15);
+  be32(44100u << 16);
+  be32(0);
+  b += "SSND";
+  be32(8 + sound);
+  be32(0);
+  be32(0);
+  for (uint32_t i = 0; i < frames; ++i) be32(i % 2 == 0 ? 0x10001000u : 0xf000f000u);
+  return b;
+}
+
+void putBe32(std::string& bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<size_t>(i)] = static_cast<char>((v >> (24 - 8 * i)) & 0xff);
+}
+
+}  // namespace
+
+// A player takes an AIFF recording's length from its header: one whose sizes disagree (a recording never
+// closed, cut short, or counted wrong) is no finished recording.
+TEST(HeardTones, AnAiffRecordingsLengthIsItsHeadersOnlyWhenItsSizesAgree) {
+  struct Case {
+    const char* name;
+    void (*change)(std::string&);
+    bool finished;
+  };
+  const Case cases[] = {
+      {"finished", [](std::string&) {}, true},
+      // As the recorder leaves it before close: sizes for no samples, the samples after them.
+      {"never closed",
+       [](std::string& b) {
+         putBe32(b, 4, 46);
+         putBe32(b, 22, 0);
+         putBe32(b, 42, 8);
+       },
+       false},
+      {"cut short", [](std::string& b) { b.resize(b.size() - 400); }, false},
+      {"more frames declared", [](std::string& b) { putBe32(b, 22, 44101); }, false},
+      {"no AIFF", [](std::string& b) { b.replace(8, 4, "AIFC"); }, false},
+  };
+  orvel_test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = aiffBytes(44100);
+    c.change(bytes);
+    ASSERT_TRUE(orvel_test::writeFile(dir.file("take.aif"), bytes));
+    std::string error;
+    const std::optional<long> frames = aiffDeclaredFrames(dir.file("take.aif"), &error);
+    EXPECT_EQ(frames.has_value(), c.finished) << error;
+    if (c.finished) {
+      EXPECT_EQ(frames.value_or(0), 44100);
+      std::vector<float> read;
+      int rate = 0;
+      ASSERT_TRUE(readAiffMono(dir.file("take.aif"), read, rate, &error)) << error;
+      EXPECT_EQ(rate, kRate);
+      EXPECT_EQ(static_cast<long>(read.size()), frames.value_or(0));
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
 }
