@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "common/zr_logging.h"
@@ -22,6 +23,25 @@ constexpr long kStepMs = 50;
 constexpr auto kCloseMustBeginWithin = std::chrono::seconds(30);
 
 std::atomic<bool> closeBegun{false};
+
+// Who asked, for the log: the sender's process id and its program (as /proc tells it while it runs), so
+// that a request nobody expected can be traced to its sender.
+void logSender(int number, const siginfo_t& info) {
+  if (info.si_code != SI_USER && info.si_code != SI_QUEUE) {
+    ZRLOG("signal %d came from the system (code %d)", number, info.si_code);
+    return;
+  }
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/cmdline", static_cast<int>(info.si_pid));
+  char program[256] = "";
+  if (FILE* file = std::fopen(path, "rb")) {
+    const size_t got = std::fread(program, 1, sizeof program - 1, file);
+    program[got] = 0;
+    std::fclose(file);
+  }
+  ZRLOG("signal %d came from process %d '%s' of user %d", number, static_cast<int>(info.si_pid),
+        program[0] != 0 ? program : "(gone)", static_cast<int>(info.si_uid));
+}
 
 // One step of the quit, on the main thread. A dialog is a stack object of the code that waits in its
 // loop, and the main window's close deletes what is parented to it: so the dialogs end first, innermost
@@ -59,7 +79,8 @@ void installQuitSignals() {
       // Once asked, the main thread is stepped every kStepMs until the close has begun.
       const timespec step{0, kStepMs * 1000000L};
       const bool stepping = asked != 0 && !closeBegun.load();
-      const int number = stepping ? sigtimedwait(&signals, nullptr, &step) : sigwaitinfo(&signals, nullptr);
+      siginfo_t info{};
+      const int number = stepping ? sigtimedwait(&signals, &info, &step) : sigwaitinfo(&signals, &info);
       if (number < 0) {
         if (errno != EAGAIN || !stepping) continue;
         if (std::chrono::steady_clock::now() - askedAt > kCloseMustBeginWithin) {
@@ -70,6 +91,7 @@ void installQuitSignals() {
         if (wxTheApp != nullptr) wxTheApp->CallAfter([] { quitStep(); });
         continue;
       }
+      logSender(number, info);
       // A second request means the user does not want to wait for the shut-down: files are replaced
       // whole, so ending now loses only what the saves had not yet written.
       if (asked != 0) {

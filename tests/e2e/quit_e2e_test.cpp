@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -41,6 +42,11 @@ class QuitSignal : public EndToEnd {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
     const std::string log = readText(logPath());
     EXPECT_EQ(occurrences(log, "UninitializeApplication finished ok"), 1) << log;
+    // The log names who asked: this test's process.
+    EXPECT_NE(log.find("signal " + std::to_string(signal) + " came from process " + std::to_string(getpid()) +
+                       " '"),
+              std::string::npos)
+        << log;
     EXPECT_TRUE(fs::is_regular_file(data + "Settings/preferences.xml"));
     EXPECT_TRUE(fs::is_regular_file(data + "Database/database.xml"));
   }
