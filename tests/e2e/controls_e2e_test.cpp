@@ -9,6 +9,7 @@
 // a placeholder.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +28,7 @@
 #include "e2e_support.h"
 #include "support/test_support.h"
 #include "video_cdg_media.h"
+#include "wav_tones.h"
 #include "xwd_image.h"
 
 namespace fs = std::filesystem;
@@ -141,9 +144,11 @@ std::vector<ControlCase> playingCases() {
   }
   cases.push_back({"deck_sync", 1, Press::Click});
   cases.push_back({"deck_sync", 0, Press::Click});
-  for (const char* mixer :
-       {"crossfader", "cue_pgm_mix", "master_volume", "monitor_volume", "sampler_master_volume"})
+  for (const char* mixer : {"crossfader", "cue_pgm_mix", "monitor_volume", "sampler_master_volume"})
     cases.push_back({mixer, -1, Press::Drag});
+  // The master starts at its loudest: dragged up it does not move, and what showed was the hint beside
+  // the pointer, which goes after three seconds (before the drag had ended on a loaded machine).
+  cases.push_back({"master_volume", -1, Press::Lower});
   for (int slot = 1; slot <= 8; ++slot) {
     const std::string n = "sampler" + std::to_string(slot);
     cases.push_back({n + "_loop", -1, Press::Toggle});
@@ -516,7 +521,14 @@ class EveryControl : public EndToEnd {
     if (keep != nullptr && *keep != '\0') writePng(std::string(keep) + "/" + name + ".png", shot());
     if (screenDescribed) return;
     screenDescribed = true;
-    std::cout << "the screen after " << name << ": the keyboard on " << desktop->focusedWindow() << std::endl;
+    // A program that ended (its log tells why, and who asked when a signal did) leaves every case after
+    // it nothing to show. It is looked at, not reaped.
+    siginfo_t ended{};
+    const bool running = app > 0 &&
+                         waitid(P_PID, static_cast<id_t>(app), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                         ended.si_pid == 0;
+    std::cout << "the screen after " << name << ": the program " << (running ? "runs" : "has ended")
+              << ", the keyboard on " << desktop->focusedWindow() << std::endl;
     for (unsigned long w : visibleWindows()) {
       const Rect r = desktop->geometry(w).value_or(Rect{});
       std::cout << "  window " << w << " '" << desktop->windowName(w) << "' " << r.width << " x " << r.height
@@ -649,21 +661,26 @@ class EveryControl : public EndToEnd {
         break;
       }
       case Press::Choose:
+      case Press::Pick: {
+        // The keys or the click go to the list once it shows: on a loaded machine it came later than a
+        // fixed wait, the keys reached the main window instead, and the list, open over the controls
+        // beside, took the next case's first click.
+        const std::set<unsigned long> earlier = visibleWindows();
         desktop->click(cx, cy);
-        sleepMs(400);
-        desktop->key("Down");
-        desktop->key("Return");
+        EXPECT_TRUE(newWindow(earlier, kListSide)) << "the drop-down's list did not open";
+        sleepMs(300);
+        if (c.press == Press::Choose) {
+          desktop->key("Down");
+          desktop->key("Return");
+        } else {
+          // The list opens over the control, one entry a row of about the control's height: rows below
+          // its middle lie other entries than the one shown.
+          desktop->click(cx, cy + c.row * (control.height + 3));
+          desktop->moveTo(window.x + 2, window.y + 2);
+        }
         changed = waitForChange(before, watched, kWaitMs);
         break;
-      case Press::Pick:
-        // The list opens over the control, one entry a row of about the control's height: rows below its
-        // middle lie other entries than the one shown.
-        desktop->click(cx, cy);
-        sleepMs(400);
-        desktop->click(cx, cy + c.row * (control.height + 3));
-        desktop->moveTo(window.x + 2, window.y + 2);
-        changed = waitForChange(before, watched, kWaitMs);
-        break;
+      }
       case Press::DropRow: {
         const auto [rowX, rowY] = rowPoint(layout, "playlist", window, 0);
         desktop->drag(rowX, rowY, cx, cy);
@@ -708,15 +725,22 @@ class EveryControl : public EndToEnd {
         sleepMs(500);
         desktop->key("ctrl+a");
         desktop->type(c.action + " take");
+        const auto named = std::chrono::steady_clock::now();
         desktop->key("Return");
         desktop->moveTo(window.x + 2, window.y + 2);
         EXPECT_GE(waitForChange(before, control, kWaitMs), kEnough) << "the control did not light";
+        const auto lit = std::chrono::steady_clock::now();
         EXPECT_GE(waitForChange(before, watched, kWaitMs), kEnough) << "the watched control did not light";
-        sleepMs(1500);
+        sleepMs(3000);
+        const auto stopped = std::chrono::steady_clock::now();
         clickControl(*desktop, layout, window, c.action, c.deck);
         desktop->moveTo(window.x + 2, window.y + 2);
         EXPECT_TRUE(waitForSame(before, control, kWaitMs)) << "the control stayed lit";
+        const auto out = std::chrono::steady_clock::now();
         EXPECT_TRUE(waitForSame(before, watched, kWaitMs)) << "the watched control stayed lit";
+        // The name typed, without an ending, is an AIFF file in the box's folder.
+        expectRecording(data + "Recordings/" + c.action + " take.aif", seconds(stopped - lit),
+                        seconds(out - named));
         closeUnaskedWindows();
         return;
       }
@@ -848,14 +872,41 @@ class EveryControl : public EndToEnd {
     closeUnaskedWindows();
   }
 
+  // What a DJ finds of a recording that ran at least shortest and at most longest seconds (as the
+  // buttons' lights told): its file, which a player reads as AIFF, as long as it ran. Its loudness is
+  // told, not judged: by then this table's master is silent (the decks' playing cases are not heard in
+  // the output file either).
+  void expectRecording(const std::string& path, double shortest, double longest) {
+    std::string error;
+    const std::optional<long> frames = aiffDeclaredFrames(path, &error);
+    ASSERT_TRUE(frames) << error;
+    std::vector<float> samples;
+    int rate = 0;
+    ASSERT_TRUE(readAiffMono(path, samples, rate, &error)) << error;
+    ASSERT_EQ(rate, 44100);
+    EXPECT_EQ(static_cast<long>(samples.size()), *frames);
+    // The sound device's clock may lag behind on a loaded machine at either press, and a press's light
+    // comes a frame after it took.
+    const double length = static_cast<double>(*frames) / rate, slack = 1.0;
+    EXPECT_GE(length, shortest - slack) << "the recording is shorter than it ran";
+    EXPECT_LE(length, longest + slack) << "the recording is longer than it ran";
+    const double loudest = loudestWindowRms(samples, rate);
+    std::cout << "the recording: " << length << " s (it ran " << shortest << " to " << longest
+              << " s), its loudest 10 ms " << loudest << std::endl;
+  }
+  static double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+  }
+
   void expectNoPlaceholder();
   int pressAndAnswer(const ControlCase& c, const RgbImage& before, const Rect& watched);
-  std::optional<unsigned long> newWindow(const std::set<unsigned long>& earlier);
+  std::optional<unsigned long> newWindow(const std::set<unsigned long>& earlier, int smallestSide = 0);
   void pressLibraryControls();
   bool writeKaraokeSong(const std::string& folder);
 
   bool pointerAway = false;
   static constexpr int kEnough = 6;
+  static constexpr int kListSide = 20;  // a drop-down's list is larger than this either way
   // A wait ends as soon as the change shows: its bound only says when to give up, and on a loaded machine
   // (the suite's tests at once beside a build) a frame may come seconds late.
   static constexpr int kWaitMs = 5000;
@@ -1059,12 +1110,19 @@ void EveryControl::pressLibraryControls() {
   phase("the library's controls answered");
 }
 
-// A window that opened since earlier, awaited a while.
-std::optional<unsigned long> EveryControl::newWindow(const std::set<unsigned long>& earlier) {
+// A window that opened since earlier, at least smallestSide wide and high on the screen, awaited a while.
+// A list or a menu is such a window; before it the toolkit maps a small one off the screen that holds the
+// pointer and the keyboard for it.
+std::optional<unsigned long> EveryControl::newWindow(const std::set<unsigned long>& earlier,
+                                                     int smallestSide) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs * 3);
   do {
-    for (unsigned long w : visibleWindows())
-      if (!earlier.count(w)) return w;
+    for (unsigned long w : visibleWindows()) {
+      if (earlier.count(w)) continue;
+      if (smallestSide <= 0) return w;
+      const std::optional<Rect> r = desktop->geometry(w);
+      if (r && r->width >= smallestSide && r->height >= smallestSide && r->x >= 0 && r->y >= 0) return w;
+    }
     sleepMs(150);
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
