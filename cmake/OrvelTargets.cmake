@@ -1,3 +1,21 @@
+# A unity build (ORVEL_UNITY_BUILD): target's sources compiled ORVEL_UNITY_BATCH at a time as one file, so the
+# headers they share (the toolkit's above all, and the standard library's) are read once a batch instead of
+# once a source. The sources of cmake/OrvelUnityApart.cmake are compiled alone all the same.
+include(OrvelUnityApart)
+function(orvel_unity_build target)
+  if(NOT ORVEL_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVEL_UNITY_BATCH})
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(rel IN_LIST ORVEL_UNITY_APART)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # One static library per source folder. Sources are picked up by glob so that
 # a new module is one new .cpp/.h pair; dependencies are named per folder so
 # the layering stays visible in the build.
@@ -10,6 +28,7 @@ function(orvel_library name)
   endforeach()
   if(srcs)
     add_library(orvel_${name} STATIC ${srcs})
+    orvel_unity_build(orvel_${name})
     target_include_directories(orvel_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(orvel_${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   else()

@@ -16,9 +16,10 @@ bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 if [ "$phase" != --tests-only ]; then
-  # The whole tree, whatever an earlier run chose; ORVEL_CMAKE_ARGS (CI's, .ci/run) come last and win.
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_BUILD_BENCH=ON \
-    -DORVEL_BUILD_ENGINE_TESTS=ON -DORVEL_LINE_DEBUG_INFO=OFF ${ORVEL_CMAKE_ARGS:-} >/dev/null
+  # The whole tree, whatever an earlier run chose (scripts/run.sh's folder has no tests);
+  # ORVEL_CMAKE_ARGS (CI's, .ci/run) come last and win.
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_BUILD_TESTS=ON \
+    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_ENGINE_TESTS=ON -DORVEL_LINE_DEBUG_INFO=OFF ${ORVEL_CMAKE_ARGS:-} >/dev/null
   cmake --build "$BUILD_DIR" -j "$JOBS"
 fi
 
