@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -49,6 +50,11 @@ class Sine : public ZRAudioSignalSource {
  public:
   explicit Sine(double freq) : step(2 * M_PI * freq / 44100.0) {}
   void GetSamples(float* buffer, int frames) override {
+    // A tone of 0 Hz is silence, written as a stopped player writes it.
+    if (step == 0.0) {
+      std::fill(buffer, buffer + 2 * frames, 0.0f);
+      return;
+    }
     for (int i = 0; i < frames; ++i) {
       const float v = static_cast<float>(0.4 * std::sin(phase));
       phase += step;

@@ -138,6 +138,10 @@ void Biquad::resetState() {
   x1 = x2 = y1 = y2 = 0;
 }
 
+bool Biquad::isQuiet(float level) const {
+  return std::fabs(x1) <= level && std::fabs(x2) <= level && std::fabs(y1) <= level && std::fabs(y2) <= level;
+}
+
 // ------------------------------------------------------------- CIIRFilter
 
 CIIRFilter::CIIRFilter() : dirty(1), lowPass(1), frequency(19000.0f), q(0.5f) {
@@ -171,6 +175,14 @@ void CIIRFilter::process_CutOff_Filter(float buffer[][2], int count) {
   const int frames = count / 4;
   if (buffer == nullptr || frames <= 0) return;
   Biquad::processStereoCascade(biquads[0], biquads[1], biquads[2], biquads[3], &buffer[0][0], frames);
+}
+
+bool CIIRFilter::isCutOffQuiet(float level) const {
+  if (frequency == -1.0f) return dirty == 0;
+  for (const Biquad& b : biquads) {
+    if (!b.isQuiet(level)) return false;
+  }
+  return dirty == 0;
 }
 
 void CIIRFilter::clear() {
@@ -349,6 +361,15 @@ CIIRFilterBessel::CIIRFilterBessel(int bandIndex) : band(bandIndex) {
 
 void CIIRFilterBessel::reset() {
   memset(state, 0, sizeof(state));
+}
+
+bool CIIRFilterBessel::isQuiet(double level) const {
+  for (const auto& side : state) {
+    for (double v : side) {
+      if (std::fabs(v) > level) return false;
+    }
+  }
+  return true;
 }
 
 void CIIRFilterBessel::process(const float* src, float* dst, int count) {

@@ -39,6 +39,8 @@ class Biquad {
                                    float* samples, int frames);
 
   void resetState();
+  // Whether every value of the state is within level of zero.
+  bool isQuiet(float level) const;
 
   float a0, a1, a2, b0, b1, b2;
   float x1, x2, y1, y2;
@@ -65,6 +67,9 @@ class CIIRFilter {
 
   // Clears the biquad state and the Chebyshev input history.
   void clear();
+  // Whether the cut-off filter passes a silent block through unchanged with state that stays as it is:
+  // bypassed with no change pending, or every biquad's state within level of zero.
+  bool isCutOffQuiet(float level) const;
   // Clears all Chebyshev state, the previous block's outputs included, so the
   // next block starts as on a fresh filter (a new track in the detector).
   void clearBpmFilterState();
@@ -128,6 +133,9 @@ class CIIRFilterBessel {
   void process(const float* src, float* dst, int count);
 
   void reset();
+  // Whether every value of the state is within level of zero (a silent input then gives an output no
+  // larger than that, decaying).
+  bool isQuiet(double level) const;
 
  private:
   int band;

@@ -264,9 +264,9 @@ void ZRAudioMultiOutput::mixPiece(float* output, int frames, int channels) {
   Frames deckBuses[2] = {reinterpret_cast<Frames>(buses[kBusDeckA].get()),
                          reinterpret_cast<Frames>(buses[kBusDeckB].get())};
   float* master = buses[kBusMaster].get();
-  mixer->GetOutputSignalForExternalMixer(deckBuses, reinterpret_cast<Frames>(buses[kBusSamplerMic].get()),
-                                         reinterpret_cast<Frames>(buses[kBusHeadphones].get()),
-                                         reinterpret_cast<Frames>(master), frames);
+  const int silent = mixer->GetOutputSignalForExternalMixer(
+      deckBuses, reinterpret_cast<Frames>(buses[kBusSamplerMic].get()),
+      reinterpret_cast<Frames>(buses[kBusHeadphones].get()), reinterpret_cast<Frames>(master), frames);
   takePendingRecordingCallback();
   if (ZRAudioRecordingCallback callback = recordingCallback.load(kRelaxed)) {
     callback(master, frames, 2, recordingData.load(kRelaxed));
@@ -278,8 +278,10 @@ void ZRAudioMultiOutput::mixPiece(float* output, int frames, int channels) {
   int r[kRoutes];
   for (int i = 0; i < kRoutes; ++i) r[i] = routes[i].load(kRelaxed);
   const bool internal = fullyInternalMixer.load(kRelaxed) != 0;
-  // Adds bus to channel c by the route pair (left, right): a mono route takes the two sides' mean.
-  auto addBus = [&](const float* bus, int left, int right, int c) {
+  // Adds bus to channel c by the route pair (left, right): a mono route takes the two sides' mean. A bus the
+  // mix left silent would add zeros to the output, which starts silent.
+  auto addBus = [&](const float* bus, int silentBit, int left, int right, int c) {
+    if ((silent & silentBit) != 0) return;
     if (left == c && right == c) {
       for (int i = 0; i < frames; ++i) output[i * channels + c] += (bus[2 * i] + bus[2 * i + 1]) * 0.5f;
       return;
@@ -292,19 +294,19 @@ void ZRAudioMultiOutput::mixPiece(float* output, int frames, int channels) {
     }
   };
   for (int c = 0; c < channels; ++c) {
-    if (internal) {
+    if (internal && (silent & ZRMixer::kSilentMaster) == 0) {
       if (r[0] == c) {
         for (int i = 0; i < frames; ++i) output[i * channels + c] += master[2 * i];
       }
       if (r[1] == c) {
         for (int i = 0; i < frames; ++i) output[i * channels + c] += master[2 * i + 1];
       }
-    } else {
-      addBus(buses[kBusDeckA].get(), r[0], r[1], c);
-      addBus(buses[kBusDeckB].get(), r[2], r[3], c);
-      addBus(buses[kBusSamplerMic].get(), r[4], r[5], c);
+    } else if (!internal) {
+      addBus(buses[kBusDeckA].get(), ZRMixer::kSilentDeckA, r[0], r[1], c);
+      addBus(buses[kBusDeckB].get(), ZRMixer::kSilentDeckB, r[2], r[3], c);
+      addBus(buses[kBusSamplerMic].get(), ZRMixer::kSilentSampler, r[4], r[5], c);
     }
-    addBus(buses[kBusHeadphones].get(), r[6], r[7], c);
+    addBus(buses[kBusHeadphones].get(), ZRMixer::kSilentHeadphones, r[6], r[7], c);
   }
 }
 

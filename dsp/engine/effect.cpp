@@ -99,6 +99,11 @@ void CEffect::processNormal(float buffer[][2], int frames, float bpm) {
   }
 }
 
+bool CEffect::isAtRest() {
+  if (isRunning()) return false;
+  return allowdrywetmix() ? dryWet.load(std::memory_order_relaxed) <= 0.0f : getparam(0) <= 0;
+}
+
 float CEffect::sourceTempo() const {
   const float bpm = source != nullptr ? source->GetCurrentBPM() : 120.0f;
   return std::max(60.0f, bpm);

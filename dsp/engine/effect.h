@@ -54,6 +54,14 @@ class CEffect {
   virtual void processNormal(float buffer[][2], int frames, float bpm);
   // The effect itself, in place; bpm is the channel's tempo (0 when its source has none). At most kMaxFrames.
   virtual void process(float buffer[][2], int frames, float bpm) = 0;
+  // Audio thread: whether a silent buffer through the effect's path (processDryWet or processNormal) would
+  // come out silent, within kRestLevel of zero, and leave the effect as it was within the same, so that its
+  // owner may leave it out while nothing sounds. Here: a stopped effect that its path would not start (and so
+  // would not touch). Effects that run at rest say when they may be left out.
+  virtual bool isAtRest();
+  // What "silent" means above: far below the last bit of any device or file (about -400 dB full scale), so
+  // leaving such an effect out changes nothing anyone can hear, measure at the output or find in a recording.
+  static constexpr float kRestLevel = 1e-20f;
   virtual int getparams();
   // Display texts of a parameter (value and unit); false (and nothing written) when the effect has none.
   virtual bool getparamdetails(int index, char* name, char* value, char* unit);
@@ -81,6 +89,8 @@ class CEffect {
       dirty_.fetch_or(uint32_t{1} << slot, std::memory_order_release);
     }
     int latest(int slot) const { return values_[slot].load(std::memory_order_relaxed); }
+    // Whether values were posted that the audio thread has not taken yet.
+    bool pending() const { return dirty_.load(std::memory_order_acquire) != 0; }
     template <class Apply>
     void take(Apply&& apply) {
       uint32_t mask = dirty_.exchange(0, std::memory_order_acquire);

@@ -108,6 +108,13 @@ float CEffectCutoffFilter::frequencyFor(int mode, int amount, int& lowPass) {
   }
 }
 
+bool CEffectCutoffFilter::isAtRest() {
+  if (!isRunning()) return CEffect::isAtRest();
+  // processNormal stops a running filter whose knob went to 0: that clears it, so it is not at rest.
+  if (getparam(0) <= 0 || dirty.load(std::memory_order_acquire)) return false;
+  return filter->isCutOffQuiet(kRestLevel);
+}
+
 void CEffectCutoffFilter::process(float buffer[][2], int frames, float) {
   ScopedFlushDenormals flush;
   if (dirty.exchange(false, std::memory_order_acquire)) {

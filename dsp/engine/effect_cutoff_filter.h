@@ -24,6 +24,8 @@ class CEffectCutoffFilter : public CEffect {
   void process(float buffer[][2], int frames, float bpm) override;
   void setparam(int index, int value) override;
   int getparam(int index) override;
+  // Running: no knob change pending and the filter bypassed or its state within kRestLevel of zero.
+  bool isAtRest() override;
   // Index 0 "Frequency" ("OFF", "%d" Hz or "%d.%d" kHz), 1 "Resonance" (unit "%"), 10 "Type".
   bool getparamdetails(int index, char* name, char* value, char* unit) override;
 

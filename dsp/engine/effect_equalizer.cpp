@@ -43,6 +43,15 @@ void CEffectEqualizerIIR::setparam(int index, int value) {
   }
 }
 
+bool CEffectEqualizerIIR::isAtRest() {
+  // A stopped equaliser is started by its path (it is always on).
+  if (!isRunning() || params_.pending()) return false;
+  for (int j = 0; j < kBands; ++j) {
+    if (current[j] != target[j] || !crossover[j].isQuiet(kRestLevel)) return false;
+  }
+  return true;
+}
+
 void CEffectEqualizerIIR::setBand(int band, int dB) {
   const double applied = dB < -34 ? -100.0 : static_cast<double>(dB);
   target[band] = std::pow(10.0, applied / 20.0) + 1.0;

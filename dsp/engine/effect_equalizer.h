@@ -28,6 +28,8 @@ class CEffectEqualizerIIR : public CEffect {
   // any other index sets the low band without being remembered as its value.
   void setparam(int index, int value) override;
   int getparam(int index) override;
+  // Running, no gain change pending or gliding, and the crossover's state within kRestLevel of zero.
+  bool isAtRest() override;
 
   // Last gain set per band in dB (0 low, 1 mid, 2 high).
   float bandGainDb(int band) const { return bandDb[band].load(std::memory_order_relaxed); }

@@ -8,6 +8,7 @@
 #include "dsp/engine/zr_audio_signal_source.h"
 #include "dsp/engine/zr_mixer_channel.h"
 #include "dsp/fast_log2.h"
+#include "dsp/silent_block.h"
 
 namespace {
 
@@ -324,9 +325,24 @@ void ZRMixer::VUGetChannelRms(int channel, float& left, float& right) {
   right += gainDb;
 }
 
-void ZRMixer::pullChannel(int j, int frames) {
+float ZRMixer::silentMeterSum(int frames) {
+  // The sum the meters' loops make of a silent block, added up the same way, once per block length.
+  if (frames != silentSumFrames) {
+    float sum = 0.0f;
+    for (int i = 0; i < frames; ++i) sum += 0.0f * 0.0f + 1e-25f;
+    silentSum = sum;
+    silentSumFrames = frames;
+  }
+  return silentSum;
+}
+
+bool ZRMixer::pullChannel(int j, int frames) {
   float* buf = channelBuffers[j];
   sources[j]->GetSamples(buf, frames);
+  if (mayLeaveOutSilentBlock(buf, 2 * frames)) {
+    addSilence(channelMeters[j], frames);
+    return false;
+  }
   float l = 0.0f, r = 0.0f;
   for (int i = 0; i < frames; ++i) {
     const float a = flush(buf[2 * i]);
@@ -337,6 +353,12 @@ void ZRMixer::pullChannel(int j, int frames) {
     r += b * b + 1e-25f;
   }
   channelMeters[j].add(l, r, frames);
+  return true;
+}
+
+void ZRMixer::advanceRamp(int j, int frames) {
+  // A ramp that has arrived stays where it is; one still moving takes its steps as if it were heard.
+  if (ld(rampCurrent[j]) != rampTarget[j].load(std::memory_order_acquire)) ramp(j, frames, [](int, float) {});
 }
 
 template <class F>
@@ -356,8 +378,9 @@ void ZRMixer::ramp(int j, int frames, F&& f) {
   rampCurrent[j].store(current, kRelaxed);
 }
 
-void ZRMixer::GetOutputSignalForExternalMixer(float (**deckBuses)[2], float (*samplerBus)[2],
-                                              float (*headphoneBus)[2], float (*masterBus)[2], int frames) {
+int ZRMixer::GetOutputSignalForExternalMixer(float (**deckBuses)[2], float (*samplerBus)[2],
+                                             float (*headphoneBus)[2], float (*masterBus)[2], int frames) {
+  int silent = kSilentAll;
   // Longer requests than the channel buffers hold are mixed in pieces.
   for (int done = 0; done < frames;) {
     const int n = std::min(maximumFrames, frames - done);
@@ -365,13 +388,14 @@ void ZRMixer::GetOutputSignalForExternalMixer(float (**deckBuses)[2], float (*sa
     for (int d = 0; d < 2; ++d) {
       if (deckBuses != nullptr && deckBuses[d] != nullptr) decks[d] = deckBuses[d] + done;
     }
-    mixPiece(decks, samplerBus + done, headphoneBus + done, masterBus + done, n);
+    silent &= mixPiece(decks, samplerBus + done, headphoneBus + done, masterBus + done, n);
     done += n;
   }
+  return silent;
 }
 
-void ZRMixer::mixPiece(float (**deckBuses)[2], float (*samplerBus)[2], float (*headphoneBus)[2],
-                       float (*master)[2], int frames) {
+int ZRMixer::mixPiece(float (**deckBuses)[2], float (*samplerBus)[2], float (*headphoneBus)[2],
+                      float (*master)[2], int frames) {
   zero(deckBuses[0], frames);
   zero(deckBuses[1], frames);
   zero(samplerBus, frames);
@@ -386,12 +410,23 @@ void ZRMixer::mixPiece(float (**deckBuses)[2], float (*samplerBus)[2], float (*h
   const float A = talk ? masterA * kTalkOverAmp : masterA;
   const bool normal = ld(enableCrossfaderAndVolume) != 0;
 
+  // A silent channel adds nothing anywhere: what is left out of the loops below is adding zeros. Each flag
+  // says a bus still holds only the zeros it started the piece with.
+  bool sounding[kMaxChannels];
+  bool deckSilent[2] = {true, true};
+  bool samplerSilent = true, headphoneSilent = true, masterSilent = true;
   for (int j = 0; j < count; ++j) {
-    pullChannel(j, frames);
+    sounding[j] = pullChannel(j, frames);
     float(*ch)[2] = reinterpret_cast<float(*)[2]>(channelBuffers[j]);
     if (j <= 1) {
       float(*bus)[2] = deckBuses[j];
       if (bus == nullptr) continue;
+      if (!sounding[j]) {
+        if (normal) advanceRamp(j, frames);
+        continue;
+      }
+      deckSilent[j] = false;
+      masterSilent = false;
       if (normal) {
         ramp(j, frames, [&](int i, float g) {
           const float L = ch[i][0] * g, R = ch[i][1] * g;
@@ -410,6 +445,12 @@ void ZRMixer::mixPiece(float (**deckBuses)[2], float (*samplerBus)[2], float (*h
         }
       }
     } else if (j >= 3) {
+      if (!sounding[j]) {
+        advanceRamp(j, frames);
+        continue;
+      }
+      samplerSilent = false;
+      masterSilent = false;
       ramp(j, frames, [&](int i, float g) {
         const float L = ch[i][0] * g, R = ch[i][1] * g;
         samplerBus[i][0] += A * L;
@@ -421,29 +462,17 @@ void ZRMixer::mixPiece(float (**deckBuses)[2], float (*samplerBus)[2], float (*h
   }
 
   if (ZRAudioSignalSource* mic = microphoneSource.load(std::memory_order_acquire)) {
-    if (talk) {
+    if (talk && !masterSilent) {
       for (int i = 0; i < frames; ++i) {
         master[i][0] *= kTalkOverAmp;
         master[i][1] *= kTalkOverAmp;
       }
     }
-    float(*mb)[2] = reinterpret_cast<float(*)[2]>(microphoneBuffer);
     if (ld(onAir) != 0) {
       mic->GetSamples(microphoneBuffer, frames);
-      const float micA = ld(microphoneAmp);
-      float l = 0.0f, r = 0.0f;
-      for (int i = 0; i < frames; ++i) {
-        const float mL = mb[i][0] * micA, mR = mb[i][1] * micA;
-        samplerBus[i][0] += masterA * mL;
-        samplerBus[i][1] += masterA * mR;
-        headphoneBus[i][0] += mL;
-        headphoneBus[i][1] += mR;
-        master[i][0] += mL;
-        master[i][1] += mR;
-        l += mL * mL + 1e-25f;
-        r += mR * mR + 1e-25f;
+      if (mixMicrophone(samplerBus, headphoneBus, master, masterA, frames)) {
+        samplerSilent = headphoneSilent = masterSilent = false;
       }
-      microphoneMeter.add(l, r, frames);
     } else {
       std::memset(microphoneBuffer, 0, sizeof(float) * 2 * frames);
     }
@@ -452,29 +481,80 @@ void ZRMixer::mixPiece(float (**deckBuses)[2], float (*samplerBus)[2], float (*h
   const float level = ld(cueLevel);
   for (int j = 0; j < count; ++j) {
     const float amp = ld(cueAmp[j]) * ld(gainAmp[j]) * (ld(veto[j]) != 0 ? 1.0f : level);
-    if (amp == 0.0f) continue;
+    if (amp == 0.0f || !sounding[j]) continue;
+    headphoneSilent = false;
     const float* ch = channelBuffers[j];
     float* hp = &headphoneBus[0][0];
     for (int i = 0; i < 2 * frames; ++i) hp[i] += ch[i] * amp;
   }
   const float program = ld(programLevel);
-  if (program > 0.0f) {
+  if (program > 0.0f && !masterSilent) {
+    headphoneSilent = false;
     for (int i = 0; i < frames; ++i) {
       headphoneBus[i][0] += master[i][0] * program;
       headphoneBus[i][1] += master[i][1] * program;
     }
   }
-  const float monitor = ld(monitorAmp);
-  float* hp = &headphoneBus[0][0];
-  for (int i = 0; i < 2 * frames; ++i) hp[i] = flush(hp[i] * monitor);
+  if (!headphoneSilent) {
+    const float monitor = ld(monitorAmp);
+    float* hp = &headphoneBus[0][0];
+    for (int i = 0; i < 2 * frames; ++i) hp[i] = flush(hp[i] * monitor);
+  }
 
   float* m = &master[0][0];
-  for (int i = 0; i < 2 * frames; ++i) m[i] *= masterA;
-  if (ZRMixerChannel* fx = masterFxChannel.load(std::memory_order_acquire)) fx->GetSamples(m, frames);
-  masterTail(master, frames);
+  if (!masterSilent) {
+    for (int i = 0; i < 2 * frames; ++i) m[i] *= masterA;
+  }
+  masterSilent = runMasterEffects(m, frames, masterSilent);
+  if (masterSilent) {
+    addSilence(masterMeter, frames);
+  } else {
+    meterMaster(master, frames);
+    applyBalanceAndMode(master, frames);
+  }
+  return (deckSilent[0] ? kSilentDeckA : 0) | (deckSilent[1] ? kSilentDeckB : 0) |
+         (samplerSilent ? kSilentSampler : 0) | (headphoneSilent ? kSilentHeadphones : 0) |
+         (masterSilent ? kSilentMaster : 0);
 }
 
-void ZRMixer::masterTail(float (*master)[2], int frames) {
+bool ZRMixer::mixMicrophone(float (*samplerBus)[2], float (*headphoneBus)[2], float (*master)[2],
+                            float masterA, int frames) {
+  if (mayLeaveOutSilentBlock(microphoneBuffer, 2 * frames)) {
+    addSilence(microphoneMeter, frames);
+    return false;
+  }
+  float(*mb)[2] = reinterpret_cast<float(*)[2]>(microphoneBuffer);
+  const float micA = ld(microphoneAmp);
+  float l = 0.0f, r = 0.0f;
+  for (int i = 0; i < frames; ++i) {
+    const float mL = mb[i][0] * micA, mR = mb[i][1] * micA;
+    samplerBus[i][0] += masterA * mL;
+    samplerBus[i][1] += masterA * mR;
+    headphoneBus[i][0] += mL;
+    headphoneBus[i][1] += mR;
+    master[i][0] += mL;
+    master[i][1] += mR;
+    l += mL * mL + 1e-25f;
+    r += mR * mR + 1e-25f;
+  }
+  microphoneMeter.add(l, r, frames);
+  return true;
+}
+
+bool ZRMixer::runMasterEffects(float* master, int frames, bool silent) {
+  ZRMixerChannel* fx = masterFxChannel.load(std::memory_order_acquire);
+  if (fx == nullptr) return silent;
+  fx->GetSamples(master, frames);
+  // A master effect still ringing (an echo's tail) sounds on a silent master.
+  return silent && fx->restedLastBuffer();
+}
+
+void ZRMixer::addSilence(Meter& meter, int frames) {
+  const float quiet = silentMeterSum(frames);
+  meter.add(quiet, quiet, frames);
+}
+
+void ZRMixer::meterMaster(float (*master)[2], int frames) {
   float l = 0.0f, r = 0.0f;
   for (int i = 0; i < frames; ++i) {
     master[i][0] = flush(master[i][0]);
@@ -483,7 +563,6 @@ void ZRMixer::masterTail(float (*master)[2], int frames) {
     r += master[i][1] * master[i][1] + 1e-25f;
   }
   masterMeter.add(l, r, frames);
-  applyBalanceAndMode(master, frames);
 }
 
 void ZRMixer::applyBalanceAndMode(float (*master)[2], int frames) {
@@ -527,8 +606,15 @@ void ZRMixer::zonePiece(float (*master)[2], float (*cue)[2], int frames) {
   for (int pass = 0; pass < 3; ++pass) {
     for (int j = 0; j < count; ++j) sources[j]->BeforeGetSamples(pass);
   }
+  bool sounding[kMaxChannels];
+  bool masterSilent = true;
   for (int j = 0; j < count; ++j) {
-    pullChannel(j, frames);
+    sounding[j] = pullChannel(j, frames);
+    if (!sounding[j]) {
+      advanceRamp(j, frames);
+      continue;
+    }
+    masterSilent = false;
     float(*ch)[2] = reinterpret_cast<float(*)[2]>(channelBuffers[j]);
     ramp(j, frames, [&](int i, float g) {
       master[i][0] += ch[i][0] * g;
@@ -539,19 +625,22 @@ void ZRMixer::zonePiece(float (*master)[2], float (*cue)[2], int frames) {
   const bool micOnAir = mic != nullptr && ld(onAir) != 0;
   const float micA = ld(microphoneAmp);
   float(*mb)[2] = reinterpret_cast<float(*)[2]>(microphoneBuffer);
+  bool micSounding = false;
   if (mic != nullptr) {
     if (micOnAir) {
       mic->GetSamples(microphoneBuffer, frames);
+      micSounding = !mayLeaveOutSilentBlock(microphoneBuffer, 2 * frames);
     } else {
       std::memset(microphoneBuffer, 0, sizeof(float) * 2 * frames);
     }
-    if (ld(talkOver) != 0) {
+    if (ld(talkOver) != 0 && !masterSilent) {
       for (int i = 0; i < frames; ++i) {
         master[i][0] *= kTalkOverAmp;
         master[i][1] *= kTalkOverAmp;
       }
     }
-    if (micOnAir) {
+    if (micSounding) {
+      masterSilent = false;
       float l = 0.0f, r = 0.0f;
       for (int i = 0; i < frames; ++i) {
         const float mL = mb[i][0] * micA, mR = mb[i][1] * micA;
@@ -561,26 +650,29 @@ void ZRMixer::zonePiece(float (*master)[2], float (*cue)[2], int frames) {
         r += mR * mR + 1e-25f;
       }
       microphoneMeter.add(l, r, frames);
+    } else if (micOnAir) {
+      addSilence(microphoneMeter, frames);
     }
   }
   float* m = &master[0][0];
-  if (ZRMixerChannel* fx = masterFxChannel.load(std::memory_order_acquire)) fx->GetSamples(m, frames);
-  const float masterA = ld(masterAmp);
-  for (int i = 0; i < 2 * frames; ++i) m[i] *= masterA;
-  // Flush and meter here; balance and channel mode follow the cue mix, which reads the master before them.
-  float l = 0.0f, r = 0.0f;
-  for (int i = 0; i < frames; ++i) {
-    master[i][0] = flush(master[i][0]);
-    master[i][1] = flush(master[i][1]);
-    l += master[i][0] * master[i][0] + 1e-25f;
-    r += master[i][1] * master[i][1] + 1e-25f;
+  masterSilent = runMasterEffects(m, frames, masterSilent);
+  if (masterSilent) {
+    addSilence(masterMeter, frames);
+  } else {
+    const float masterA = ld(masterAmp);
+    for (int i = 0; i < 2 * frames; ++i) m[i] *= masterA;
+    // Flush and meter here; balance and channel mode follow the cue mix, which reads the master before them.
+    meterMaster(master, frames);
   }
-  masterMeter.add(l, r, frames);
 
   if (cue != nullptr) {
+    // As in the main mix, silent channels and a silent master add nothing to the cue.
+    bool cueSilent = true;
     const int split = ld(monitorSplitMode);
     const float level = ld(cueLevel);
     for (int j = 0; j < count; ++j) {
+      if (!sounding[j]) continue;
+      cueSilent = false;
       const float* ch = channelBuffers[j];
       const int side = ld(crossfaderSide[j]);
       const float gain = ld(gainAmp[j]);
@@ -595,21 +687,25 @@ void ZRMixer::zonePiece(float (*master)[2], float (*cue)[2], int frames) {
       }
     }
     const float program = ld(programLevel);
-    if (split == 0 && program > 0.0f) {
+    if (split == 0 && program > 0.0f && !masterSilent) {
+      cueSilent = false;
       for (int i = 0; i < frames; ++i) {
         cue[i][0] += master[i][0] * program;
         cue[i][1] += master[i][1] * program;
       }
     }
-    if (micOnAir) {
+    if (micSounding) {
+      cueSilent = false;
       for (int i = 0; i < frames; ++i) {
         cue[i][0] += mb[i][0] * micA;
         cue[i][1] += mb[i][1] * micA;
       }
     }
-    const float monitor = ld(monitorAmp);
-    float* c = &cue[0][0];
-    for (int i = 0; i < 2 * frames; ++i) c[i] = flush(c[i] * monitor);
+    if (!cueSilent) {
+      const float monitor = ld(monitorAmp);
+      float* c = &cue[0][0];
+      for (int i = 0; i < 2 * frames; ++i) c[i] = flush(c[i] * monitor);
+    }
   }
-  applyBalanceAndMode(master, frames);
+  if (!masterSilent) applyBalanceAndMode(master, frames);
 }

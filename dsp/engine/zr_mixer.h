@@ -132,10 +132,23 @@ class ZRMixer {
   // After gain, before fader; -320 for both outside the channels.
   void VUGetChannelRms(int channel, float& left, float& right);
 
-  // The main mix (audio thread). deckBuses points to two bus pointers (deck A, deck B; either may be null);
-  // the other buses must not be null. All interleaved stereo, frames frames each.
-  void GetOutputSignalForExternalMixer(float (**deckBuses)[2], float (*samplerBus)[2],
-                                       float (*headphoneBus)[2], float (*masterBus)[2], int frames);
+  // Buses the main mix left silent (every value zero), as bits of its answer.
+  enum SilentBus {
+    kSilentDeckA = 1,
+    kSilentDeckB = 2,
+    kSilentSampler = 4,
+    kSilentHeadphones = 8,
+    kSilentMaster = 16,
+    kSilentAll = 31
+  };
+  // The main mix (audio thread). deckBuses points to two bus pointers (deck A, deck B; either may be null,
+  // and counts as silent); the other buses must not be null. All interleaved stereo, frames frames each.
+  // Answers the buses it left silent (SilentBus bits). A channel whose source gave a silent block is left
+  // out of the mix (it would add zeros), and a silent master is left out of its own loops; its ramps still
+  // move and the meters count the block as the full mix would, so the buses, the meters and the next block
+  // come out as they would have.
+  int GetOutputSignalForExternalMixer(float (**deckBuses)[2], float (*samplerBus)[2], float (*headphoneBus)[2],
+                                      float (*masterBus)[2], int frames);
   // The filler zone's plain master and cue mix (cue may be null).
   void GetOutputSignal(float (*master)[2], float (*cue)[2], int frames);
 
@@ -203,15 +216,29 @@ class ZRMixer {
   float faderDb(int position) const;
   float crossfaderDb(int side, int position) const;
   void CalculateAndSetChannelGlobalAmp(int channel);
-  void mixPiece(float (**deckBuses)[2], float (*samplerBus)[2], float (*headphoneBus)[2],
-                float (*masterBus)[2], int frames);
+  int mixPiece(float (**deckBuses)[2], float (*samplerBus)[2], float (*headphoneBus)[2], float (*masterBus)[2],
+               int frames);
+  // Adds the microphone's block (already pulled) to the buses and its meter; false when it was silent (and
+  // nothing was added).
+  bool mixMicrophone(float (*samplerBus)[2], float (*headphoneBus)[2], float (*master)[2], float masterA,
+                     int frames);
   void zonePiece(float (*master)[2], float (*cue)[2], int frames);
-  // Pulls channel j into its buffer with the denormal flush and the channel meter.
-  void pullChannel(int j, int frames);
+  // Pulls channel j into its buffer with the denormal flush and the channel meter; false when the block was
+  // silent (it is then left as the source wrote it).
+  bool pullChannel(int j, int frames);
+  // Moves channel j's ramp over frames frames without mixing anything (a silent channel).
+  void advanceRamp(int j, int frames);
+  // What a meter adds up over a silent block of frames frames (audio thread).
+  float silentMeterSum(int frames);
   // Advances channel j's ramp one frame at a time and calls f(frame, gain) for each frame.
   template <class F>
   void ramp(int j, int frames, F&& f);
-  void masterTail(float (*master)[2], int frames);
+  // Runs the master-effects strip on the master; whether the master is silent after it (silent: before).
+  bool runMasterEffects(float* master, int frames, bool silent);
+  // A silent block on a meter, as the meter loops count it.
+  void addSilence(Meter& meter, int frames);
+  // Flushes the master and adds it to its meter.
+  void meterMaster(float (*master)[2], int frames);
   void applyBalanceAndMode(float (*master)[2], int frames);
 
   int maximumFrames;
@@ -260,4 +287,7 @@ class ZRMixer {
   std::atomic<ZRAudioSignalSource*> microphoneSource{nullptr};
   float* microphoneBuffer = nullptr;
   std::atomic<ZRMixerChannel*> masterFxChannel{nullptr};
+  // silentMeterSum's last answer and its length (audio thread).
+  int silentSumFrames = -1;
+  float silentSum = 0.0f;
 };

@@ -13,6 +13,7 @@
 #include "dsp/engine/effect_flangers.h"
 #include "dsp/engine/effect_phaser.h"
 #include "dsp/engine/effect_plate_reverb.h"
+#include "dsp/silent_block.h"
 
 ZRPointerList* MixerChannelsList = nullptr;
 
@@ -124,6 +125,10 @@ void ZRMixerChannel::GetSamples(float* buffer, int frames) {
     // pass, which would otherwise run through the effects again and again.
     std::memset(buffer, 0, sizeof(float) * 2 * frames);
   }
+  // Nothing sounds and nothing in the chain still rings: the block is silence either way, and leaving the
+  // chain out is what keeps a stopped deck's strip from costing anything.
+  rested = mayLeaveOutSilentBlock(buffer, 2 * frames) && effectsAtRest();
+  if (rested) return;
   const float tempo = GetCurrentBPM();
   // Keeps the effects' recursive filters out of denormal numbers.
   for (int i = 0; i < 2 * frames; ++i) buffer[i] += 1e-25f;
@@ -144,6 +149,21 @@ void ZRMixerChannel::GetSamples(float* buffer, int frames) {
     while (e.getNextElement(p, a, b)) static_cast<CEffect*>(p)->processDryWet(frames2, frames, tempo);
     e.endEnum();
   }
+}
+
+bool ZRMixerChannel::effectsAtRest() {
+  for (CEffect* effect : effects) {
+    if (effect != nullptr && !effect->isAtRest()) return false;
+  }
+  if (extraEffects->getCount() == 0) return true;
+  // Unlocked, as GetSamples walks it.
+  ZRPointerList::Enumeration e(*extraEffects, true);
+  void* p;
+  int a, b;
+  bool atRest = true;
+  while (atRest && e.getNextElement(p, a, b)) atRest = static_cast<CEffect*>(p)->isAtRest();
+  e.endEnum();
+  return atRest;
 }
 
 void ZRMixerChannel::requestSwitch(int slot, bool on) {

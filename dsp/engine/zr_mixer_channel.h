@@ -40,8 +40,11 @@ class ZRMixerChannel : public ZRAudioSignalSource {
 
   // Pulls the source (a pending source first becomes the source; without a source a kind-1 channel
   // processes the buffer as passed and a kind-0 channel starts from silence), adds 1e-25 to every value and
-  // runs the slots, then the extra effects, in place.
+  // runs the slots, then the extra effects, in place. A silent buffer (all zeros) whose effects are all at
+  // rest (CEffect::isAtRest) is left as it is: silence comes out, and the effects stay as they were.
   void GetSamples(float* buffer, int frames) override;
+  // Audio thread: whether the last GetSamples left a silent buffer as it was (the rest above).
+  bool restedLastBuffer() const { return rested; }
   // Writes nothing.
   void GetSamplesShort(short* buffer, int frames) override;
   float GetCurrentBPM() override;
@@ -79,6 +82,8 @@ class ZRMixerChannel : public ZRAudioSignalSource {
   void requestSwitch(int slot, bool on);
   // Audio thread: carries out the switches handed over since the last buffer.
   void applySwitches();
+  // Audio thread: every slot's effect and every extra effect is at rest.
+  bool effectsAtRest();
 
   CEffect* effects[kSlots] = {};
   // Per slot the latest switch asked for (1 start, 0 stop), and a mask of the slots asked since the audio
@@ -89,6 +94,7 @@ class ZRMixerChannel : public ZRAudioSignalSource {
   int kind;
   std::atomic<ZRAudioSignalSource*> pendingSource{nullptr};
   std::atomic<ZRAudioSignalSource*> source{nullptr};
+  bool rested = false;  // audio thread
   int eqKills[3] = {0, 0, 0};
   float eqValues[3] = {0, 0, 0};
   void* owner;
