@@ -54,7 +54,6 @@ class NoControls final : public ZRActionControls {
   void setShown(int, int, bool) override {}
   void setRotation(int, int, float) override {}
   void setWheel(int, int, double, int) override {}
-  double getWheelAngle(int, int) override { return 0.0; }
   void setPlaying(int, int, bool) override {}
   void setTrackMarkers(int, int, TTrackMarker*, int) override {}
   void initialiseHiddenLists() override {}

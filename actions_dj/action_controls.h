@@ -106,9 +106,8 @@ class ZRActionControls {
   virtual void setShown(int action, int deck, bool shown) = 0;
   // An image's rotation in degrees (the background tasks' spinner).
   virtual void setRotation(int action, int deck, float degrees) = 0;
-  // A jog wheel turned to the deck's time at rpm; the angle it shows (0 without a wheel).
+  // A jog wheel turned to the deck's time at rpm.
   virtual void setWheel(int action, int deck, double seconds, int rpm) = 0;
-  virtual double getWheelAngle(int action, int deck) = 0;
   // A play/live indicator's state.
   virtual void setPlaying(int action, int deck, bool playing) = 0;
   // A position slider's track markers (cues, loops, the cursor), coloured as the deck's waveform display

@@ -7,6 +7,7 @@
 #include "actions_dj/action_controls.h"
 #include "common/action_vocabulary.h"
 #include "common/zr_controller_range.h"
+#include "common/zr_engine_rate.h"
 
 namespace {
 
@@ -94,19 +95,31 @@ void ZRControlValue::handOn(int changes, ZRControlSide from) {
   delivering = outer;
 }
 
-ZRControlValue* skinControl(int action, int deck) {
+namespace {
+
+// The control of action and deck with the skin's view made by makeView(action, deck), connected on the
+// first call of any of the skin's kinds (a control is shown one way).
+template <typename MakeView>
+ZRControlValue* withSkinView(int action, int deck, MakeView makeView) {
   ZRControlValue* control = controlValue(action, deck);
   if (control == nullptr) return nullptr;
-  std::call_once(skinViews[action + CACTION_NODE_STRIDE * (deck + 1)], [control, action, deck] {
-    control->watch(ZRControlSide::Slider, [action, deck](const ZRControlValue& c, int changes) {
+  std::call_once(skinViews[action + CACTION_NODE_STRIDE * (deck + 1)],
+                 [&] { control->watch(ZRControlSide::Slider, makeView(action, deck)); });
+  return control;
+}
+
+}  // namespace
+
+ZRControlValue* skinControl(int action, int deck) {
+  return withSkinView(action, deck, [](int action, int deck) {
+    return [action, deck](const ZRControlValue& c, int changes) {
       ZRActionControls& controls = actionControls();
       if ((changes & ZRControlChangeRange) != 0) controls.setRange(action, deck, c.minimum(), c.maximum());
       if ((changes & ZRControlChangeValue) != 0) controls.setPos(action, deck, c.value(), false);
       if ((changes & ZRControlChangeCaption) != 0) controls.setCaption(action, deck, c.caption());
       if ((changes & ZRControlChangeSwitched) != 0) controls.setSwitched(action, deck, c.switched(), false);
-    });
+    };
   });
-  return control;
 }
 
 int levelOfDecibels(float dB) {
@@ -120,15 +133,22 @@ float decibelsOfLevel(int level) {
 }
 
 ZRControlValue* skinMeter(int action, int deck) {
-  ZRControlValue* control = controlValue(action, deck);
-  if (control == nullptr) return nullptr;
-  std::call_once(skinViews[action + CACTION_NODE_STRIDE * (deck + 1)], [control, action, deck] {
-    control->watch(ZRControlSide::Slider, [action, deck](const ZRControlValue& c, int changes) {
+  return withSkinView(action, deck, [](int action, int deck) {
+    return [action, deck](const ZRControlValue& c, int changes) {
       if ((changes & ZRControlChangeValue) != 0)
         actionControls().setMeter(action, deck, decibelsOfLevel(c.value()), true);
-    });
+    };
   });
-  return control;
+}
+
+ZRControlValue* skinWheel(int action, int deck) {
+  return withSkinView(action, deck, [](int action, int deck) {
+    return [action, deck](const ZRControlValue& c, int changes) {
+      if ((changes & ZRControlChangeValue) != 0)
+        actionControls().setWheel(action, deck, c.value() / static_cast<double>(kEngineFrameRate),
+                                  kDeckWheelRpm);
+    };
+  });
 }
 
 ZRControlValue* controlValue(int action, int deck) {

@@ -87,8 +87,16 @@ ZRControlValue* skinControl(int action, int deck);
 // A level meter's control shown by the skin: its value is a level in thousandths of a dB
 // (levelOfDecibels), which the engine alone writes; its slider-side view, connected on the first call,
 // hands each level to the meter (action_controls.h setMeter), which shows it with its ballistics. A control
-// is shown either as a meter or as the skinControl above, whichever is asked for first.
+// is shown either as a meter, a wheel (skinWheel below) or as the skinControl above, whichever is asked
+// for first.
 ZRControlValue* skinMeter(int action, int deck);
+// A deck's jog wheel's control shown by the skin: its value is the deck's play position in frames at the
+// engine rate, which the engine alone writes (the GUI tick publishing the deck); its slider-side view,
+// connected on the first call, turns the wheel (action_controls.h setWheel) to that time at
+// kDeckWheelRpm, and the wheel's angle follows from it (ZRNodeJogWheel::platterDegrees).
+ZRControlValue* skinWheel(int action, int deck);
+// The decks' wheels turn as 33 1/3 rpm records (33 stands for 33 1/3).
+inline constexpr int kDeckWheelRpm = 33;
 // A level in dB as a meter's control holds it (bounded to +-1000 dB; not a number is the bottom), and back.
 int levelOfDecibels(float dB);
 float decibelsOfLevel(int level);

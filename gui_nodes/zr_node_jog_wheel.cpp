@@ -38,10 +38,14 @@ void ZRNodeJogWheel::refreshCoordinates(ZRParameterList* a) {
   maskDirty_ = true;
 }
 
-void ZRNodeJogWheel::updatePos(double seconds, int rpm) {
+double ZRNodeJogWheel::platterDegrees(double seconds, int rpm) {
   if (!std::isfinite(seconds)) seconds = 0;
   const double turns = rpm == kRpm33 ? seconds / 60 * 100 / 3 : seconds / 60 * rpm;
-  double degrees = (turns - std::floor(turns)) * 360;
+  return (turns - std::floor(turns)) * 360;
+}
+
+void ZRNodeJogWheel::updatePos(double seconds, int rpm) {
+  double degrees = platterDegrees(seconds, rpm);
   if (positions_ > 1) {
     const double step = 360.0 / positions_;
     degrees = std::floor(degrees / step) * step;

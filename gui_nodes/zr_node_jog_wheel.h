@@ -32,6 +32,9 @@ class ZRNodeJogWheel : public ZRArtworkNode {
 
   // The platter angle for a play position in seconds; 33 stands for 33 1/3 rpm. Keeps rpm for drags.
   void updatePos(double seconds, int rpm);
+  // Degrees 0..360 a platter turning at rpm has turned after seconds (0 for a time that is no number),
+  // before the skin's steps.
+  static double platterDegrees(double seconds, int rpm);
 
   // Degrees; controller scripts read it as the deck's jog wheel angle.
   std::atomic<double> angle{0};

@@ -18,6 +18,7 @@
 #include "database/zr_database_track.h"
 #include "dsp/engine/sound_source.h"
 #include "dsp/engine/zr_sampler_player.h"
+#include "gui_nodes/zr_node_jog_wheel.h"
 #include "main_dj/action_bindings.h"
 
 namespace {
@@ -298,5 +299,11 @@ void GetEngineValue(const char* name, int deck, int& value, double& number, char
   if (n == "cfAudio") return answerInt(deck == -1 ? crossfaderControl().value() : 0);
   if (n == "cfVideo") return answerInt(deck == -1 ? videoCrossfaderControl().value() : 0);
   if (n == "pitchRange") return answerInt(settingInt(settings::PitchRange));
-  if (n == "jogWheelAngle") return answerDouble(actionControls().getWheelAngle(ACT_deck_wheel, deck));
+  if (n == "jogWheelAngle") {
+    const ZRControlValue* wheel = controlValue(ACT_deck_wheel, deck);
+    return answerDouble(wheel == nullptr
+                            ? 0.0
+                            : ZRNodeJogWheel::platterDegrees(
+                                  wheel->value() / static_cast<double>(kEngineFrameRate), kDeckWheelRpm));
+  }
 }

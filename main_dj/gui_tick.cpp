@@ -296,9 +296,8 @@ void runGuiTick(ZRNodeManager* m, float dt) {
 
   for (int deck = 0; deck < 2; deck++) {
     CSoundSource* source = theEngine().decks[deck];
-    actionControls().setWheel(
-        ACT_deck_wheel, deck,
-        source != nullptr ? source->GetCurrentPos() / static_cast<double>(kEngineFrameRate) : 0.0, 33);
+    skinWheel(ACT_deck_wheel, deck)
+        ->set(source != nullptr ? source->GetCurrentPos() : 0, ZRControlSide::Engine);
     actionControls().setPlaying(ACT_deck_playlive, deck, deckPlaying(source));
   }
   Afis_TIME(0, dt);

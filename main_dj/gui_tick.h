@@ -2,10 +2,11 @@
 // The GUI tick: once per skin frame the render thread calls updatingGUICallback with the seconds since the
 // previous frame, and the tick reads the decks, mixer, players and meters and publishes what it finds:
 // into the controls' values (control_value.h) as the engine's side where a control has one (the level
-// meters among them), else through the installed controls or, for displays those do not cover (jog
-// wheels, markers, the spinner), the engine nodes' own setters (never running their actions, except where a sampler recording reaches its
-// limit). A deck's slow pitch reset steps its pitch control here. It also runs the dispatcher's "GUI" queue and the MIDI queue, the controller
-// notification poll, and spreads slower work over a counter of ten ticks.
+// meters and the jog wheels among them), else through the installed controls or, for displays those do
+// not cover (markers, the spinner), the engine nodes' own setters (never running their actions, except where
+// a sampler recording reaches its limit). A deck's slow pitch reset steps its pitch control here. It also
+// runs the dispatcher's "GUI" queue and the MIDI queue, the controller notification poll, and spreads slower
+// work over a counter of ten ticks.
 //
 // Installed by the engine creation as the main window's GUI tick callback, as the last step of start-up;
 // until then the render thread draws without ticking.

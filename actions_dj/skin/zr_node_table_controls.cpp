@@ -308,11 +308,6 @@ void ZRNodeTableControls::setWheel(int action, int deck, double seconds, int rpm
   if (auto* wheel = dynamic_cast<ZRNodeJogWheel*>(node(action, deck))) wheel->updatePos(seconds, rpm);
 }
 
-double ZRNodeTableControls::getWheelAngle(int action, int deck) {
-  auto* wheel = dynamic_cast<ZRNodeJogWheel*>(node(action, deck));
-  return wheel != nullptr ? wheel->angle.load() : 0.0;
-}
-
 void ZRNodeTableControls::setPlaying(int action, int deck, bool playing) {
   if (auto* indicator = dynamic_cast<ZRNodePlayLive*>(node(action, deck))) indicator->updateState(playing);
 }

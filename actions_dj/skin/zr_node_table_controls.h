@@ -72,7 +72,6 @@ class ZRNodeTableControls : public ZRActionControls {
   void setShown(int action, int deck, bool shown) override;
   void setRotation(int action, int deck, float degrees) override;
   void setWheel(int action, int deck, double seconds, int rpm) override;
-  double getWheelAngle(int action, int deck) override;
   void setPlaying(int action, int deck, bool playing) override;
   void setTrackMarkers(int action, int deck, TTrackMarker* markers, int count) override;
   void initialiseHiddenLists() override;

@@ -261,7 +261,6 @@ class TestNodeTable : public ZRActionControls {
     std::lock_guard guard(lock);
     controls[index(action, deck)].wheelSeconds = seconds;
   }
-  double getWheelAngle(int, int) override { return 0.0; }
   void setPlaying(int action, int deck, bool playing) override {
     std::lock_guard guard(lock);
     controls[index(action, deck)].playing = playing;

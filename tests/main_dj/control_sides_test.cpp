@@ -25,6 +25,7 @@
 #include "dsp/engine/zr_mixer_channel.h"
 #include "engine_nodes_fixture.h"
 #include "gui_nodes/zr_node_button.h"
+#include "gui_nodes/zr_node_jog_wheel.h"
 #include "gui_nodes/zr_node_slider_knob.h"
 #include "gui_nodes/zr_node_vu_meter.h"
 #include "main_dj/settings_reactions.h"
@@ -195,6 +196,26 @@ class ControlSides : public EngineNodesTest {
              {"engine, silence", ZRControlSide::Engine, levelOfDecibels(-320.0f), 0}}};
   }
 
+  // A deck's jog wheel is turned by the engine alone (the GUI tick publishing the deck's position in
+  // frames); the wheel and the scripts show the angle a 33 1/3 rpm platter has turned to.
+  Kind wheel() {
+    auto* platter = node<ZRNodeJogWheel>("deck_wheel", 0);
+    EXPECT_NE(platter, nullptr);
+    auto degrees = [](double angle) { return static_cast<int>(std::lround(angle)); };
+    return {"wheel",
+            counting(*skinWheel(ACT_deck_wheel, 0)),
+            [](ZRControlSide from, int sent) {
+              if (from == ZRControlSide::Engine)
+                skinWheel(ACT_deck_wheel, 0)->set(sent, ZRControlSide::Engine);
+            },
+            {{"wheel", [platter, degrees] { return degrees(platter->angle.load()); }},
+             {"getValue", [degrees] { return degrees(scriptNumber("jogWheelAngle", 0)); }}},
+            // A quarter turn takes 0.45 s.
+            {{"engine, a quarter turn", ZRControlSide::Engine, kEngineFrameRate * 45 / 100, 90},
+             {"engine, half a turn", ZRControlSide::Engine, kEngineFrameRate * 90 / 100, 180},
+             {"engine, the start", ZRControlSide::Engine, 0, 0}}};
+  }
+
   // A deck's key lock is stored as its setting, whose reaction locks the deck's player; a setting changed
   // elsewhere (the preferences, a script's setSetting) is the engine's side, which the reaction publishes.
   Kind keyLock() {
@@ -320,7 +341,7 @@ TEST_F(ControlSides, EachSideReachesEveryOtherViewOnce) {
   EXPECT_EQ(theEngine().mixer->GetCrossfaderPosition(), 63) << "bound at the row's start";
   EXPECT_EQ(scriptValue("crossfader", -1), 63);
   EXPECT_EQ(scriptValue("monitor", 0), 0) << "bound off";
-  for (const Kind& kind : {crossfader(), monitor(), eqLow(), deckMeter(), keyLock(), monitorGain(),
+  for (const Kind& kind : {crossfader(), monitor(), eqLow(), deckMeter(), wheel(), keyLock(), monitorGain(),
                            headphoneVolume(), videoCrossfader()}) {
     SCOPED_TRACE(kind.name);
     for (const Move& m : kind.moves) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "actions_dj/action_controls.h"
 #include "actions_dj/skin/zr_node_table_controls.h"
@@ -53,13 +54,15 @@ class EngineNodesTest : public ::testing::Test {
     EXPECT_TRUE(js->callFunction("run", 0, nullptr, true));
     setControllerHost(nullptr);
   }
-  // What a script's getValue(name, deck) answers as a whole number.
-  static int scriptValue(const char* name, int deck) {
+  // What a script's getValue(name, deck) answers as a whole number, and as a number.
+  static int scriptValue(const char* name, int deck) { return scriptAnswer(name, deck).first; }
+  static double scriptNumber(const char* name, int deck) { return scriptAnswer(name, deck).second; }
+  static std::pair<int, double> scriptAnswer(const char* name, int deck) {
     int value = -1, type = 0;
     double number = 0;
     char out[8];
     GetEngineValue(name, deck, value, number, out, sizeof out, type, 0);
-    return value;
+    return {value, number};
   }
   template <typename T>
   T* node(const char* action, int deck) {
