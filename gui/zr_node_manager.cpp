@@ -286,7 +286,9 @@ void ZRNodeManager::setNewWindowSize(int width, int height) {
     if (rootNode == nullptr) return;
     {
       TreeLock guard(*this);
-      rootNode->changeSize(static_cast<float>(width), static_cast<float>(height));
+      layoutWidth_ = static_cast<float>(width);
+      layoutHeight_ = static_cast<float>(height);
+      rootNode->changeSize(layoutWidth_, layoutHeight_);
       layout.layout(rootNode, false, false);
     }
     ZRLOG("re-layout done - rootNode w=%.1f, h=%.1f", static_cast<double>(rootNode->width),
@@ -298,6 +300,13 @@ void ZRNodeManager::setNewWindowSize(int width, int height) {
   mouseScaleY = static_cast<float>(skinHeight) / static_cast<float>(height);
   ZRLOG("new w=%d, h=%d, currentRatioWidth/Height=%f/%f", width, height, static_cast<double>(mouseScaleX),
         static_cast<double>(mouseScaleY));
+}
+
+void ZRNodeManager::relayout() {
+  if (!useConstraints || rootNode == nullptr) return;
+  TreeLock guard(*this);
+  rootNode->changeSize(layoutWidth_, layoutHeight_);
+  layout.layout(rootNode, false, false);
 }
 
 void ZRNodeManager::getOptimalWindowSize(int& width, int& height) const {

@@ -14,13 +14,13 @@
 //
 // Threads and the lock (a contract for every user of the manager):
 // - Main thread: creates and destroys the manager, loads skins (loadSkin), relayouts on resize
-//   (setNewWindowSize), routes mouse and keyboard input (actionRouteMouse, actionRouteKeyboard), moves focus,
+//   (setNewWindowSize) and after a splitter's drag (relayout), routes mouse and keyboard input (actionRouteMouse, actionRouteKeyboard), moves focus,
 //   switches learn mode, shows hints, starts and ends drags. Routing takes no lock while it delivers events,
 //   so an event handler may load a skin; it learns of a reload through skinReloaded.
 // - Render thread: render(dt) draws the tree and creates the skin image textures; the GUI tick writes
 //   control values into nodes (no lock); MIDI events reach nodes through executeActionInternal.
 // - The tree lock (a write lock, never taken twice by one thread) is held by render, by loadSkin while it
-//   changes the tree, by setNewWindowSize while it writes the new layout, and by showHint and the leave pass
+//   changes the tree, by setNewWindowSize and relayout while they write the new layout, and by showHint and the leave pass
 //   while they change the bubble (so none of these may be called with the lock held). Every change of the
 //   tree (parents, child lists, names, scales, textures, skin-script nodes) is made under it; TreeLock lets
 //   other main-thread code do the same.
@@ -193,6 +193,12 @@ class ZRNodeManager {
   // The client area changed (main thread): a constraint skin is laid out again at the new size; otherwise
   // the mouse scale becomes skin size / window size.
   void setNewWindowSize(int width, int height);
+  // A constraint skin is laid out again at its present size, after a node's own size (intrinsicWidth,
+  // intrinsicHeight) changed: a pane a splitter resized takes its panel and neighbours along. Nothing for
+  // a skin without constraints. Main thread; takes the tree lock.
+  void relayout();
+  // Whether the node is placed by the constraint layout (a constraint skin showed it at its load).
+  bool isLaidOutByConstraints(const ZRDrawNode* node) const { return useConstraints && layout.hasNode(node); }
   // The root's size rounded up to whole points (the smallest window of a constraint skin).
   void getOptimalWindowSize(int& width, int& height) const;
   // Enters or leaves full screen (main thread; posted from others).
@@ -313,6 +319,9 @@ class ZRNodeManager {
   ZRNodeHintBase* hintNode = nullptr;
   ZRCriticalSection lock;
   ZRConstraintsLayout layout;
+  // The size the layout was last asked to fill: the window's client, or the skin's own size at its load.
+  // A relayout asks for it again (the root may have grown past it when the content did not fit).
+  float layoutWidth_ = 0, layoutHeight_ = 0;
 };
 
 // The root's double-click slot: toggles full screen for a double click in the top 50 points of the window.

@@ -209,6 +209,8 @@ bool ZRNodeManager::loadSkin(const ZRString& xmlPath, const ZRString& imagePath,
     hintNode->setFontSize(static_cast<float>(hintSize * resizeFactor));
 
     if (useConstraints) {
+      layoutWidth_ = rootNode->width;
+      layoutHeight_ = rootNode->height;
       layout.addDefaultConstraintsForAll(rootNode, true);
       layout.layout(rootNode, false, false);
       if (layout.getRefusedCount() > 0) {

@@ -24,10 +24,12 @@ struct SplitterKeys {
 
 void dragSplitter(ZRNodeBackImage* splitter, ZRDrawNode* left, ZRDrawNode* right, float leftMinimum, int dx,
                   const SplitterKeys& keys) {
+  if (splitter == nullptr) return;
+  const float before = splitter->getAbsolutePositionX();
   if (!moveSplitterBoundary(splitter, left, right, leftMinimum, dx)) return;
-  // The splitter keeps its drag anchor in its own points: it moved under the pointer by dx, so the anchor
-  // follows, and the next move continues from where the pointer is now.
-  splitter->adjustDragPos(static_cast<float>(-dx), 0);
+  // The splitter keeps its drag anchor in its own points: it moved under the pointer (by dx, or as far as
+  // the layout let it), so the anchor follows, and the next move continues from where it is now.
+  splitter->adjustDragPos(before - splitter->getAbsolutePositionX(), 0);
   ZRNodeManager* manager = libraryNodeManager();
   if (theEngine().preferences == nullptr || manager == nullptr) return;
   const ZRString& skin = manager->getSkinPath();
@@ -59,6 +61,31 @@ bool moveSplitterBoundary(ZRDrawNode* splitter, ZRDrawNode* left, ZRDrawNode* ri
   const float leftWidth = left->width + static_cast<float>(dx);
   const float rightWidth = right->width - static_cast<float>(dx);
   if (leftWidth <= leftMinimum || rightWidth <= kRightPanelMinWidth) return false;
+  ZRNodeManager* manager = splitter->manager;
+  if (manager != nullptr && manager->isLaidOutByConstraints(left) && manager->isLaidOutByConstraints(right)) {
+    // A skin laid out by constraints draws each pane's panel, and the rows above and below it, as nodes of
+    // their own: moving the two panes alone left their panels and tool rows where they were, under the
+    // panes. The panes take their new widths as their own and the skin is laid out again around them; the
+    // layout may stop the boundary short, where a neighbour's controls need the room.
+    const float before = splitter->getAbsolutePositionX();
+    const float leftEdge = left->getAbsolutePositionX();
+    const float rightEdge = right->getAbsolutePositionX() + right->width;
+    left->intrinsicWidth = leftWidth;
+    right->intrinsicWidth = rightWidth;
+    manager->relayout();
+    // Where the panes between the splitters could not give the room, the layout took it from the panes
+    // beyond them (the other splitter's): the drag goes only as far as there was room between them.
+    for (int pass = 0; pass < 3; ++pass) {
+      const float taken = (leftEdge - left->getAbsolutePositionX()) +
+                          (right->getAbsolutePositionX() + right->width - rightEdge);
+      if (taken < 0.5f) break;
+      (dx > 0 ? left : right)->intrinsicWidth -= taken;
+      manager->relayout();
+    }
+    left->intrinsicWidth = left->width;
+    right->intrinsicWidth = right->width;
+    return splitter->getAbsolutePositionX() != before;
+  }
   left->changeSize(leftWidth, left->height);
   right->changeSize(rightWidth, right->height);
   right->setAbsolutePositionX(right->getAbsolutePositionX() + static_cast<float>(dx));

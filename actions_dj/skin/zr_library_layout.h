@@ -23,6 +23,9 @@ void OnDragSplitterList(int value, int dx, int dy, int button, int param, int de
 // Moves the boundary between the panes left and right of a splitter by dx skin points as its drag does
 // (left wider, right narrower and moved, the splitter moved), without storing the sizes; false, with
 // nothing moved, when a pane would end at or below its least width (leftMinimum, kRightPanelMinWidth).
+// In a skin laid out by constraints the panes keep their new widths as their own and the skin is laid out
+// again (ZRNodeManager::relayout), so their panels and neighbours follow; the boundary moves as far as the
+// layout lets it (false when not at all).
 bool moveSplitterBoundary(ZRDrawNode* splitter, ZRDrawNode* left, ZRDrawNode* right, float leftMinimum,
                           int dx);
 

@@ -44,6 +44,10 @@ ASPECT_RATIOS = [
 
 FIXED = (750, 750)  # content hugging, compression resistance
 FLEX = (1, 1)
+# A pane beside a splitter: it keeps the width the user dragged it to (its own width, laid out again after
+# each drag) over the flexible parts, but gives way to the fixed controls of its neighbours, so that a drag
+# stops where the track table's tool rows need their room instead of pressing them together.
+PANE = (700, 700)
 FONT = "Arial"
 
 sheet = Sheet(SHEET_WIDTH)
@@ -167,21 +171,22 @@ STATE_ATTRS = {"up": ("upx", "upy"), "over": ("overx", "overy"), "down": ("downx
 
 
 def button(action, deck, w, h, lit=art.BLUE, switch=False, size=11, lamp=None, caption_colour=None,
-           round_=False, shown_lit=False, caption=None, zorder=None, **extra):
+           round_=False, shown_lit=False, caption=None, zorder=None, chip=None, **extra):
     """A button with a picture for each state. shown_lit draws it lit in every state (the tab of
-    the page shown); caption gives a skin-script button its text."""
+    the page shown); caption gives a skin-script button its text; chip makes it a swatch of that colour,
+    without its caption (its hint names it)."""
     attrs = dict(extra)
-    key = "button:%s:%s:%s:%d:%d" % ("round" if round_ else "plate", lit, lamp, w, h)
+    key = "button:%s:%s:%s:%s:%d:%d" % ("round" if round_ else "plate", lit, lamp, chip, w, h)
     for state in art.STATES:
         picture_state = ("sel" if state in ("up", "over") else "downsel") if shown_lit else state
         x, y = sheet.add(key + ":" + picture_state, w, h, (lambda st: lambda ctx, ww, hh: (
-            art.round_button(ctx, ww, hh, st, lit) if round_ else art.plate(ctx, ww, hh, st, lit, lamp=lamp)))(
-            picture_state))
+            art.round_button(ctx, ww, hh, st, lit) if round_
+            else art.plate(ctx, ww, hh, st, lit, lamp=lamp, chip=chip)))(picture_state))
         ax, ay = STATE_ATTRS[state]
         attrs[ax], attrs[ay] = x, y
     colour = caption_colour or art.TEXT
-    return El("button", action, deck, width=w, height=h, isswitch=True if switch else None, showlabel=True,
-              transparent=True, fontcolor=colour, fontcolorpressed="#ffffff", fontcolorswitched="#ffffff",
+    return El("button", action, deck, width=w, height=h, isswitch=True if switch else None,
+              showlabel=chip is None, transparent=True, fontcolor=colour, fontcolorpressed="#ffffff", fontcolorswitched="#ffffff",
               fontname=FONT, fontsize=size, fontstyle="bold", fontalign="center", caption=caption,
               zorder=zorder, **attrs, **priorities(FIXED, FIXED))
 
@@ -435,16 +440,18 @@ def mixer_panel():
 
 def browser_panel(with_commands=False):
     icons = sheet.add("icons", 240, 20, lambda ctx, w, h: art.icon_strip(ctx, w, h, 20, 11))
-    search = El("editarea", "et_search", width=204, height=24, backcolor="#0b0d10", fontcolor=art.TEXT,
+    # Narrow as drawn and flexible, so that the search row does not hold the browser wider than dragged.
+    search = El("editarea", "et_search", width=100, height=24, backcolor="#0b0d10", fontcolor=art.TEXT,
                 fontname=FONT, fontsize=12, fontalign="left", **priorities(FLEX, FIXED))
+    search_row = hstack("searchrow", [search, fit("search_stop", None, h=24, least=24)], spacing=4)
     tree = El("browser", "browser", width=204, height=120, fontcolor=art.TEXT, cursorcolor="#4a5261",
               cursorcoloractive=art.BLUE, linecolor1=art.PANEL, linecolor2="#1a1e24", fontname=FONT,
               fontsize=12, linesize=24, iconx=icons[0], icony=icons[1], iconsize=20, iconspace=0,
               **priorities(FLEX, FLEX))
     constraints.append({"action1": "browser", "deck1": -1, "attr1": "Height", "relation": "ge",
                         "constant": 40})
-    content = vstack("browser_in", [search, tree] + ([list_commands()] if with_commands else []), spacing=4,
-                     h=FIXED, v=FLEX)
+    content = vstack("browser_in", [search_row, tree] + ([list_commands()] if with_commands else []), spacing=4,
+                     h=PANE, v=FLEX)
     return panel("browserpanel", content, art.PANEL, pad=4)
 
 
@@ -484,17 +491,18 @@ def side_panel():
         button("sidelist_rotation_list", None, 66, 22, lit=art.VIOLET, size=10),
         spacer("sidetabspace"),
         button("load_next_singer", None, 92, 22, lit=art.VIOLET, size=10),
-    ], h=FIXED)
+    ])
     automix = hstack("automix", [
         button("autodj", None, 72, 22, lit=art.GREEN, switch=True, size=10),
         spacer("automixspace"),
         button("autodj_to_left", None, 40, 22, lit=art.DECK_COLOURS[0], size=10),
         button("autodj_next", None, 52, 22, lit=art.GREEN, size=10),
         button("autodj_to_right", None, 40, 22, lit=art.DECK_COLOURS[1], size=10),
-    ], h=FIXED)
+    ])
+    # The two rows stretch with their spacers: held at their own widths they pulled the pane narrower.
     # The splitter left of the side table moves only while the table stays wider than 300 points: at 330 the
     # user drags it either way (at 250 no drag could widen it past 300, so it never moved).
-    content = vstack("side_in", [tabs, track_table("sidelist", 330, FIXED), automix], spacing=4, h=FIXED,
+    content = vstack("side_in", [tabs, track_table("sidelist", 330, PANE), automix], spacing=4, h=PANE,
                      v=FLEX)
     return panel("sidepanel", content, art.PANEL, pad=4)
 
@@ -553,21 +561,20 @@ def splitter(action):
 
 
 def list_tools():
-    """The track table's tools: adding, editing and removing tracks, the list's order, moving the cursor
-    row, the media filter and the row colours."""
+    """The track table's tools: adding, editing and removing tracks, the list's order and moving the cursor
+    row, the media filter, and the row colours as swatches. Each row fits the table at the least width its
+    splitters leave it (300 points)."""
     rows = [
-        [fit(a, None) for a in ("add", "add_dir", "remove", "clear", "list_tag_edit", "show_info_window", "list_sort",
-                                "shuffle")],
-        [fit(a, None) for a in ("drag_top", "drag_up", "drag_down", "drag_bottom")]
-        + [fit("search_stop", None, least=22)]
-        + [fit(a, None, switch=True, lit=art.GREEN) for a in ("list_filter_all", "list_filter_audio",
-                                                              "list_filter_video", "list_filter_karaoke")],
-        [fit("list_color_clear", None)]
-        + [fit("list_color_%d" % i, None, lit=art.CUE_COLOURS[i - 1], lamp=art.CUE_COLOURS[i - 1])
+        [fit(a, None, h=20) for a in ("add", "add_dir", "remove", "clear", "list_tag_edit", "show_info_window")],
+        [fit(a, None, h=20) for a in ("list_sort", "shuffle", "drag_top", "drag_up", "drag_down", "drag_bottom")],
+        [fit(a, None, h=20, switch=True, lit=art.GREEN) for a in ("list_filter_all", "list_filter_audio",
+                                                                  "list_filter_video", "list_filter_karaoke")],
+        [fit("list_color_clear", None, h=20)]
+        + [button("list_color_%d" % i, None, 26, 20, lit=art.CUE_COLOURS[i - 1], chip=art.CUE_COLOURS[i - 1])
            for i in range(1, 8)],
     ]
     return vstack("listtools", [hstack("tools%d" % i, r + [spacer("tools%d_end" % i)], spacing=2)
-                                for i, r in enumerate(rows)], spacing=3)
+                                for i, r in enumerate(rows)], spacing=2)
 
 
 def list_commands():
@@ -579,7 +586,7 @@ def list_commands():
         # recording (on) or stops it (off); a plain button's release stopped a recording that never began.
         [fit("list_export", None), fit("recording", None, switch=True, lit=art.RED)]
         + [fit(a, None) for a in ("reload_skin", "reload_midi")],
-        [fit("ss_preview", None, switch=True, lit=art.AMBER), fader("preview", None, 70, 22, 8, art.AMBER, ticks=4),
+        [fit("ss_preview", None, switch=True, lit=art.AMBER), fader("preview", None, 56, 22, 8, art.AMBER, ticks=4),
          # RANDOM is a switch too: the automix's random pick follows the state its release carries.
          fit("random", None, switch=True, lit=art.AMBER)],
     ]

@@ -64,9 +64,10 @@ def vertical_gradient(top, bottom, h, alpha=1.0):
 STATES = ("up", "over", "down", "sel", "oversel", "downsel")
 
 
-def plate(ctx, w, h, state, lit, radius=4, lamp=None):
+def plate(ctx, w, h, state, lit, radius=4, lamp=None, chip=None):
     """A rectangular button plate. lit is the colour of the switched-on look; lamp, when given, is the
-    colour of a small lamp bar along the bottom edge (hot cues), dim when off and bright when marked."""
+    colour of a small lamp bar along the bottom edge (hot cues), dim when off and bright when marked;
+    chip, when given, fills the plate's middle with that colour (a swatch, brighter under the pointer)."""
     on = state.endswith("sel")
     hover = state.startswith("over")
     pressed = state.startswith("down")
@@ -100,6 +101,10 @@ def plate(ctx, w, h, state, lit, radius=4, lamp=None):
         ctx.line_to(w - inset - radius, inset + 1.5)
         source(ctx, "#ffffff", 0.18 if on else 0.07)
         ctx.stroke()
+    if chip is not None:
+        rounded_rect(ctx, 5, 5, w - 10, h - 11, 2)
+        source(ctx, chip, 1.0 if hover or on else 0.8)
+        ctx.fill()
     if lamp is not None:
         bright = on or hover
         rounded_rect(ctx, 5, h - 6, w - 10, 3, 1.5)

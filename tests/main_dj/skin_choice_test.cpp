@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actions_dj/skin/zr_library_layout.h"
 #include "common/action_ids.h"
 #include "common/zr_preferences.h"
 #include "gui/zr_draw_node.h"
@@ -62,6 +63,46 @@ std::string constraintPanelSkin(const std::string& name, int width, int height, 
          element("browser", "browser", 200, 750) + element("image", "img_splitter_browser", 6, 750) +
          element("list", "playlist", 300, 1) + element("image", "img_splitter_list", 6, 750) +
          element("list", "sidelist", 320, 750) + "</window>\n</skin>\n";
+}
+
+// The library as a constraint skin draws it: the browser inside a panel (a background tied to the panel's
+// edges, the browser inset by 4), the browser's splitter, a column of the track table under a row with a
+// tool button toolWidth wide, the list splitter and the side list. At 960 points: panel 0..208, track table
+// 214..634, side list 640..960.
+std::string panelledLibrarySkin(const std::string& image, int toolWidth) {
+  auto priorities = [](int h) {
+    return " pCHh=\"" + std::to_string(h) + "\" pCRh=\"" + std::to_string(h) + "\" pCHv=\"1\" pCRv=\"1\"";
+  };
+  auto stack = [&](const char* axis, int h) {
+    return std::string(" stack_axis=\"") + axis +
+           "\" stack_distribution=\"Fill\" stack_alignment=\"Fill\" stack_spacing=\"0\"" + priorities(h);
+  };
+  auto tie = [](const char* a, const char* b, const char* attribute, int constant) {
+    return std::string("<constraint action1=\"") + a + "\" deck1=\"-2\" attr1=\"" + attribute +
+           "\" relation=\"eq\" action2=\"" + b + "\" deck2=\"-2\" attr2=\"" + attribute +
+           "\" multiplier=\"1\" constant=\"" + std::to_string(constant) + "\"/>\n";
+  };
+  return "<?xml version=\"1.0\"?>\n<skin targetversion=\"3\" skinname=\"Panels\" screenwidth=\"960\" "
+         "screenheight=\"600\" useconstraints=\"yes\">\n<aspectratios_supported>\n<aspectratio_supported "
+         "name=\"wide\" aspectratio=\"1.6\">\n<image name=\"" +
+         image +
+         "\" resolutionx=\"960\" resolutiony=\"600\" images=\"1\"/>\n</aspectratio_supported>\n"
+         "</aspectratios_supported>\n<window action=\"main\"" +
+         stack("Horizontal", 1) + ">\n<group action=\"_pane\"" + priorities(1) +
+         ">\n<backsolid action=\"_pane_bg\" width=\"8\" height=\"8\" color=\"#204060\"" + priorities(1) +
+         "/>\n<group action=\"_pane_in\"" + stack("Vertical", 700) + ">\n<browser action=\"browser\" "
+         "width=\"200\" height=\"100\"" + priorities(1) + "/>\n</group>\n</group>\n"
+         "<image action=\"img_splitter_browser\" width=\"6\" height=\"100\" issplitter=\"yes\"" +
+         priorities(750) + "/>\n<group action=\"_table\"" + stack("Vertical", 1) + ">\n<group action=\"_tools\"" +
+         stack("Horizontal", 1) + ">\n<button action=\"add\" width=\"" + std::to_string(toolWidth) +
+         "\" height=\"20\"" + priorities(750) + "/>\n<group action=\"_tools_end\" width=\"2\" height=\"2\"" +
+         priorities(1) + "/>\n</group>\n<list action=\"playlist\" width=\"300\" height=\"80\"" + priorities(1) +
+         "/>\n</group>\n<image action=\"img_splitter_list\" width=\"6\" height=\"100\" issplitter=\"yes\"" +
+         priorities(750) + "/>\n<list action=\"sidelist\" width=\"320\" height=\"100\"" + priorities(700) +
+         "/>\n" + tie("_pane_bg", "_pane", "Leading", 0) + tie("_pane_bg", "_pane", "Top", 0) +
+         tie("_pane_bg", "_pane", "Width", 0) + tie("_pane_bg", "_pane", "Height", 0) +
+         tie("_pane_in", "_pane", "Leading", 4) + tie("_pane_in", "_pane", "Top", 4) +
+         tie("_pane_in", "_pane", "Trailing", -4) + tie("_pane_in", "_pane", "Bottom", -4) + "</window>\n</skin>\n";
 }
 
 class SkinChoice : public orvel_test::ShellRigTest {
@@ -263,4 +304,52 @@ TEST_F(SkinChoice, TheFocusedTrackListIsRemembered) {
   OnKBFocusPlaylistOrSideList(0, 0, -1, playlist);
   EXPECT_EQ(theShell().lastFocusedPlaylist, sidelist);
   theShell().lastFocusedPlaylist = nullptr;
+}
+
+// In a constraint skin a pane takes its panel and its neighbours along when its splitter is dragged: the
+// panel's background ends 4 points right of the browser, the track table's tool row starts where the
+// table does, at every step. A drag goes as far as the tool row leaves the table room (331 points here,
+// more than the drags' own least of 300), without taking it from the pane beyond the other splitter. The
+// splitters moved the panes alone: the background and the tool row stayed where the skin's load put them,
+// under the widened browser.
+TEST_F(SkinChoice, AConstraintSkinsPanesTakeTheirPanelsAlongWhenDragged) {
+  writeFile(theShell().theSkinsDir.utf8() + "panels.xml", panelledLibrarySkin("panels.png", 330));
+  addPicture("panels", 960, 600);
+  ASSERT_EQ(rig->start(), 1);
+  ASSERT_EQ(loadedSkin(), "panels");
+  ZRDrawNode* browser = node(ACT_browser);
+  ZRDrawNode* playlist = node(ACT_playlist);
+  ZRDrawNode* sidelist = node(ACT_sidelist);
+  ZRDrawNode* background = rig->manager().getNode("_pane_bg", -2);
+  ZRDrawNode* tool = node(ACT_add);
+  ASSERT_NE(background, nullptr);
+  ASSERT_EQ(browser->width, 200);
+  ASSERT_EQ(sidelist->width, 320);
+  const struct {
+    bool list;  // the list splitter, else the browser's
+    int dx;
+    float browserWidth, sidelistWidth;
+  } drags[] = {
+      {false, 40, 240, 320}, {false, 20, 260, 320}, {false, 40, 289, 320},  // the tool row stops it
+      {false, -50, 239, 320}, {true, -40, 239, 360}, {true, -30, 239, 370},  // the tool row stops it
+      {true, 50, 239, 320},
+  };
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(std::string(drag.list ? "list" : "browser") + " splitter dragged by " + std::to_string(drag.dx));
+    if (drag.list) {
+      moveSplitterBoundary(node(ACT_img_splitter_list), playlist, sidelist, kPlaylistMinWidth, drag.dx);
+    } else {
+      moveSplitterBoundary(node(ACT_img_splitter_browser), browser, playlist, kBrowserMinWidth, drag.dx);
+    }
+    EXPECT_NEAR(browser->width, drag.browserWidth, 0.01);
+    EXPECT_NEAR(sidelist->width, drag.sidelistWidth, 0.01);
+    EXPECT_NEAR(sidelist->getAbsolutePositionX() + sidelist->width, 960, 0.01);
+    EXPECT_NEAR(background->getAbsolutePositionX() + background->width,
+                browser->getAbsolutePositionX() + browser->width + 4, 0.01)
+        << "the panel's background did not follow the browser";
+    EXPECT_NEAR(node(ACT_img_splitter_browser)->getAbsolutePositionX(), background->width, 0.01);
+    EXPECT_NEAR(playlist->getAbsolutePositionX(), background->width + 6, 0.01);
+    EXPECT_NEAR(tool->getAbsolutePositionX(), playlist->getAbsolutePositionX(), 0.01) << "the tool row stayed";
+    EXPECT_NEAR(node(ACT_img_splitter_list)->getAbsolutePositionX() + 6, sidelist->getAbsolutePositionX(), 0.01);
+  }
 }
