@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/textdlg.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
@@ -32,6 +34,29 @@ wxWindow* parentOrTop(wxWindow* parent) {
 wxString titleOf(const ZRString& caption) {
   return CharTowxString(caption.empty() ? kZRDialogDefaultCaption : caption.utf8().c_str());
 }
+
+// A message box at least as wide as its title needs in the window manager's title bar: a short message
+// ("Orvel - v3.11") made a box so narrow that the title bar cut "About Orvel" down to a few letters. The
+// title bar's font is the window manager's, unknown here: the toolkit's bold font, a fifth larger, stands
+// for it, and the room for the bar's icon and buttons is added.
+class ZRMessageBox : public wxGenericMessageDialog {
+ public:
+  using wxGenericMessageDialog::wxGenericMessageDialog;
+
+ protected:
+  // Called while the box builds its layout: a spacer as wide as the title bar needs.
+  void AddMessageDialogDetails(wxSizer* sizer) override {
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+    font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.2);
+    int width = 0, height = 0;
+    GetTextExtent(GetTitle(), &width, &height, nullptr, nullptr, &font);
+    sizer->Add(width + FromDIP(kTitleBarRoom), 0);
+  }
+
+ private:
+  // The title bar's icon, its buttons and the label's margins.
+  static constexpr int kTitleBarRoom = 130;
+};
 
 bool onMainThread(const char* what) {
   if (wxIsMainThread()) return true;
@@ -88,16 +113,16 @@ bool endInnermostModalDialog() {
 bool showConfirmationDialog(const ZRString& message, const ZRString& caption, wxWindow* parent) {
   if (!onMainThread("showConfirmationDialog")) return false;
   // The toolkit's own boxes: the native one runs a loop of its own that no EndModal ends.
-  wxGenericMessageDialog dialog(parentOrTop(parent), CharTowxString(message.utf8().c_str()), titleOf(caption),
-                                wxYES_NO | wxICON_QUESTION | wxCENTRE);
+  ZRMessageBox dialog(parentOrTop(parent), CharTowxString(message.utf8().c_str()), titleOf(caption),
+                      wxYES_NO | wxICON_QUESTION | wxCENTRE);
   const int answer = runDialogModal(dialog);
   return answer == wxID_YES || answer == wxID_OK;
 }
 
 void showMessageDialog(const ZRString& message, const ZRString& caption, wxWindow* parent) {
   if (!onMainThread("showMessageDialog")) return;
-  wxGenericMessageDialog dialog(parentOrTop(parent), CharTowxString(message.utf8().c_str()), titleOf(caption),
-                                wxOK | wxCENTRE);
+  ZRMessageBox dialog(parentOrTop(parent), CharTowxString(message.utf8().c_str()), titleOf(caption),
+                      wxOK | wxCENTRE);
   runDialogModal(dialog);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The system's small modal boxes: a yes/no question, a message with OK, and a one-line text entry. Each
 // is shown on its parent, or on the application's top window when there is none, and titled with its
-// caption, or with the edition name "Orvel" when the caption is empty.
+// caption, or with the edition name "Orvel" when the caption is empty. The yes/no question and the message
+// are at least as wide as their title needs in a window manager's title bar.
 //
 // Main thread only (the toolkit aborts otherwise): called from another thread they log the mistake and
 // answer as if cancelled.

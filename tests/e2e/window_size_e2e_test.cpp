@@ -8,10 +8,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e_fixture.h"
 #include "e2e_support.h"
@@ -97,6 +102,127 @@ class WindowSize : public EndToEnd {
     return brightness;
   }
 
+  // How many small blots the window manager's title bar above client shows in the lowest quarter of its
+  // text, the dots of the ellipsis it draws for a title that does not fit ("About Orvel" has no dot of
+  // its own); -1 while the bar shows no text (not decorated yet). The bar's icon and buttons are left out.
+  static int titleEllipsisDots(const RgbImage& screen, const Rect& client) {
+    const int left = client.x + 24, right = client.x + client.width - 60;
+    const int top = std::max(0, client.y - 24), bottom = client.y - 1;
+    if (right - left < 8 || bottom <= top) return -1;
+    // The bar's gradient runs down it: each row's most frequent colour is its ground, text differs.
+    std::map<int, std::vector<bool>> ink;
+    for (int y = top; y <= bottom; ++y) {
+      std::map<unsigned long, int> counts;
+      auto colour = [&](int x) {
+        const uint8_t* p = screen.pixel(x, y);
+        return (static_cast<unsigned long>(p[0]) << 16) | (p[1] << 8) | p[2];
+      };
+      for (int x = left; x < right; ++x) ++counts[colour(x)];
+      unsigned long ground = 0;
+      int most = 0;
+      for (const auto& [c, n] : counts) {
+        if (n > most) most = n, ground = c;
+      }
+      std::vector<bool>& row = ink[y];
+      for (int x = left; x < right; ++x) {
+        const unsigned long c = colour(x);
+        int difference = 0;
+        for (int shift : {16, 8, 0}) {
+          difference += std::abs(static_cast<int>((c >> shift) & 255) - static_cast<int>((ground >> shift) & 255));
+        }
+        row.push_back(difference > 120);
+      }
+    }
+    int textTop = -1, textBottom = -1;
+    for (const auto& [y, row] : ink) {
+      if (std::find(row.begin(), row.end(), true) == row.end()) continue;
+      if (textTop < 0) textTop = y;
+      textBottom = y;
+    }
+    if (textTop < 0 || textBottom - textTop < 5) return -1;
+    const int lowestQuarter = textBottom - (textBottom - textTop + 1) / 4;
+    int dots = 0, runTop = -1;
+    for (int column = 0; column <= right - left; ++column) {
+      int highest = -1;
+      for (int y = textTop; column < right - left && y <= textBottom && highest < 0; ++y) {
+        if (ink[y][column]) highest = y;
+      }
+      if (highest >= 0) {
+        runTop = runTop < 0 ? highest : std::min(runTop, highest);
+      } else if (runTop >= 0) {
+        dots += runTop >= lowestQuarter ? 1 : 0;
+        runTop = -1;
+      }
+    }
+    return dots;
+  }
+
+  // The about box opened with the skin's button shows its whole title in the window manager's title bar,
+  // and closes with Escape. The box was as narrow as its short text, and the bar cut the title to a few
+  // letters around an ellipsis.
+  void expectTheAboutBoxsTitleWhole(const SkinLayout& layout, const Rect& canvas) {
+    clickControl(*desktop, layout, canvas, "about");
+    const std::optional<unsigned long> box = desktop->waitForWindow("^About Orvel$", 60, 30, 15000);
+    ASSERT_TRUE(box) << "the about box did not open";
+    const std::optional<Rect> client = desktop->geometry(*box);
+    ASSERT_TRUE(client);
+    int dots = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dots < 0 && std::chrono::steady_clock::now() < deadline) {
+      sleepMs(300);
+      dots = titleEllipsisDots(shot(), *client);
+    }
+    EXPECT_EQ(dots, 0) << "the about box's title bar shows " << (dots < 0 ? "no title" : "its title cut");
+    ASSERT_TRUE(escapeWindow("^About Orvel$", 15000));
+  }
+
+  // The share of the pixels of area in before that differ from those of area moved by dx in after (by more
+  // than 24 over the three channels): near 0 when what area showed moved by dx.
+  static double movedMismatch(const RgbImage& before, const RgbImage& after, const Rect& area, int dx) {
+    int differing = 0, counted = 0;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+      for (int x = area.x; x < area.x + area.width; ++x) {
+        if (x < 0 || x + dx < 0 || y < 0 || x >= before.width || x + dx >= after.width || y >= before.height)
+          continue;
+        const uint8_t* a = before.pixel(x, y);
+        const uint8_t* b = after.pixel(x + dx, y);
+        ++counted;
+        differing += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24 ? 1 : 0;
+      }
+    }
+    return counted > 0 ? static_cast<double>(differing) / counted : 1.0;
+  }
+
+  // The splitter beside the browser dragged to the right, with real input, takes the browser's panel
+  // (its background's edge and corners) and the track table's tool rows along; dragged back, all is as it
+  // was. The panes moved alone: the panel stayed, and the widened browser ran under the tool rows.
+  void expectTheBrowsersPanelFollowsItsSplitter(const SkinLayout& layout, const Rect& canvas) {
+    constexpr int kShift = 60;
+    const Rect splitter = layout.node("img_splitter_browser", -1);
+    const Rect panel = layout.node("_browserpanel", -2);
+    const Rect tools = layout.node("_listtools", -2);
+    const int x = canvas.x + splitter.centerX(), y = canvas.y + splitter.centerY();
+    // The pointer rests on the top bar's logo, where no hint covers the library.
+    const Rect logo = layout.node("_logo", -2);
+    desktop->moveTo(canvas.x + logo.centerX(), canvas.y + logo.centerY());
+    sleepMs(300);
+    const RgbImage before = shot();
+    desktop->drag(x, y, x + kShift, y);
+    desktop->moveTo(canvas.x + logo.centerX(), canvas.y + logo.centerY());
+    sleepMs(500);
+    const RgbImage after = shot();
+    const Rect edge{canvas.x + panel.x + panel.width - 12, canvas.y + panel.y, 14, panel.height};
+    // The tool rows' buttons: the narrowest table leaves them all their room.
+    const Rect rows{canvas.x + tools.x, canvas.y + tools.y, 260, tools.height};
+    EXPECT_LT(movedMismatch(before, after, edge, kShift), 0.03) << "the browser's panel did not follow";
+    EXPECT_LT(movedMismatch(before, after, rows, kShift), 0.03) << "the tool rows did not follow";
+    desktop->drag(x + kShift, y, x, y);
+    desktop->moveTo(canvas.x + logo.centerX(), canvas.y + logo.centerY());
+    sleepMs(500);
+    const Rect library{canvas.x + panel.x, canvas.y + panel.y, tools.x + 260 - panel.x, panel.height};
+    EXPECT_LT(movedMismatch(before, shot(), library, 0), 0.03) << "dragged back, the library is not as it was";
+  }
+
   int screenWidth = kWideScreenWidth;
   int screenHeight = kWideScreenHeight;
   pid_t windowManager = -1;
@@ -112,12 +238,19 @@ class WindowSizeOnTheSkinsDisplay : public WindowSize {
 };
 
 TEST_F(WindowSize, TheUsersSizeAndMaximizedStateComeBackAtTheNextStart) {
-  // First start: the skin's size (1280 x 720 here).
+  // First start: the skin's size (1280 x 720 here). At that size, as a new user finds it, the library's
+  // splitter and the about box are tried too (a start of their own would cost more than they do).
   std::optional<unsigned long> main = startSettled();
   ASSERT_TRUE(main);
   Rect canvas = client(*main);
   EXPECT_EQ(canvas.width, 1280);
   EXPECT_EQ(canvas.height, 720);
+  {
+    SkinLayout layout;
+    ASSERT_TRUE(layoutFor(canvas, "", layout));
+    expectTheBrowsersPanelFollowsItsSplitter(layout, canvas);
+    expectTheAboutBoxsTitleWhole(layout, canvas);
+  }
   const Rect users = resizeAsUser(*main);
   EXPECT_LT(users.width, 1260);
   EXPECT_LT(users.height, 710);
