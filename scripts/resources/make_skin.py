@@ -482,10 +482,11 @@ def track_table(action, w, h_priorities):
     return table
 
 
-def side_panel():
+def side_panel(beside_splitter=True):
     """The side table: the automix queue or, for a karaoke show, the singers' rotation, chosen by its two
     tabs, with the button that calls the next singer to deck A; below it automix on and off and the fades
-    it makes (to deck A, to the other deck now, to deck B)."""
+    it makes (to deck A, to the other deck now, to deck B). Beside its splitter it keeps the width the
+    user dragged it to; elsewhere it gives way first when the window is narrow."""
     tabs = hstack("sidetabs", [
         button("sidelist_automix_list", None, 72, 22, lit=art.GREEN, size=10),
         button("sidelist_rotation_list", None, 66, 22, lit=art.VIOLET, size=10),
@@ -502,7 +503,8 @@ def side_panel():
     # The two rows stretch with their spacers: held at their own widths they pulled the pane narrower.
     # The splitter left of the side table moves only while the table stays wider than 300 points: at 330 the
     # user drags it either way (at 250 no drag could widen it past 300, so it never moved).
-    content = vstack("side_in", [tabs, track_table("sidelist", 330, PANE), automix], spacing=4, h=PANE,
+    pane = PANE if beside_splitter else (PANE[0], FLEX[1])
+    content = vstack("side_in", [tabs, track_table("sidelist", 330, pane), automix], spacing=4, h=pane,
                      v=FLEX)
     return panel("sidepanel", content, art.PANEL, pad=4)
 
@@ -877,8 +879,8 @@ def video_page():
     ], spacing=4, align="Leading", h=FIXED, v=FLEX)
     content = hstack("vpage_in", [previews[0], output, previews[1], show, spacer("vpage_end")], spacing=14,
                      align="Fill", v=FLEX)
-    return hstack("videopage", [panel("vpage", content, art.PANEL, pad=6), side_panel()], spacing=4, align="Fill",
-                  v=FLEX)
+    return hstack("videopage", [panel("vpage", content, art.PANEL, pad=6), side_panel(beside_splitter=False)],
+                  spacing=4, align="Fill", v=FLEX)
 
 
 PAGE_CONTENT = {"orvel": library_page, "orvel-pads": pads_page, "orvel-effects": effects_page,

@@ -306,7 +306,7 @@ TEST(DefaultSkin, EveryPictureLiesInsideEveryImageSet) {
 }
 
 // Buttons show their action's label from the language file: each English label fits its button in the
-// button's font (a caption wider than its button is cut off at both ends).
+// button's font (a caption wider than its button is cut off at both ends). A swatch shows no label.
 TEST(DefaultSkin, EnglishCaptionsFitTheirButtons) {
   char resources[4096];
   ASSERT_TRUE(GetResourcesDir_Apple(resources, sizeof resources));
@@ -316,7 +316,7 @@ TEST(DefaultSkin, EnglishCaptionsFitTheirButtons) {
   for (const std::string& file : shippedSkinFiles()) {
     SCOPED_TRACE(file);
     for (const Element& e : readSkin(file).elements) {
-      if (e.tag != "button" || e.str("action")[0] == '_') continue;
+      if (e.tag != "button" || e.str("action")[0] == '_' || e.str("showlabel") == "no") continue;
       ++buttons;
       const ZRString label = getLabelName(GetActionIndex(e.str("action").c_str()));
       float w = 0, h = 0;
