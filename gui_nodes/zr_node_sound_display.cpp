@@ -63,8 +63,9 @@ ZRDrawNode* createWaveform(ZRNodeManager* manager, float scale, int id, int deck
   return new ZRNodeWaveform(manager, nullptr, scale, id, deck, -1);
 }
 
-// Draws the node's drawing context as its texture at (x, y).
-void drawNodeTexture(ZRDrawNode& node, float x, float y) {
+// Draws the node's drawing context as its texture at (x, y), at the drawing context's size (the controls'
+// drawNodeTexture takes the texture's own size).
+void drawContextTexture(ZRDrawNode& node, float x, float y) {
   if (!node.texture || !node.drawContext) return;
   const float w = static_cast<float>(node.drawContext->getPixelWidth()) / node.drawContext->getScale();
   const float h = static_cast<float>(node.drawContext->getPixelHeight()) / node.drawContext->getScale();
@@ -408,7 +409,7 @@ void ZRNodeWaveform::render(double dt, float atX, float atY) {
       updateTextureFromDrawContext();
       dirty_ = false;
     }
-    drawNodeTexture(*this, atX, atY);
+    drawContextTexture(*this, atX, atY);
   }
   ZRDrawNode::render(dt, atX, atY);
 }
