@@ -109,7 +109,11 @@ std::vector<ControlCase> playingCases() {
     const char* loops = deck == 0 ? "_loopsA" : "_loopsB";
     cases.push_back({"deck_cue", deck, Press::Click, "deck_playlive"});
     cases.push_back({"deck_playlive", deck, Press::Click});
+    // The brake is a switch: on, it slows the deck to a stop that it keeps, the deck still playing, so
+    // play would pause it; off, the deck goes on at its speed. The play button then pauses and plays.
     cases.push_back({"deck_brake", deck, Press::Click, "deck_playlive"});
+    cases.push_back({"deck_brake", deck, Press::Click, "deck_elapsed"});
+    cases.push_back({"deck_playlive", deck, Press::Click});
     cases.push_back({"deck_playlive", deck, Press::Click});
     cases.push_back({"deck_key_lock", deck, Press::Toggle});
     cases.push_back({"deck_reverse", deck, Press::Toggle});
