@@ -988,8 +988,9 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   ASSERT_TRUE(quit(lastLayout, *back));
   phase("the close control ended the program");
 
-  // The splitters' sizes are kept for the next start, under the skin's name: the browser 40 points wider
-  // than the skin made it.
+  // The splitters' sizes are kept for the next start, under the skin's name: the browser wider than the skin
+  // made it, by at most the 40 points it was dragged (the drag stops where the track table's buttons need
+  // their room, which depends on the window's width).
   const std::string settings = readText(data + "Settings/preferences.xml");
   for (const char* key :
        {"browser_w", "playlist_w", "playlist_x", "splitt_b_x", "sidelist_w", "sidelist_x", "splitt_l_x"})
@@ -998,7 +999,9 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   const size_t at = settings.find(browserKey);
   if (at != std::string::npos) {
     const double stored = std::atof(settings.c_str() + at + browserKey.size());
-    EXPECT_NEAR(stored, layout.node("browser", -1).width + 40, 1.5);
+    const double made = layout.node("browser", -1).width;
+    EXPECT_GT(stored, made + 1.5) << "the browser's drag was not kept";
+    EXPECT_LE(stored, made + 40 + 1.5) << "the browser was kept wider than it was dragged";
   }
 
   expectNoPlaceholder();
