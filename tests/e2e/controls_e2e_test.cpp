@@ -980,6 +980,9 @@ TEST_F(EveryControl, EachControlOfTheShippedSkinShowsWhatAPressDid) {
   desktop->activate(*mainWindow);
   phase("full screen and minimize answered");
 
+  // Brought back, the window may be full screen again only a moment after it shows (seconds on a loaded
+  // machine): measured before that, the close control's place was taken from the smaller window.
+  waitForSize(true, *first);
   ASSERT_TRUE(settledGeometry(*mainWindow));
   const std::optional<Rect> back = desktop->largestChild(*mainWindow);
   ASSERT_TRUE(back);
